@@ -1,0 +1,22 @@
+# Flags every target of the project links to: warnings, and the sanitizers of
+# a sanitizer build. Kept on targets, never in global flag variables.
+add_library(halvex_build_flags INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(halvex_build_flags INTERFACE -Wall -Wextra -Wpedantic
+                         $<$<BOOL:${HALVEX_WERROR}>:-Werror>)
+  if(HALVEX_SANITIZE)
+    target_compile_options(halvex_build_flags INTERFACE -fsanitize=${HALVEX_SANITIZE}
+                           -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    target_link_options(halvex_build_flags INTERFACE -fsanitize=${HALVEX_SANITIZE})
+  endif()
+elseif(MSVC)
+  target_compile_options(halvex_build_flags INTERFACE /W4 $<$<BOOL:${HALVEX_WERROR}>:/WX>)
+endif()
+
+# Exact float arithmetic: no contraction into fused operations, no fast-math.
+add_library(halvex_exact_float INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(halvex_exact_float INTERFACE -ffp-contract=off -fno-fast-math)
+elseif(MSVC)
+  target_compile_options(halvex_exact_float INTERFACE /fp:precise)
+endif()

@@ -1,0 +1,294 @@
+// The OpenVR 1.0.x client interface that Halvex speaks: system interface
+// "IVRSystem_017" (SDK releases 1.0.10 and 1.0.11), declared from the published
+// binary facts of that generation. Only what Halvex, its simulated runtime and
+// its tools use is declared in full; the other slots of the method tables keep
+// their places under placeholder names.
+//
+// Building against an official 1.0.x SDK header instead: configure with
+// -DHALVEX_OPENVR_INCLUDE_DIR=<dir holding that openvr.h>.
+#ifndef HALVEX_OPENVR_1_0_H
+#define HALVEX_OPENVR_1_0_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define VR_CALLTYPE __cdecl
+#define VR_IMPORT extern "C" __declspec(dllimport)
+#else
+#define VR_CALLTYPE
+#define VR_IMPORT extern "C"
+#endif
+
+namespace vr {
+
+#pragma pack(push, 8)
+
+typedef uint32_t TrackedDeviceIndex_t;
+
+static const uint32_t k_unMaxTrackedDeviceCount = 64;
+static const uint32_t k_unTrackedDeviceIndexInvalid = 0xFFFFFFFF;
+static const uint32_t k_unTrackedDeviceIndex_Hmd = 0;
+
+enum EVRApplicationType {
+  VRApplication_Other = 0,
+  VRApplication_Scene = 1,
+  VRApplication_Overlay = 2,
+  VRApplication_Background = 3,
+  VRApplication_Utility = 4,
+};
+
+enum ETrackingUniverseOrigin {
+  TrackingUniverseSeated = 0,
+  TrackingUniverseStanding = 1,
+  TrackingUniverseRawAndUncalibrated = 2,
+};
+
+enum ETrackedDeviceClass {
+  TrackedDeviceClass_Invalid = 0,
+  TrackedDeviceClass_HMD = 1,
+  TrackedDeviceClass_Controller = 2,
+  TrackedDeviceClass_GenericTracker = 3,
+  TrackedDeviceClass_TrackingReference = 4,
+  TrackedDeviceClass_DisplayRedirect = 5,
+};
+
+enum ETrackedControllerRole {
+  TrackedControllerRole_Invalid = 0,
+  TrackedControllerRole_LeftHand = 1,
+  TrackedControllerRole_RightHand = 2,
+};
+
+enum ETrackingResult {
+  TrackingResult_Running_OK = 200,
+};
+
+enum EVREventType {
+  VREvent_None = 0,
+  VREvent_ButtonPress = 200,
+  VREvent_ButtonUnpress = 201,
+  VREvent_ButtonTouch = 202,
+  VREvent_ButtonUntouch = 203,
+};
+
+enum EVRButtonId {
+  k_EButton_System = 0,
+  k_EButton_ApplicationMenu = 1,
+  k_EButton_Grip = 2,
+  k_EButton_A = 7,
+  k_EButton_Axis0 = 32,
+  k_EButton_Axis1 = 33,
+  k_EButton_SteamVR_Touchpad = k_EButton_Axis0,
+  k_EButton_SteamVR_Trigger = k_EButton_Axis1,
+};
+
+enum EVRInitError {
+  VRInitError_None = 0,
+  VRInitError_Unknown = 1,
+  VRInitError_Init_InstallationNotFound = 100,
+  VRInitError_Init_InstallationCorrupt = 101,
+  VRInitError_Init_VRClientDLLNotFound = 102,
+  VRInitError_Init_FactoryNotFound = 104,
+  VRInitError_Init_InterfaceNotFound = 105,
+  VRInitError_Init_HmdNotFound = 108,
+  VRInitError_Init_NotInitialized = 109,
+  VRInitError_Init_PathRegistryNotFound = 110,
+  VRInitError_Init_NoServerForBackgroundApp = 121,
+};
+
+struct HmdMatrix34_t {
+  float m[3][4];
+};
+
+struct HmdVector3_t {
+  float v[3];
+};
+
+struct TrackedDevicePose_t {
+  HmdMatrix34_t mDeviceToAbsoluteTracking;
+  HmdVector3_t vVelocity;
+  HmdVector3_t vAngularVelocity;
+  ETrackingResult eTrackingResult;
+  bool bPoseIsValid;
+  bool bDeviceIsConnected;
+};
+
+struct VREvent_Controller_t {
+  uint32_t button;
+};
+
+// Stands for the union members Halvex never reads; some of them hold
+// uint64_t, which gives the union its size and 8-byte alignment.
+struct VREvent_Reserved_t {
+  uint64_t reserved0;
+  uint64_t reserved1;
+  uint64_t reserved2;
+};
+
+typedef union {
+  VREvent_Reserved_t reserved;
+  VREvent_Controller_t controller;
+} VREvent_Data_t;
+
+#pragma pack(pop)
+
+// The SDK declares the event under 4-byte packing on Linux and macOS (kept for
+// compatibility), so there `data` starts at 12 and the record is 36 bytes.
+#if defined(__linux__) || defined(__APPLE__)
+#pragma pack(push, 4)
+#else
+#pragma pack(push, 8)
+#endif
+
+struct VREvent_t {
+  uint32_t eventType;
+  TrackedDeviceIndex_t trackedDeviceIndex;
+  float eventAgeSeconds;
+  VREvent_Data_t data;
+};
+
+#pragma pack(pop)
+
+static const char *const IVRSystem_Version = "IVRSystem_017";
+static const char *const IVRClientCore_Version = "IVRClientCore_003";
+
+// "IVRSystem_017". Slot order is the binary contract; the methods Halvex never
+// calls carry placeholder names and signatures, which leaves their slots in
+// place without declaring types nobody here uses.
+class IVRSystem {
+ public:
+  virtual void unused00_GetRecommendedRenderTargetSize() = 0;
+  virtual void unused01_GetProjectionMatrix() = 0;
+  virtual void unused02_GetProjectionRaw() = 0;
+  virtual void unused03_ComputeDistortion() = 0;
+  virtual void unused04_GetEyeToHeadTransform() = 0;
+  virtual void unused05_GetTimeSinceLastVsync() = 0;
+  virtual void unused06_GetD3D9AdapterIndex() = 0;
+  virtual void unused07_GetDXGIOutputInfo() = 0;
+  virtual void unused08_GetOutputDevice() = 0;
+  virtual void unused09_IsDisplayOnDesktop() = 0;
+  virtual void unused10_SetDisplayVisibility() = 0;
+  virtual void GetDeviceToAbsoluteTrackingPose(ETrackingUniverseOrigin eOrigin,
+                                               float fPredictedSecondsToPhotonsFromNow,
+                                               TrackedDevicePose_t *pTrackedDevicePoseArray,
+                                               uint32_t unTrackedDevicePoseArrayCount) = 0;
+  virtual void unused12_ResetSeatedZeroPose() = 0;
+  virtual void unused13_GetSeatedZeroPoseToStandingAbsoluteTrackingPose() = 0;
+  virtual void unused14_GetRawZeroPoseToStandingAbsoluteTrackingPose() = 0;
+  virtual void unused15_GetSortedTrackedDeviceIndicesOfClass() = 0;
+  virtual void unused16_GetTrackedDeviceActivityLevel() = 0;
+  virtual void unused17_ApplyTransform() = 0;
+  virtual TrackedDeviceIndex_t GetTrackedDeviceIndexForControllerRole(
+      ETrackedControllerRole unDeviceType) = 0;
+  virtual void unused19_GetControllerRoleForTrackedDeviceIndex() = 0;
+  virtual ETrackedDeviceClass GetTrackedDeviceClass(TrackedDeviceIndex_t unDeviceIndex) = 0;
+  virtual void unused21_IsTrackedDeviceConnected() = 0;
+  virtual void unused22_GetBoolTrackedDeviceProperty() = 0;
+  virtual void unused23_GetFloatTrackedDeviceProperty() = 0;
+  virtual void unused24_GetInt32TrackedDeviceProperty() = 0;
+  virtual void unused25_GetUint64TrackedDeviceProperty() = 0;
+  virtual void unused26_GetMatrix34TrackedDeviceProperty() = 0;
+  virtual void unused27_GetStringTrackedDeviceProperty() = 0;
+  virtual void unused28_GetPropErrorNameFromEnum() = 0;
+  virtual void unused29_PollNextEvent() = 0;
+  virtual bool PollNextEventWithPose(ETrackingUniverseOrigin eOrigin, VREvent_t *pEvent,
+                                     uint32_t uncbVREvent,
+                                     TrackedDevicePose_t *pTrackedDevicePose) = 0;
+  virtual void unused31_GetEventTypeNameFromEnum() = 0;
+  virtual void unused32_GetHiddenAreaMesh() = 0;
+  virtual void unused33_GetControllerState() = 0;
+  virtual void unused34_GetControllerStateWithPose() = 0;
+  virtual void unused35_TriggerHapticPulse() = 0;
+  virtual void unused36_GetButtonIdNameFromEnum() = 0;
+  virtual void unused37_GetControllerAxisTypeNameFromEnum() = 0;
+  virtual void unused38_CaptureInputFocus() = 0;
+  virtual void unused39_ReleaseInputFocus() = 0;
+  virtual void unused40_IsInputFocusCapturedByAnotherProcess() = 0;
+  virtual void unused41_DriverDebugRequest() = 0;
+  virtual void unused42_PerformFirmwareUpdate() = 0;
+  virtual void unused43_AcknowledgeQuit_Exiting() = 0;
+  virtual void unused44_AcknowledgeQuit_UserPrompt() = 0;
+};
+
+// "IVRClientCore_003": what the loader asks a runtime's vrclient module for.
+class IVRClientCore {
+ public:
+  virtual EVRInitError Init(EVRApplicationType eApplicationType, const char *pStartupInfo) = 0;
+  virtual void Cleanup() = 0;
+  virtual EVRInitError IsInterfaceVersionValid(const char *pchInterfaceVersion) = 0;
+  virtual void *GetGenericInterface(const char *pchNameAndVersion, EVRInitError *peError) = 0;
+  virtual bool BIsHmdPresent() = 0;
+  virtual const char *GetEnglishStringForHmdError(EVRInitError eError) = 0;
+  virtual const char *GetIDForVRInitError(EVRInitError eError) = 0;
+};
+
+// The loader's C exports (libopenvr_api); C linkage keeps their names plain
+// although they are declared in the namespace.
+VR_IMPORT bool VR_CALLTYPE VR_IsRuntimeInstalled();
+VR_IMPORT uint32_t VR_CALLTYPE VR_InitInternal2(EVRInitError *peError,
+                                                EVRApplicationType eApplicationType,
+                                                const char *pStartupInfo);
+VR_IMPORT void VR_CALLTYPE VR_ShutdownInternal();
+VR_IMPORT bool VR_CALLTYPE VR_IsInterfaceVersionValid(const char *pchInterfaceVersion);
+VR_IMPORT void *VR_CALLTYPE VR_GetGenericInterface(const char *pchInterfaceVersion,
+                                                   EVRInitError *peError);
+VR_IMPORT uint32_t VR_CALLTYPE VR_GetInitToken();
+VR_IMPORT const char *VR_CALLTYPE VR_GetVRInitErrorAsSymbol(EVRInitError error);
+VR_IMPORT const char *VR_CALLTYPE VR_GetVRInitErrorAsEnglishDescription(EVRInitError error);
+
+// One cache per module that includes this header: the token of the connection
+// it belongs to and that connection's system interface. Zero-filled static
+// storage with no constructor, so loading a module runs nothing; hidden so
+// that two modules never share it.
+struct OpenVRModuleCache {
+  uint32_t token;
+  IVRSystem *system;
+};
+
+#if defined(_WIN32)
+inline OpenVRModuleCache g_openVRModuleCache;
+#else
+__attribute__((visibility("hidden"))) inline OpenVRModuleCache g_openVRModuleCache;
+#endif
+
+// The system interface of the current connection; null when there is none.
+// A cache that belongs to an earlier connection is dropped first.
+inline IVRSystem *VRSystem() {
+  OpenVRModuleCache &cache = g_openVRModuleCache;
+  const uint32_t token = VR_GetInitToken();
+  if (cache.token != token) {
+    cache.token = token;
+    cache.system = nullptr;
+  }
+  if (cache.system == nullptr) {
+    EVRInitError error = VRInitError_None;
+    cache.system = static_cast<IVRSystem *>(VR_GetGenericInterface(IVRSystem_Version, &error));
+  }
+  return cache.system;
+}
+
+inline void VR_Shutdown() { VR_ShutdownInternal(); }
+
+inline IVRSystem *VR_Init(EVRInitError *peError, EVRApplicationType eApplicationType,
+                          const char *pStartupInfo = nullptr) {
+  OpenVRModuleCache &cache = g_openVRModuleCache;
+  EVRInitError error = VRInitError_None;
+  cache.token = VR_InitInternal2(&error, eApplicationType, pStartupInfo);
+  cache.system = nullptr;
+
+  IVRSystem *system = nullptr;
+  if (error == VRInitError_None) {
+    if (VR_IsInterfaceVersionValid(IVRSystem_Version)) {
+      system = VRSystem();
+    } else {
+      VR_ShutdownInternal();
+      error = VRInitError_Init_InterfaceNotFound;
+    }
+  }
+  if (peError != nullptr) *peError = error;
+  return system;
+}
+
+}  // namespace vr
+
+#endif  // HALVEX_OPENVR_1_0_H

@@ -1,0 +1,117 @@
+// Control of the simulated OpenVR runtime: what its devices, roles and events
+// are, how its next connection attempt ends, and what the client asked of it.
+//
+// The state lives in libsimvr, apart from the vrclient.so module the loader
+// loads and unloads, so a script survives failed connection attempts. Every
+// function here is safe to call from any thread.
+#ifndef SIMVR_CONTROL_H
+#define SIMVR_CONTROL_H
+
+#include <openvr.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace simvr {
+
+constexpr uint32_t kSlotCount = vr::k_unMaxTrackedDeviceCount;
+
+// One device slot as the runtime reports it.
+struct Slot {
+  vr::ETrackedDeviceClass deviceClass = vr::TrackedDeviceClass_Invalid;
+  vr::HmdMatrix34_t pose{};  // mDeviceToAbsoluteTracking
+  bool poseIsValid = false;
+  bool connected = false;
+};
+
+// The four system-interface methods a client may call; any other slot aborts.
+enum class Method {
+  GetDeviceToAbsoluteTrackingPose,
+  GetTrackedDeviceIndexForControllerRole,
+  GetTrackedDeviceClass,
+  PollNextEventWithPose,
+};
+
+// One call on a system interface, with the arguments that matter for it.
+struct Call {
+  Method method;
+  uint32_t connection;     // the connection whose interface served the call
+  int32_t origin;          // pose and poll calls
+  float predictedSeconds;  // pose calls
+  uint32_t count;          // pose calls: number of records asked for
+  uint32_t eventSize;      // poll calls: the event size the client passed
+  uint32_t deviceIndex;    // class calls
+  int32_t role;            // role calls
+};
+
+// One IVRClientCore::Init as the runtime saw it.
+struct InitRecord {
+  vr::EVRApplicationType applicationType;
+  bool hasStartupInfo;
+  std::string startupInfo;
+  vr::EVRInitError result;
+};
+
+struct Counters {
+  uint32_t init;
+  uint32_t cleanup;
+  uint32_t isInterfaceVersionValid;
+  uint32_t getGenericInterface;
+};
+
+// --- Scripting ---------------------------------------------------------------
+
+// Back to an empty room: no devices, no role held, no events, connections
+// accepted with "IVRSystem_017" offered, logs and counters cleared, every
+// connection forgotten. Also puts the runtime under script control: from now
+// on no scene is loaded at connection time.
+void reset();
+
+// What the next IVRClientCore::Init returns; none (0) accepts the connection.
+void setInitError(vr::EVRInitError error);
+// Whether "IVRSystem_017" is offered to a connected client.
+void setOffersSystemInterface(bool offered);
+
+void setSlot(uint32_t index, const Slot &slot);
+Slot slot(uint32_t index);
+void setPose(uint32_t index, const vr::HmdMatrix34_t &pose);
+void setPoseValid(uint32_t index, bool valid);
+void setDeviceClass(uint32_t index, vr::ETrackedDeviceClass deviceClass);
+
+// The device index answered for a role; k_unTrackedDeviceIndexInvalid when
+// no device holds it.
+void setRole(vr::ETrackedControllerRole role, vr::TrackedDeviceIndex_t index);
+
+// Queues an event and the pose delivered with it; one poll takes one.
+void pushEvent(const vr::VREvent_t &event, const vr::TrackedDevicePose_t &pose);
+size_t pendingEvents();
+void clearEvents();
+
+// Called before every system-interface call with the seconds since the
+// serving connection began; a scene uses it to move its devices and to queue
+// the events that are due. It runs under the state's lock and may call any
+// function here. An empty function removes it.
+using Animator = std::function<void(double secondsSinceConnect)>;
+void setAnimator(Animator animator);
+
+// --- Observation -------------------------------------------------------------
+
+std::vector<Call> calls();
+void clearCalls();
+// Off for long runs (benchmarks, soaks), where an ever-growing log would be
+// the only thing that grows.
+void setCallLogging(bool enabled);
+
+Counters counters();
+std::vector<InitRecord> inits();
+
+// Id of the connection that serves requests now (1 for the first successful
+// Init, 2 for the next, ...); 0 when none does.
+uint32_t currentConnection();
+
+}  // namespace simvr
+
+#endif  // SIMVR_CONTROL_H

@@ -1,0 +1,93 @@
+#include "client_core.h"
+
+#include "init_error_names.h"
+#include "scene_hook.h"
+#include "simulated_system.h"
+#include "state.h"
+
+#include <cstring>
+
+namespace simvr {
+namespace {
+
+bool isSystemVersion(const char *version) {
+  return version != nullptr && std::strcmp(version, vr::IVRSystem_Version) == 0;
+}
+
+class ClientCore final : public vr::IVRClientCore {
+ public:
+  vr::EVRInitError Init(vr::EVRApplicationType applicationType, const char *startupInfo) override {
+    State &s = state();
+    Lock lock(s.lock);
+    ++s.counters.init;
+    InitRecord record{applicationType, startupInfo != nullptr,
+                      startupInfo != nullptr ? startupInfo : "", vr::VRInitError_None};
+    vr::EVRInitError error = s.initError;
+    if (error == vr::VRInitError_None && !s.scripted) error = startScene();
+    record.result = error;
+    s.inits.push_back(record);
+    if (error != vr::VRInitError_None) return error;
+
+    Connection &connection = s.connections.emplace_back();
+    connection.id = ++s.connectionsSinceReset;
+    connection.start = std::chrono::steady_clock::now();
+    connection.system = std::make_unique<SimulatedSystem>(connection);
+    connection.live = true;
+    s.current = &connection;
+    return vr::VRInitError_None;
+  }
+
+  void Cleanup() override {
+    State &s = state();
+    Lock lock(s.lock);
+    ++s.counters.cleanup;
+    if (s.current != nullptr) s.current->live = false;
+    s.current = nullptr;
+  }
+
+  vr::EVRInitError IsInterfaceVersionValid(const char *version) override {
+    State &s = state();
+    Lock lock(s.lock);
+    ++s.counters.isInterfaceVersionValid;
+    return isSystemVersion(version) && s.offersSystemInterface
+               ? vr::VRInitError_None
+               : vr::VRInitError_Init_InterfaceNotFound;
+  }
+
+  void *GetGenericInterface(const char *version, vr::EVRInitError *error) override {
+    State &s = state();
+    Lock lock(s.lock);
+    ++s.counters.getGenericInterface;
+    vr::EVRInitError result = vr::VRInitError_Init_InterfaceNotFound;
+    void *object = nullptr;
+    if (s.current == nullptr) {
+      result = vr::VRInitError_Init_NotInitialized;
+    } else if (isSystemVersion(version) && s.offersSystemInterface) {
+      result = vr::VRInitError_None;
+      object = s.current->system.get();
+    }
+    if (error != nullptr) *error = result;
+    return object;
+  }
+
+  bool BIsHmdPresent() override {
+    State &s = state();
+    Lock lock(s.lock);
+    return s.slots[vr::k_unTrackedDeviceIndex_Hmd].deviceClass == vr::TrackedDeviceClass_HMD;
+  }
+
+  const char *GetEnglishStringForHmdError(vr::EVRInitError error) override {
+    return initErrorDescription(error);
+  }
+
+  const char *GetIDForVRInitError(vr::EVRInitError error) override { return initErrorName(error); }
+};
+
+}  // namespace
+
+vr::IVRClientCore *clientCore() {
+  static ClientCore core;
+  return &core;
+}
+
+}  // namespace simvr

@@ -1,0 +1,147 @@
+// The scripting and observation side of the simulated runtime.
+#include "state.h"
+#include "simulated_system.h"
+
+namespace simvr {
+
+State &state() {
+  static State s;
+  return s;
+}
+
+void animate(State &s, const Connection &connection) {
+  if (!s.animator) return;
+  const std::chrono::duration<double> since = std::chrono::steady_clock::now() - connection.start;
+  s.animator(since.count());
+}
+
+void reset() {
+  State &s = state();
+  Lock lock(s.lock);
+  s.scripted = true;
+  s.initError = vr::VRInitError_None;
+  s.offersSystemInterface = true;
+  s.slots.fill(Slot{});
+  s.leftHand = vr::k_unTrackedDeviceIndexInvalid;
+  s.rightHand = vr::k_unTrackedDeviceIndexInvalid;
+  s.events.clear();
+  s.animator = nullptr;
+  s.callLogging = true;
+  s.calls.clear();
+  s.counters = Counters{};
+  s.inits.clear();
+  for (Connection &connection : s.connections) connection.live = false;
+  s.current = nullptr;
+  s.connectionsSinceReset = 0;
+}
+
+void setInitError(vr::EVRInitError error) {
+  State &s = state();
+  Lock lock(s.lock);
+  s.initError = error;
+}
+
+void setOffersSystemInterface(bool offered) {
+  State &s = state();
+  Lock lock(s.lock);
+  s.offersSystemInterface = offered;
+}
+
+void setSlot(uint32_t index, const Slot &slot) {
+  State &s = state();
+  Lock lock(s.lock);
+  s.slots.at(index) = slot;
+}
+
+Slot slot(uint32_t index) {
+  State &s = state();
+  Lock lock(s.lock);
+  return s.slots.at(index);
+}
+
+void setPose(uint32_t index, const vr::HmdMatrix34_t &pose) {
+  State &s = state();
+  Lock lock(s.lock);
+  s.slots.at(index).pose = pose;
+}
+
+void setPoseValid(uint32_t index, bool valid) {
+  State &s = state();
+  Lock lock(s.lock);
+  s.slots.at(index).poseIsValid = valid;
+}
+
+void setDeviceClass(uint32_t index, vr::ETrackedDeviceClass deviceClass) {
+  State &s = state();
+  Lock lock(s.lock);
+  s.slots.at(index).deviceClass = deviceClass;
+}
+
+void setRole(vr::ETrackedControllerRole role, vr::TrackedDeviceIndex_t index) {
+  State &s = state();
+  Lock lock(s.lock);
+  if (role == vr::TrackedControllerRole_LeftHand) s.leftHand = index;
+  if (role == vr::TrackedControllerRole_RightHand) s.rightHand = index;
+}
+
+void pushEvent(const vr::VREvent_t &event, const vr::TrackedDevicePose_t &pose) {
+  State &s = state();
+  Lock lock(s.lock);
+  s.events.emplace_back(event, pose);
+}
+
+size_t pendingEvents() {
+  State &s = state();
+  Lock lock(s.lock);
+  return s.events.size();
+}
+
+void clearEvents() {
+  State &s = state();
+  Lock lock(s.lock);
+  s.events.clear();
+}
+
+void setAnimator(Animator animator) {
+  State &s = state();
+  Lock lock(s.lock);
+  s.animator = std::move(animator);
+}
+
+std::vector<Call> calls() {
+  State &s = state();
+  Lock lock(s.lock);
+  return s.calls;
+}
+
+void clearCalls() {
+  State &s = state();
+  Lock lock(s.lock);
+  s.calls.clear();
+}
+
+void setCallLogging(bool enabled) {
+  State &s = state();
+  Lock lock(s.lock);
+  s.callLogging = enabled;
+}
+
+Counters counters() {
+  State &s = state();
+  Lock lock(s.lock);
+  return s.counters;
+}
+
+std::vector<InitRecord> inits() {
+  State &s = state();
+  Lock lock(s.lock);
+  return s.inits;
+}
+
+uint32_t currentConnection() {
+  State &s = state();
+  Lock lock(s.lock);
+  return s.current != nullptr ? s.current->id : 0;
+}
+
+}  // namespace simvr

@@ -1,0 +1,106 @@
+// Position queries: one snapshot per call, column 3 of the asked slot,
+// widened exactly.
+#include "support/simulated_runtime_test.h"
+
+#include <climits>
+#include <cstring>
+
+namespace halvex_test {
+namespace {
+
+class PositionQueriesTest : public SimulatedRuntimeTest {
+ protected:
+  void SetUp() override {
+    SimulatedRuntimeTest::SetUp();
+    connect();
+  }
+};
+
+// Every element distinct, so a wrong row, column or slot shows.
+vr::HmdMatrix34_t distinctMatrix(float base) {
+  vr::HmdMatrix34_t m{};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) m.m[r][c] = base + static_cast<float>(4 * r + c) * 0.25f;
+  }
+  return m;
+}
+
+TEST_F(PositionQueriesTest, ReadsColumnThreeOfTheAskedSlot) {
+  for (uint32_t i = 0; i < simvr::kSlotCount; ++i) {
+    simvr::setSlot(i, device(vr::TrackedDeviceClass_GenericTracker, distinctMatrix(10.0f * i)));
+  }
+  for (int32_t i : {0, 5, 63}) {
+    SCOPED_TRACE(i);
+    const vr::HmdMatrix34_t m = distinctMatrix(10.0f * i);
+    EXPECT_EQ(halvex().GetTrackedObjectXPosition(i), m.m[0][3]);
+    EXPECT_EQ(halvex().GetTrackedObjectYPosition(i), m.m[1][3]);
+    EXPECT_EQ(halvex().GetTrackedObjectZPosition(i), m.m[2][3]);
+  }
+}
+
+TEST_F(PositionQueriesTest, WidensTheFloatExactly) {
+  simvr::setSlot(2, device(vr::TrackedDeviceClass_Controller, at(0.1f, 1.2f, -0.5f)));
+  EXPECT_EQ(halvex().GetTrackedObjectXPosition(2), 0.100000001490116119384765625);
+  EXPECT_EQ(halvex().GetTrackedObjectYPosition(2), 1.2000000476837158203125);
+  EXPECT_EQ(halvex().GetTrackedObjectZPosition(2), -0.5);
+}
+
+TEST_F(PositionQueriesTest, InvalidPoseStillYieldsTheElement) {
+  simvr::setSlot(7, device(vr::TrackedDeviceClass_GenericTracker, at(3.0f, 4.0f, 5.0f), false));
+  EXPECT_EQ(halvex().GetTrackedObjectYPosition(7), 4.0);
+}
+
+TEST_F(PositionQueriesTest, EachCallTakesOneFullSnapshot) {
+  halvex().GetTrackedObjectXPosition(3);
+  halvex().GetTrackedObjectYPosition(70);
+  halvex().GetTrackedObjectZPosition(-1);
+
+  const auto all = simvr::calls();
+  ASSERT_EQ(all.size(), 3u);
+  for (const simvr::Call &call : all) {
+    EXPECT_EQ(call.method, simvr::Method::GetDeviceToAbsoluteTrackingPose);
+    EXPECT_EQ(call.origin, vr::TrackingUniverseStanding);
+    EXPECT_EQ(call.count, 64u);
+    EXPECT_EQ(call.connection, 1u);
+    const float zero = 0.0f;
+    EXPECT_EQ(std::memcmp(&call.predictedSeconds, &zero, sizeof zero), 0) << "exactly +0.0 seconds";
+  }
+}
+
+TEST_F(PositionQueriesTest, NothingIsCachedBetweenCalls) {
+  simvr::setSlot(1, device(vr::TrackedDeviceClass_GenericTracker, at(1.0f, 1.0f, 1.0f)));
+  EXPECT_EQ(halvex().GetTrackedObjectXPosition(1), 1.0);
+  simvr::setPose(1, at(2.0f, 1.0f, 1.0f));
+  EXPECT_EQ(halvex().GetTrackedObjectXPosition(1), 2.0);
+}
+
+TEST_F(PositionQueriesTest, IndexOutsideTheSlotsReadsAsEmpty) {
+  for (uint32_t i = 0; i < simvr::kSlotCount; ++i) {
+    simvr::setSlot(i, device(vr::TrackedDeviceClass_GenericTracker, at(1.5f, 2.5f, 3.5f)));
+  }
+  for (int32_t index : {-1, 64, 65, 1000, INT_MIN, INT_MAX}) {
+    SCOPED_TRACE(index);
+    simvr::clearCalls();
+    EXPECT_EQ(halvex().GetTrackedObjectXPosition(index), 0.0);
+    EXPECT_EQ(halvex().GetTrackedObjectYPosition(index), 0.0);
+    EXPECT_EQ(halvex().GetTrackedObjectZPosition(index), 0.0);
+    EXPECT_EQ(callsOf(simvr::Method::GetDeviceToAbsoluteTrackingPose).size(), 3u);
+  }
+}
+
+using PositionWithoutInterfaceTest = SimulatedRuntimeTest;
+
+TEST_F(PositionWithoutInterfaceTest, AnswersZeroBeforeAndAfterAFailedAttempt) {
+  simvr::setSlot(0, device(vr::TrackedDeviceClass_HMD, at(1.0f, 1.7f, 0.0f)));
+  EXPECT_EQ(halvex().GetTrackedObjectYPosition(0), 0.0);
+
+  simvr::setInitError(vr::VRInitError_Init_HmdNotFound);
+  ASSERT_NE(halvex().InitOpenVRConnection(), vr::VRInitError_None);
+  EXPECT_EQ(halvex().GetTrackedObjectXPosition(0), 0.0);
+  EXPECT_EQ(halvex().GetTrackedObjectYPosition(0), 0.0);
+  EXPECT_EQ(halvex().GetTrackedObjectZPosition(0), 0.0);
+  EXPECT_TRUE(simvr::calls().empty());
+}
+
+}  // namespace
+}  // namespace halvex_test

@@ -1,0 +1,56 @@
+// A fixture that puts the simulated runtime where the real loader looks for a
+// runtime, resets its script, and loads a fresh libHalvex for every test. The
+// loader's environment is restored in TearDown.
+#ifndef HALVEX_TESTS_SIMULATED_RUNTIME_TEST_H
+#define HALVEX_TESTS_SIMULATED_RUNTIME_TEST_H
+
+#include "halvex_host.h"
+
+#include <gtest/gtest.h>
+#include <openvr.h>
+#include <simvr/control.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace halvex_test {
+
+class SimulatedRuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  const HalvexApi &halvex() const { return host_->api(); }
+
+  // Connects and expects success.
+  void connect();
+  // Makes the loader find no runtime at all.
+  void removeRuntime();
+  // Unloads and loads the library again: a freshly loaded library.
+  void reloadLibrary();
+
+  // Calls of one method in the log, in order.
+  static std::vector<simvr::Call> callsOf(simvr::Method method);
+
+ private:
+  void setEnv(const char *name, const std::string &value);
+
+  std::unique_ptr<HalvexHost> host_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+  std::string scratchDir_;
+};
+
+// A matrix with the given rotation part (row-major 3x3) and position.
+vr::HmdMatrix34_t matrix(const float (&rotation)[3][3], float x, float y, float z);
+// Identity rotation at a position.
+vr::HmdMatrix34_t at(float x, float y, float z);
+// A slot of the given class with a pose.
+simvr::Slot device(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &pose,
+                   bool poseIsValid = true);
+
+}  // namespace halvex_test
+
+#endif  // HALVEX_TESTS_SIMULATED_RUNTIME_TEST_H
