@@ -24,13 +24,16 @@ namespace vr {
 
 #pragma pack(push, 8)
 
+// The enums are 32-bit, as in the SDK. A fixed underlying type keeps every
+// value a runtime may send (newer errors, classes, events) a valid value here.
+
 typedef uint32_t TrackedDeviceIndex_t;
 
 static const uint32_t k_unMaxTrackedDeviceCount = 64;
 static const uint32_t k_unTrackedDeviceIndexInvalid = 0xFFFFFFFF;
 static const uint32_t k_unTrackedDeviceIndex_Hmd = 0;
 
-enum EVRApplicationType {
+enum EVRApplicationType : int32_t {
   VRApplication_Other = 0,
   VRApplication_Scene = 1,
   VRApplication_Overlay = 2,
@@ -38,13 +41,13 @@ enum EVRApplicationType {
   VRApplication_Utility = 4,
 };
 
-enum ETrackingUniverseOrigin {
+enum ETrackingUniverseOrigin : int32_t {
   TrackingUniverseSeated = 0,
   TrackingUniverseStanding = 1,
   TrackingUniverseRawAndUncalibrated = 2,
 };
 
-enum ETrackedDeviceClass {
+enum ETrackedDeviceClass : int32_t {
   TrackedDeviceClass_Invalid = 0,
   TrackedDeviceClass_HMD = 1,
   TrackedDeviceClass_Controller = 2,
@@ -53,17 +56,17 @@ enum ETrackedDeviceClass {
   TrackedDeviceClass_DisplayRedirect = 5,
 };
 
-enum ETrackedControllerRole {
+enum ETrackedControllerRole : int32_t {
   TrackedControllerRole_Invalid = 0,
   TrackedControllerRole_LeftHand = 1,
   TrackedControllerRole_RightHand = 2,
 };
 
-enum ETrackingResult {
+enum ETrackingResult : int32_t {
   TrackingResult_Running_OK = 200,
 };
 
-enum EVREventType {
+enum EVREventType : int32_t {
   VREvent_None = 0,
   VREvent_ButtonPress = 200,
   VREvent_ButtonUnpress = 201,
@@ -71,7 +74,7 @@ enum EVREventType {
   VREvent_ButtonUntouch = 203,
 };
 
-enum EVRButtonId {
+enum EVRButtonId : int32_t {
   k_EButton_System = 0,
   k_EButton_ApplicationMenu = 1,
   k_EButton_Grip = 2,
@@ -82,7 +85,7 @@ enum EVRButtonId {
   k_EButton_SteamVR_Trigger = k_EButton_Axis1,
 };
 
-enum EVRInitError {
+enum EVRInitError : int32_t {
   VRInitError_None = 0,
   VRInitError_Unknown = 1,
   VRInitError_Init_InstallationNotFound = 100,
