@@ -49,6 +49,28 @@ void SimulatedRuntimeTest::connect() {
   ASSERT_TRUE(halvex().IsOpenVRConnected());
 }
 
+const char *nameOf(NoInterface state) {
+  switch (state) {
+    case NoInterface::NothingAttempted: return "NothingAttempted";
+    case NoInterface::RefusedAttempt: return "RefusedAttempt";
+    case NoInterface::AttemptWithoutInterface: return "AttemptWithoutInterface";
+  }
+  return "Unknown";
+}
+
+void PrintTo(NoInterface state, std::ostream *os) { *os << nameOf(state); }
+
+void SimulatedRuntimeTest::enter(NoInterface state) {
+  if (state == NoInterface::RefusedAttempt) {
+    simvr::setInitError(vr::VRInitError_Init_HmdNotFound);
+    ASSERT_EQ(halvex().InitOpenVRConnection(), vr::VRInitError_Init_HmdNotFound);
+  } else if (state == NoInterface::AttemptWithoutInterface) {
+    simvr::setOffersSystemInterface(false);
+    ASSERT_EQ(halvex().InitOpenVRConnection(), vr::VRInitError_Init_InterfaceNotFound);
+  }
+  ASSERT_EQ(simvr::currentConnection(), 0u);
+}
+
 void SimulatedRuntimeTest::removeRuntime() {
   setEnv("VR_OVERRIDE", scratchDir_ + "/no-runtime-here");
 }

@@ -12,11 +12,17 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace halvex_test {
+
+// The ways a library can be left without a system interface to reach.
+enum class NoInterface { NothingAttempted, RefusedAttempt, AttemptWithoutInterface };
+const char *nameOf(NoInterface state);
+void PrintTo(NoInterface state, std::ostream *os);
 
 class SimulatedRuntimeTest : public ::testing::Test {
  protected:
@@ -27,6 +33,8 @@ class SimulatedRuntimeTest : public ::testing::Test {
 
   // Connects and expects success.
   void connect();
+  // Leaves the library in that state: no attempt, or one that failed.
+  void enter(NoInterface state);
   // Makes the loader find no runtime at all.
   void removeRuntime();
   // Unloads and loads the library again: a freshly loaded library.
