@@ -65,7 +65,8 @@ TEST_P(TrackerLookupTest, AnswersForTheRoom) {
 
 const simvr::Slot kController = device(vr::TrackedDeviceClass_Controller, at(0.0f, 5.0f, 0.0f));
 const simvr::Slot kHmd = device(vr::TrackedDeviceClass_HMD, at(0.0f, 9.0f, 0.0f));
-const simvr::Slot kBaseStation = device(vr::TrackedDeviceClass_TrackingReference, at(0.0f, 7.0f, 0.0f));
+const simvr::Slot kBaseStation =
+    device(vr::TrackedDeviceClass_TrackingReference, at(0.0f, 7.0f, 0.0f));
 
 INSTANTIATE_TEST_SUITE_P(
     Rooms, TrackerLookupTest,
@@ -175,9 +176,11 @@ struct Step {
 };
 
 std::ostream &operator<<(std::ostream &os, const Step &step) {
-  if (step.method == simvr::Method::GetTrackedDeviceClass) return os << "class(" << step.deviceIndex << ")";
-  if (step.method == simvr::Method::GetDeviceToAbsoluteTrackingPose) return os << "snapshot";
-  return os << "other";
+  switch (step.method) {
+    case simvr::Method::GetTrackedDeviceClass: return os << "class(" << step.deviceIndex << ")";
+    case simvr::Method::GetDeviceToAbsoluteTrackingPose: return os << "snapshot";
+    default: return os << "other";
+  }
 }
 
 std::vector<Step> loggedSteps() {
@@ -275,12 +278,13 @@ TEST_P(LookupWithoutInterfaceTest, AnswersNothingFoundAndCallsNothing) {
   EXPECT_TRUE(simvr::calls().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(States, LookupWithoutInterfaceTest,
-                         ::testing::Values(NoInterface::NothingAttempted, NoInterface::RefusedAttempt,
-                                           NoInterface::AttemptWithoutInterface),
-                         [](const ::testing::TestParamInfo<NoInterface> &info) {
-                           return std::string(nameOf(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    States, LookupWithoutInterfaceTest,
+    ::testing::Values(NoInterface::NothingAttempted, NoInterface::RefusedAttempt,
+                      NoInterface::AttemptWithoutInterface),
+    [](const ::testing::TestParamInfo<NoInterface> &info) {
+      return std::string(nameOf(info.param));
+    });
 
 }  // namespace
 }  // namespace halvex_test

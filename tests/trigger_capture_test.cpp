@@ -199,12 +199,13 @@ TEST_P(CaptureWithoutInterfaceTest, GivesZerosAndPollsNothing) {
   EXPECT_EQ(simvr::pendingEvents(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, CaptureWithoutInterfaceTest,
-                         ::testing::Values(NoInterface::NothingAttempted, NoInterface::RefusedAttempt,
-                                           NoInterface::AttemptWithoutInterface),
-                         [](const ::testing::TestParamInfo<NoInterface> &info) {
-                           return std::string(nameOf(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    States, CaptureWithoutInterfaceTest,
+    ::testing::Values(NoInterface::NothingAttempted, NoInterface::RefusedAttempt,
+                      NoInterface::AttemptWithoutInterface),
+    [](const ::testing::TestParamInfo<NoInterface> &info) {
+      return std::string(nameOf(info.param));
+    });
 
 }  // namespace
 }  // namespace halvex_test
