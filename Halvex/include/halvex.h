@@ -51,7 +51,7 @@ HALVEX_API double GetTrackedObjectQuaternionZ(int32_t deviceIndex);
 /* The device's 3x4 pose matrix as 12 doubles, row-major (element 4*r + c);
  * 12 zeros for an index outside 0..63.
  * The pointer is the library's one buffer, the same on every call: read 12
- * values, copy them before the next call, never free it; one caller at a time. */
+ * values, valid until the next call; never free it; one caller at a time. */
 HALVEX_API double *GetTrackedObjectPose(int32_t deviceIndex);
 
 /* Device index holding the left or right hand role, as the runtime answers it:
