@@ -1,0 +1,22 @@
+# Cross-compiles Halvex.dll for 64-bit Windows with Debian's mingw-w64
+# (g++-mingw-w64-x86-64, binutils-mingw-w64-x86-64):
+#   cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake
+# The win32 threading variant: the library starts no threads, and this one
+# needs no libwinpthread-1.dll beside the DLL.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(HALVEX_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${HALVEX_MINGW_PREFIX}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${HALVEX_MINGW_PREFIX}-g++-win32)
+set(CMAKE_RC_COMPILER ${HALVEX_MINGW_PREFIX}-windres)
+set(CMAKE_DLLTOOL ${HALVEX_MINGW_PREFIX}-dlltool)
+set(CMAKE_OBJDUMP ${HALVEX_MINGW_PREFIX}-objdump)
+
+# Headers and libraries come from the Windows sysroot only, never from the
+# build machine; programs (cmake helpers) from the build machine.
+set(CMAKE_FIND_ROOT_PATH /usr/${HALVEX_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
