@@ -65,10 +65,13 @@ class HalvexError(Exception):
     """The library could not be loaded or lacks an export."""
 
 
-def _c_free() -> Callable[[ctypes.c_void_p], None]:
+def _c_free(c_runtime: Optional[str]) -> Callable[[ctypes.c_void_p], None]:
     # The trigger array comes from the library's malloc, so it must go back to
-    # the same C runtime's free. On Windows that is the UCRT of MSVC builds.
-    if sys.platform == "win32":
+    # the same C runtime's free: libc here; on Windows the UCRT of MSVC builds,
+    # or "msvcrt" for a MinGW build.
+    if c_runtime is not None:
+        runtime = ctypes.CDLL(c_runtime)
+    elif sys.platform == "win32":
         runtime = ctypes.CDLL("ucrtbase")
     else:
         runtime = ctypes.CDLL(None)
@@ -97,12 +100,14 @@ class Halvex:
     """libHalvex, loaded, with every export typed.
 
     `lib` is the ctypes library itself for callers that want the raw exports.
+    `c_runtime` names the C runtime the library was built with, whose free()
+    releases the trigger array; the default is the platform's usual one.
     """
 
     def __init__(
         self,
         path: Optional[str] = None,
-        free: Optional[Callable[[ctypes.c_void_p], None]] = None,
+        c_runtime: Optional[str] = None,
     ) -> None:
         if path is None:
             path = os.environ.get("HALVEX_LIBRARY") or DEFAULT_LIBRARY
@@ -122,7 +127,7 @@ class Halvex:
             function = getattr(self.lib, name)
             function.restype = restype
             function.argtypes = argtypes
-        self._free = free if free is not None else _c_free()
+        self._free = _c_free(c_runtime)
 
     # --- Connection -------------------------------------------------------
 
@@ -211,6 +216,6 @@ class Halvex:
         return None if position == (0.0, 0.0, 0.0) else position
 
 
-def load(path: Optional[str] = None) -> Halvex:
+def load(path: Optional[str] = None, c_runtime: Optional[str] = None) -> Halvex:
     """Loads libHalvex from `path`, else $HALVEX_LIBRARY, else libHalvex.so.1."""
-    return Halvex(path)
+    return Halvex(path, c_runtime)
