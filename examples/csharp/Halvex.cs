@@ -1,0 +1,136 @@
+// Halvex from C#: P/Invoke declarations with the marshalling the C boundary
+// needs, and a few safe wrappers. Not built here (no .NET on the build
+// machine); drop it into a project and put Halvex.dll / libHalvex.so.1 beside
+// the executable or on the loader's search path.
+//
+//   if (Halvex.Init() == 0) {
+//       uint? right = Halvex.RightController();
+//       double[] pose = Halvex.PoseMatrix(0);          // 12 values, row-major
+//       double[] press = Halvex.TriggerPress();        // null when no press
+//   }
+using System;
+using System.Runtime.InteropServices;
+
+public static class Halvex
+{
+    // Resolved as Halvex.dll on Windows; on Linux map it to libHalvex.so.1
+    // (NativeLibrary.SetDllImportResolver, or a symlink named libHalvex.so).
+    private const string Library = "Halvex";
+
+    // vr::k_unTrackedDeviceIndexInvalid: no device holds the role.
+    public const uint NoDevice = 0xFFFFFFFF;
+
+    // --- The sixteen exports, as halvex.h declares them -----------------------
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern int InitOpenVRConnection();
+
+    // C's bool is one byte; the default bool marshalling would read four.
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    [return: MarshalAs(UnmanagedType.I1)]
+    public static extern bool IsOpenVRConnected();
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern double GetTrackedObjectXPosition(int deviceIndex);
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern double GetTrackedObjectYPosition(int deviceIndex);
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern double GetTrackedObjectZPosition(int deviceIndex);
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern double GetTrackedObjectQuaternionW(int deviceIndex);
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern double GetTrackedObjectQuaternionX(int deviceIndex);
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern double GetTrackedObjectQuaternionY(int deviceIndex);
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern double GetTrackedObjectQuaternionZ(int deviceIndex);
+
+    // The library's one buffer of 12 doubles: copy it out, never free it.
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern IntPtr GetTrackedObjectPose(int deviceIndex);
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern uint GetLeftControllerIndex();
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern uint GetRightControllerIndex();
+
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern uint GetNumberOfGenericTrackers();
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern uint GetGenericTrackerIndex(int n);
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern uint GetCurrentHighestGenericTrackerIndex();
+
+    // A new malloc'ed array of 3 doubles on every call: the caller frees it
+    // with the C runtime's free() (below), not Marshal.FreeHGlobal/FreeCoTaskMem.
+    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+    public static extern IntPtr GetControllerPositionAtTriggerPress();
+
+    // --- free() of the C runtime the library was built with -------------------
+    // MSVC builds use the UCRT (ucrtbase.dll); a MinGW build of Halvex.dll uses
+    // msvcrt.dll: pick the one your DLL imports (dumpbin /imports, objdump -p).
+
+    [DllImport("ucrtbase", EntryPoint = "free", CallingConvention = CallingConvention.Cdecl)]
+    private static extern void FreeUcrt(IntPtr block);
+
+    [DllImport("msvcrt", EntryPoint = "free", CallingConvention = CallingConvention.Cdecl)]
+    private static extern void FreeMsvcrt(IntPtr block);
+
+    // "libc" alone would find the libc.so linker script, which cannot be loaded.
+    [DllImport("libc.so.6", EntryPoint = "free", CallingConvention = CallingConvention.Cdecl)]
+    private static extern void FreeLibc(IntPtr block);
+
+    public static bool WindowsBuildUsesMsvcrt { get; set; }
+
+    private static void FreeFromLibrary(IntPtr block)
+    {
+        if (!RuntimeInformation.IsOSPlatform(OSPlatform.Windows)) FreeLibc(block);
+        else if (WindowsBuildUsesMsvcrt) FreeMsvcrt(block);
+        else FreeUcrt(block);
+    }
+
+    // --- Wrappers --------------------------------------------------------------
+
+    public static int Init() => InitOpenVRConnection();
+
+    public static double[] Position(int device) => new[] {
+        GetTrackedObjectXPosition(device), GetTrackedObjectYPosition(device),
+        GetTrackedObjectZPosition(device) };
+
+    // w, x, y, z.
+    public static double[] Quaternion(int device) => new[] {
+        GetTrackedObjectQuaternionW(device), GetTrackedObjectQuaternionX(device),
+        GetTrackedObjectQuaternionY(device), GetTrackedObjectQuaternionZ(device) };
+
+    // Row-major 3x4, element 4*r + c; copied before anything else calls in.
+    public static double[] PoseMatrix(int device)
+    {
+        var matrix = new double[12];
+        Marshal.Copy(GetTrackedObjectPose(device), matrix, 0, 12);
+        return matrix;
+    }
+
+    public static uint? LeftController() => Holder(GetLeftControllerIndex());
+    public static uint? RightController() => Holder(GetRightControllerIndex());
+
+    private static uint? Holder(uint index) => index == NoDevice ? (uint?)null : index;
+
+    // One event off the queue: x, y, z of the device if it was a trigger
+    // press, else null (the library reports three zeros for that).
+    public static double[] TriggerPress()
+    {
+        IntPtr array = GetControllerPositionAtTriggerPress();
+        if (array == IntPtr.Zero) throw new OutOfMemoryException("GetControllerPositionAtTriggerPress");
+        var position = new double[3];
+        try
+        {
+            Marshal.Copy(array, position, 0, 3);
+        }
+        finally
+        {
+            FreeFromLibrary(array);
+        }
+        return position[0] == 0.0 && position[1] == 0.0 && position[2] == 0.0 ? null : position;
+    }
+}
