@@ -247,5 +247,41 @@ TEST_F(ConcurrencyTest, EightThreadsGetTheScriptedAnswers) {
   for (const simvr::Call &call : simvr::calls()) ASSERT_EQ(call.connection, 1u);
 }
 
+// With no connection every query finds no interface; overlapping calls must
+// still only read the shared interface cache.
+using ConcurrencyWithoutConnectionTest = SimulatedRuntimeTest;
+
+TEST_F(ConcurrencyWithoutConnectionTest, EightThreadsGetTheEmptyAnswers) {
+  scriptRoom();
+  queueEvents();
+  const HalvexApi &api = halvex();
+  std::atomic<int> ready{0};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) std::this_thread::yield();
+      for (int r = 0; r < kRounds; ++r) {
+        const int32_t index = (t + r) % 64;
+        double *press = api.GetControllerPositionAtTriggerPress();
+        const bool empty =
+            api.GetTrackedObjectYPosition(index) == 0.0 &&
+            api.GetTrackedObjectQuaternionW(index) == 0.5 &&
+            api.GetLeftControllerIndex() == vr::k_unTrackedDeviceIndexInvalid &&
+            api.GetNumberOfGenericTrackers() == 0 && api.GetGenericTrackerIndex(0) == 0 &&
+            api.GetCurrentHighestGenericTrackerIndex() == 0 && press[0] == 0.0 &&
+            press[1] == 0.0 && press[2] == 0.0;
+        std::free(press);
+        if (!empty) wrong.fetch_add(1);
+      }
+    });
+  }
+  for (std::thread &thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_TRUE(simvr::calls().empty());
+  EXPECT_EQ(simvr::pendingEvents(), static_cast<size_t>(kPresses + kDecoys));
+}
+
 }  // namespace
 }  // namespace halvex_test

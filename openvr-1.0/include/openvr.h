@@ -265,7 +265,11 @@ inline IVRSystem *VRSystem() {
   }
   if (cache.system == nullptr) {
     EVRInitError error = VRInitError_None;
-    cache.system = static_cast<IVRSystem *>(VR_GetGenericInterface(IVRSystem_Version, &error));
+    // A null answer is not written back: with no connection the cache then
+    // stays untouched, and overlapping queries only read it.
+    if (void *system = VR_GetGenericInterface(IVRSystem_Version, &error)) {
+      cache.system = static_cast<IVRSystem *>(system);
+    }
   }
   return cache.system;
 }
