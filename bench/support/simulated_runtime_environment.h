@@ -1,0 +1,32 @@
+// Points the OpenVR loader at the simulated runtime, with config, log and
+// path-registry locations in a scratch directory, and connects libHalvex.
+#ifndef HALVEX_BENCH_SIMULATED_RUNTIME_ENVIRONMENT_H
+#define HALVEX_BENCH_SIMULATED_RUNTIME_ENVIRONMENT_H
+
+#include <string>
+
+namespace halvex_bench {
+
+class SimulatedRuntimeEnvironment {
+ public:
+  // Sets VR_OVERRIDE, VR_CONFIG_PATH, VR_LOG_PATH (and keeps the loader away
+  // from the user's own path registry). Call first in main, before anything
+  // can reach the loader. Exits with a message when the scratch directory
+  // cannot be made.
+  SimulatedRuntimeEnvironment();
+  ~SimulatedRuntimeEnvironment();
+  SimulatedRuntimeEnvironment(const SimulatedRuntimeEnvironment &) = delete;
+  SimulatedRuntimeEnvironment &operator=(const SimulatedRuntimeEnvironment &) = delete;
+
+  // An empty room with the call log off (it would be the only thing that
+  // grows), then InitOpenVRConnection through the bound library. Exits with
+  // the error when the connection is refused.
+  void connectHalvex();
+
+ private:
+  std::string scratchDir_;
+};
+
+}  // namespace halvex_bench
+
+#endif  // HALVEX_BENCH_SIMULATED_RUNTIME_ENVIRONMENT_H
