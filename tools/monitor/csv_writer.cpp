@@ -42,7 +42,7 @@ void CsvWriter::write(const Frame &frame) {
     written[device.index] = true;
     row(frame.time, device.index, device.pose);
   };
-  for (const DeviceSample &controller : frame.controllers) once(controller);
+  for (const ControllerSample &controller : frame.controllers) once(controller.device);
   for (const TrackerSample &tracker : frame.trackers) once(tracker.device);
   for (const DeviceSample &device : frame.devices) once(device);
   // A session cut short still leaves every frame so far on disk.

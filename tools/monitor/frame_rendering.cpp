@@ -76,10 +76,10 @@ std::string plainFrame(const Frame &frame) {
                      " right=" + deviceIndexText(frame.right) +
                      " trackers=" + std::to_string(frame.trackerCount) +
                      " highest=" + std::to_string(frame.highest) + "\n";
-  for (const DeviceSample &controller : frame.controllers) {
-    const char *hand = controller.index == frame.left ? "left" : "right";
-    text += "controller " + number + " hand=" + hand + " index=" +
-            std::to_string(controller.index) + " " + plainPose(controller.pose) + "\n";
+  for (const ControllerSample &controller : frame.controllers) {
+    text += "controller " + number + " hand=" + (controller.left ? "left" : "right") +
+            " index=" + std::to_string(controller.device.index) + " " +
+            plainPose(controller.device.pose) + "\n";
   }
   for (const TrackerSample &tracker : frame.trackers) {
     text += "tracker " + number + " n=" + std::to_string(tracker.n) +
@@ -119,17 +119,17 @@ std::string TableView::render(const Frame &frame) {
   text += line("controllers   left " + deviceIndexText(frame.left) + "    right " +
                deviceIndexText(frame.right));
   if (!frame.controllers.empty()) text += line("  hand  index" + std::string(kPoseHeader));
-  for (const DeviceSample &controller : frame.controllers) {
-    text += line(format("  %-5s %5u", controller.index == frame.left ? "left" : "right",
-                        controller.index) +
-                 tablePose(controller.pose));
+  for (const ControllerSample &controller : frame.controllers) {
+    text += line(format("  %-5s %5u", controller.left ? "left" : "right", controller.device.index) +
+                 tablePose(controller.device.pose));
   }
   text += line("");
   text += line("generic trackers " + std::to_string(frame.trackerCount) + "    highest " +
                std::to_string(frame.highest));
-  if (!frame.trackers.empty()) text += line("     n  index" + std::string(kPoseHeader));
+  if (!frame.trackers.empty()) text += line("     n      index" + std::string(kPoseHeader));
   for (const TrackerSample &tracker : frame.trackers) {
-    text += line(format("  %4u %6u", tracker.n, tracker.device.index) + tablePose(tracker.device.pose));
+    text += line(format("  %4u %10u", tracker.n, tracker.device.index) +
+                 tablePose(tracker.device.pose));
   }
   if (!frame.devices.empty()) {
     text += line("");

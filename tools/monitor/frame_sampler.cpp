@@ -35,8 +35,11 @@ Frame sampleFrame(const HalvexApi &api, uint64_t number, double time,
   frame.connected = api.IsOpenVRConnected();
   frame.left = api.GetLeftControllerIndex();
   frame.right = api.GetRightControllerIndex();
-  for (uint32_t hand : {frame.left, frame.right}) {
-    if (hand < kSlotCount) frame.controllers.push_back(DeviceSample{hand, poseOf(api, hand)});
+  if (frame.left < kSlotCount) {
+    frame.controllers.push_back(ControllerSample{true, {frame.left, poseOf(api, frame.left)}});
+  }
+  if (frame.right < kSlotCount) {
+    frame.controllers.push_back(ControllerSample{false, {frame.right, poseOf(api, frame.right)}});
   }
 
   frame.trackerCount = api.GetNumberOfGenericTrackers();

@@ -19,6 +19,11 @@ struct DeviceSample {
   Pose pose;
 };
 
+struct ControllerSample {
+  bool left;  // else the right hand; one device may hold both roles
+  DeviceSample device;
+};
+
 struct TrackerSample {
   uint32_t n;  // position in the library's list of generic trackers
   DeviceSample device;
@@ -32,7 +37,7 @@ struct Frame {
   uint32_t right;
   uint32_t trackerCount;  // as answered, even beyond what a slot table holds
   uint32_t highest;
-  std::vector<DeviceSample> controllers;  // left then right, those with a slot index
+  std::vector<ControllerSample> controllers;  // left then right, those with a slot index
   std::vector<TrackerSample> trackers;
   std::vector<DeviceSample> devices;  // asked for with --device
   std::vector<Pose> presses;          // x y z only; one per trigger press taken this frame
