@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -136,24 +136,97 @@ class MonitorTest : public ::testing::Test {
   fs::path scratch_;
 };
 
+enum class Value { Any, Unsigned, Signed, Decimal, Number, YesNo, Index, Runtime, Hand };
+
+bool isDigits(const std::string &text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool matches(Value kind, const std::string &text) {
+  switch (kind) {
+    case Value::Any: return !text.empty();
+    case Value::Unsigned: return isDigits(text);
+    case Value::Signed: return isDigits(text[0] == '-' ? text.substr(1) : text);
+    case Value::Decimal: {  // seconds with six decimals, never an exponent
+      const size_t point = text.find('.');
+      return point != std::string::npos && isDigits(text.substr(0, point)) &&
+             text.size() - point - 1 == 6 && isDigits(text.substr(point + 1));
+    }
+    case Value::Number: {  // %.9g: nan and inf included
+      if (text.empty()) return false;
+      char *end = nullptr;
+      std::strtod(text.c_str(), &end);  // unlike stod, takes denormals and huge values
+      return *end == '\0';
+    }
+    case Value::YesNo: return text == "yes" || text == "no";
+    case Value::Index: return text == "none" || isDigits(text);
+    case Value::Runtime: return text == "simulated" || text == "system";
+    case Value::Hand: return text == "left" || text == "right";
+  }
+  return false;
+}
+
+struct LineKind {
+  bool numbered;  // a frame number after the kind
+  std::vector<std::pair<std::string, Value>> fields;
+};
+
 // Every line of plain output, by its first word.
-const std::map<std::string, std::regex> &grammar() {
-  static const std::string number = R"((-?(nan|inf|[0-9.]+(e[-+][0-9]+)?)))";
-  static const std::string pose = " x=" + number + " y=" + number + " z=" + number +
-                                  " qw=" + number + " qx=" + number + " qy=" + number +
-                                  " qz=" + number;
-  static const std::map<std::string, std::regex> kinds{
-      {"connect", std::regex(R"(connect library=\S+ runtime=(simulated|system) )"
-                             R"(status=\S+ code=-?[0-9]+ connected=(yes|no))")},
-      {"frame", std::regex(R"(frame [0-9]+ time=[0-9]+\.[0-9]{6} connected=(yes|no) )"
-                           R"(left=(none|[0-9]+) right=(none|[0-9]+) trackers=[0-9]+ highest=[0-9]+)")},
-      {"controller", std::regex(R"(controller [0-9]+ hand=(left|right) index=[0-9]+)" + pose)},
-      {"tracker", std::regex(R"(tracker [0-9]+ n=[0-9]+ index=[0-9]+)" + pose)},
-      {"device", std::regex(R"(device [0-9]+ index=[0-9]+)" + pose)},
-      {"press", std::regex(R"(press [0-9]+ time=[0-9]+\.[0-9]{6} x=)" + number + " y=" + number +
-                           " z=" + number)},
+const std::map<std::string, LineKind> &grammar() {
+  static const std::vector<std::pair<std::string, Value>> pose{
+      {"x", Value::Number},  {"y", Value::Number},  {"z", Value::Number}, {"qw", Value::Number},
+      {"qx", Value::Number}, {"qy", Value::Number}, {"qz", Value::Number}};
+  auto with = [](std::vector<std::pair<std::string, Value>> head,
+                 const std::vector<std::pair<std::string, Value>> &tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  static const std::map<std::string, LineKind> kinds{
+      {"connect",
+       {false,
+        {{"library", Value::Any},
+         {"runtime", Value::Runtime},
+         {"status", Value::Any},
+         {"code", Value::Signed},
+         {"connected", Value::YesNo}}}},
+      {"frame",
+       {true,
+        {{"time", Value::Decimal},
+         {"connected", Value::YesNo},
+         {"left", Value::Index},
+         {"right", Value::Index},
+         {"trackers", Value::Unsigned},
+         {"highest", Value::Unsigned}}}},
+      {"controller", {true, with({{"hand", Value::Hand}, {"index", Value::Unsigned}}, pose)}},
+      {"tracker", {true, with({{"n", Value::Unsigned}, {"index", Value::Unsigned}}, pose)}},
+      {"device", {true, with({{"index", Value::Unsigned}}, pose)}},
+      {"press",
+       {true, {{"time", Value::Decimal}, {"x", Value::Number}, {"y", Value::Number},
+               {"z", Value::Number}}}},
   };
   return kinds;
+}
+
+std::vector<std::string> words(const std::string &line) {
+  std::vector<std::string> result;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) result.push_back(word);
+  return result;
+}
+
+// Whether a line is one of the kinds, with exactly its fields in order.
+bool wellFormed(const std::string &line, const LineKind &kind) {
+  const std::vector<std::string> parts = words(line);
+  size_t at = 1;
+  if (kind.numbered && (parts.size() <= at || !isDigits(parts[at++]))) return false;
+  if (parts.size() != at + kind.fields.size()) return false;
+  for (const auto &[key, value] : kind.fields) {
+    const std::string &part = parts[at++];
+    if (part.rfind(key + "=", 0) != 0 || !matches(value, part.substr(key.size() + 1))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Checks every line against the grammar and counts lines of each kind.
@@ -166,7 +239,7 @@ std::map<std::string, int> parsePlain(const std::string &out) {
       ADD_FAILURE() << "line of no known kind: " << line;
       continue;
     }
-    EXPECT_TRUE(std::regex_match(line, rule->second)) << "malformed " << kind << " line: " << line;
+    EXPECT_TRUE(wellFormed(line, rule->second)) << "malformed " << kind << " line: " << line;
     ++counts[kind];
   }
   return counts;
@@ -257,7 +330,6 @@ TEST_F(MonitorTest, CsvRecordsTheShownDevicesEveryFrame) {
   const std::vector<std::string> rows = lines(readFile(csv));
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0], "time,device,x,y,z,qw,qx,qy,qz");
-  const std::regex decimal(R"([0-9]+\.[0-9]{6})");
   int headsetRows = 0;
   double previous = 0.0;
   for (size_t i = 1; i < rows.size(); ++i) {
@@ -266,17 +338,13 @@ TEST_F(MonitorTest, CsvRecordsTheShownDevicesEveryFrame) {
     std::istringstream in(rows[i]);
     for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
     ASSERT_EQ(cells.size(), 9u) << rows[i];
-    EXPECT_TRUE(std::regex_match(cells[0], decimal)) << rows[i];
+    EXPECT_TRUE(matches(Value::Decimal, cells[0])) << rows[i];
     const double time = std::stod(cells[0]);
     EXPECT_GE(time, previous);
     previous = time;
     const int device = std::stoi(cells[1]);
     EXPECT_TRUE(device >= 0 && device < 64) << rows[i];
-    for (size_t c = 2; c < cells.size(); ++c) {
-      size_t used = 0;
-      std::stod(cells[c], &used);
-      EXPECT_EQ(used, cells[c].size()) << rows[i];
-    }
+    for (size_t c = 2; c < cells.size(); ++c) EXPECT_TRUE(matches(Value::Number, cells[c])) << rows[i];
     if (device == 0) ++headsetRows;
   }
   EXPECT_EQ(headsetRows, 3);
@@ -367,7 +435,7 @@ TEST_F(MonitorTest, RefusedConnectionNamesTheError) {
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     const std::vector<std::string> out = lines(result.out);
     ASSERT_EQ(out.size(), 1u) << result.out;
-    EXPECT_TRUE(std::regex_match(out[0], grammar().at("connect"))) << out[0];
+    EXPECT_TRUE(wellFormed(out[0], grammar().at("connect"))) << out[0];
     EXPECT_EQ(field(out[0], "connected"), "no");
   }
 }
