@@ -3,10 +3,10 @@
 #ifndef HALVEX_MONITOR_CSV_WRITER_H
 #define HALVEX_MONITOR_CSV_WRITER_H
 
-#include "frame_sampler.h"
-
 #include <cstdio>
 #include <string>
+
+#include "frame_sampler.h"
 
 namespace monitor {
 

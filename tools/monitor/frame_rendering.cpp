@@ -1,14 +1,13 @@
 #include "frame_rendering.h"
 
-#include "init_error_names.h"
-
 #include <openvr.h>
 
 #include <algorithm>
-
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+
+#include "init_error_names.h"
 
 namespace monitor {
 namespace {
@@ -70,12 +69,11 @@ std::string connectLine(const Session &session) {
 
 std::string plainFrame(const Frame &frame) {
   const std::string number = std::to_string(frame.number);
-  std::string text = "frame " + number + format(" time=%.6f", frame.time) +
-                     " connected=" + (frame.connected ? "yes" : "no") +
-                     " left=" + deviceIndexText(frame.left) +
-                     " right=" + deviceIndexText(frame.right) +
-                     " trackers=" + std::to_string(frame.trackerCount) +
-                     " highest=" + std::to_string(frame.highest) + "\n";
+  std::string text =
+      "frame " + number + format(" time=%.6f", frame.time) +
+      " connected=" + (frame.connected ? "yes" : "no") + " left=" + deviceIndexText(frame.left) +
+      " right=" + deviceIndexText(frame.right) + " trackers=" + std::to_string(frame.trackerCount) +
+      " highest=" + std::to_string(frame.highest) + "\n";
   for (const ControllerSample &controller : frame.controllers) {
     text += "controller " + number + " hand=" + (controller.left ? "left" : "right") +
             " index=" + std::to_string(controller.device.index) + " " +
@@ -83,8 +81,8 @@ std::string plainFrame(const Frame &frame) {
   }
   for (const TrackerSample &tracker : frame.trackers) {
     text += "tracker " + number + " n=" + std::to_string(tracker.n) +
-            " index=" + std::to_string(tracker.device.index) + " " + plainPose(tracker.device.pose) +
-            "\n";
+            " index=" + std::to_string(tracker.device.index) + " " +
+            plainPose(tracker.device.pose) + "\n";
   }
   for (const DeviceSample &device : frame.devices) {
     text += "device " + number + " index=" + std::to_string(device.index) + " " +
@@ -113,8 +111,8 @@ std::string TableView::render(const Frame &frame) {
                       session_.runtime.c_str()));
   text += line("library     " + session_.library);
   text += line("connection  " + initErrorName(session_.status) + " (" +
-               std::to_string(session_.status) + ")    connected now: " +
-               (frame.connected ? "yes" : "no"));
+               std::to_string(session_.status) +
+               ")    connected now: " + (frame.connected ? "yes" : "no"));
   text += line("");
   text += line("controllers   left " + deviceIndexText(frame.left) + "    right " +
                deviceIndexText(frame.right));

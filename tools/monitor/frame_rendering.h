@@ -3,12 +3,12 @@
 #ifndef HALVEX_MONITOR_FRAME_RENDERING_H
 #define HALVEX_MONITOR_FRAME_RENDERING_H
 
-#include "frame_sampler.h"
-
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <utility>
+
+#include "frame_sampler.h"
 
 namespace monitor {
 

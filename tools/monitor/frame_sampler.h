@@ -2,10 +2,10 @@
 #ifndef HALVEX_MONITOR_FRAME_SAMPLER_H
 #define HALVEX_MONITOR_FRAME_SAMPLER_H
 
-#include "halvex_library.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "halvex_library.h"
 
 namespace monitor {
 

@@ -33,7 +33,8 @@ std::vector<std::string> defaultLibraryCandidates() {
   std::vector<std::string> candidates{HALVEX_MONITOR_BUILD_LIBRARY};
   const std::string directory = executableDirectory();
   if (!directory.empty()) {
-    candidates.push_back(directory + "/" HALVEX_MONITOR_LIBDIR_FROM_BINDIR "/" HALVEX_MONITOR_LIBRARY_NAME);
+    candidates.push_back(directory + "/" HALVEX_MONITOR_LIBDIR_FROM_BINDIR
+                                     "/" HALVEX_MONITOR_LIBRARY_NAME);
   }
   candidates.emplace_back(HALVEX_MONITOR_INSTALL_LIBDIR "/" HALVEX_MONITOR_LIBRARY_NAME);
   candidates.emplace_back(HALVEX_MONITOR_LIBRARY_NAME);

@@ -10,7 +10,8 @@ struct ErrorName {
   const char *name;
 };
 
-#define HALVEX_MONITOR_ERROR(name) {vr::name, #name}
+#define HALVEX_MONITOR_ERROR(name) \
+  { vr::name, #name }
 constexpr ErrorName kNames[] = {
     HALVEX_MONITOR_ERROR(VRInitError_None),
     HALVEX_MONITOR_ERROR(VRInitError_Unknown),

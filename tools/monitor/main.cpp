@@ -46,7 +46,8 @@ void sleepUntil(std::chrono::steady_clock::time_point deadline) {
   while (g_stop == 0) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now, step));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(deadline - now, step));
   }
 }
 
@@ -95,10 +96,12 @@ int main(int argc, char **argv) {
   if (session.status != 0 || !session.connected) {
     const std::string code = std::to_string(session.status);
     const std::string name = monitor::initErrorName(session.status);
-    std::string message = "connection refused: " +
-                          (name == code ? "error " + code + ", a value without a name here"
-                                        : name + " (" + code + ")");
-    if (session.status == 0) message = "connection reported success, yet IsOpenVRConnected is false";
+    std::string message =
+        "connection refused: " + (name == code ? "error " + code + ", a value without a name here"
+                                               : name + " (" + code + ")");
+    if (session.status == 0) {
+      message = "connection reported success, yet IsOpenVRConnected is false";
+    }
     if (options.runtime == monitor::Runtime::System) {
       message += "\nIs SteamVR installed, and running with a headset connected?";
     }
@@ -117,7 +120,7 @@ int main(int argc, char **argv) {
     open = emit(table ? view.render(frame) : monitor::plainFrame(frame));
     if (options.frames && number >= *options.frames) break;
     sleepUntil(connectedAt + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                          period * static_cast<double>(number)));
+                                 period * static_cast<double>(number)));
   }
   if (table) emit(std::string(monitor::TableView::end()) + "\n");
 

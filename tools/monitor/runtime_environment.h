@@ -2,9 +2,9 @@
 #ifndef HALVEX_MONITOR_RUNTIME_ENVIRONMENT_H
 #define HALVEX_MONITOR_RUNTIME_ENVIRONMENT_H
 
-#include "options.h"
-
 #include <string>
+
+#include "options.h"
 
 namespace monitor {
 

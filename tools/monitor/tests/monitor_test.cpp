@@ -106,7 +106,8 @@ class MonitorTest : public ::testing::Test {
   Outcome finish(pid_t pid) {
     int waitStatus = 0;
     waitpid(pid, &waitStatus, 0);
-    return Outcome{exitStatus(waitStatus), readFile(scratch_ / "stdout"), readFile(scratch_ / "stderr")};
+    return Outcome{exitStatus(waitStatus), readFile(scratch_ / "stdout"),
+                   readFile(scratch_ / "stderr")};
   }
 
   Outcome run(const std::vector<std::string> &args, const Environment &extra = {}) {
@@ -144,9 +145,12 @@ bool isDigits(const std::string &text) {
 
 bool matches(Value kind, const std::string &text) {
   switch (kind) {
-    case Value::Any: return !text.empty();
-    case Value::Unsigned: return isDigits(text);
-    case Value::Signed: return isDigits(text[0] == '-' ? text.substr(1) : text);
+    case Value::Any:
+      return !text.empty();
+    case Value::Unsigned:
+      return isDigits(text);
+    case Value::Signed:
+      return isDigits(text[0] == '-' ? text.substr(1) : text);
     case Value::Decimal: {  // seconds with six decimals, never an exponent
       const size_t point = text.find('.');
       return point != std::string::npos && isDigits(text.substr(0, point)) &&
@@ -158,10 +162,14 @@ bool matches(Value kind, const std::string &text) {
       std::strtod(text.c_str(), &end);  // unlike stod, takes denormals and huge values
       return *end == '\0';
     }
-    case Value::YesNo: return text == "yes" || text == "no";
-    case Value::Index: return text == "none" || isDigits(text);
-    case Value::Runtime: return text == "simulated" || text == "system";
-    case Value::Hand: return text == "left" || text == "right";
+    case Value::YesNo:
+      return text == "yes" || text == "no";
+    case Value::Index:
+      return text == "none" || isDigits(text);
+    case Value::Runtime:
+      return text == "simulated" || text == "system";
+    case Value::Hand:
+      return text == "left" || text == "right";
   }
   return false;
 }
@@ -201,8 +209,11 @@ const std::map<std::string, LineKind> &grammar() {
       {"tracker", {true, with({{"n", Value::Unsigned}, {"index", Value::Unsigned}}, pose)}},
       {"device", {true, with({{"index", Value::Unsigned}}, pose)}},
       {"press",
-       {true, {{"time", Value::Decimal}, {"x", Value::Number}, {"y", Value::Number},
-               {"z", Value::Number}}}},
+       {true,
+        {{"time", Value::Decimal},
+         {"x", Value::Number},
+         {"y", Value::Number},
+         {"z", Value::Number}}}},
   };
   return kinds;
 }
@@ -285,7 +296,7 @@ TEST_F(MonitorTest, PlainLinesShowEveryFieldOfTheSimulatedRuntime) {
 TEST_F(MonitorTest, AnswersNoRuntimeGivesAreShownWithoutACrash) {
   const fs::path csv = scratch_ / "wild.csv";
   const Outcome result = run({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100",
-                          "--device", "63", "--csv", csv.string()});
+                              "--device", "63", "--csv", csv.string()});
   ASSERT_EQ(result.status, 0) << result.err;
 
   const std::map<std::string, int> counts = parsePlain(result.out);
@@ -312,7 +323,8 @@ TEST_F(MonitorTest, AnswersNoRuntimeGivesAreShownWithoutACrash) {
 }
 
 TEST_F(MonitorTest, TerminalGetsATableRedrawnInPlace) {
-  const Outcome result = runOnTerminal({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100"});
+  const Outcome result =
+      runOnTerminal({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100"});
   ASSERT_EQ(result.status, 0) << result.out;
   for (const char *part : {"\x1b[H", "\x1b[J", "connection  VRInitError_None (0)", "left none",
                            "right 4000000000", "generic trackers 4294967295", "highest 4294967295",
@@ -324,7 +336,8 @@ TEST_F(MonitorTest, TerminalGetsATableRedrawnInPlace) {
 
 TEST_F(MonitorTest, CsvRecordsTheShownDevicesEveryFrame) {
   const fs::path csv = scratch_ / "session.csv";
-  const Outcome result = run({"--frames", "3", "--rate", "50", "--device", "0", "--csv", csv.string()});
+  const Outcome result =
+      run({"--frames", "3", "--rate", "50", "--device", "0", "--csv", csv.string()});
   ASSERT_EQ(result.status, 0) << result.err;
 
   const std::vector<std::string> rows = lines(readFile(csv));
@@ -344,7 +357,8 @@ TEST_F(MonitorTest, CsvRecordsTheShownDevicesEveryFrame) {
     previous = time;
     const int device = std::stoi(cells[1]);
     EXPECT_TRUE(device >= 0 && device < 64) << rows[i];
-    for (size_t c = 2; c < cells.size(); ++c) EXPECT_TRUE(matches(Value::Number, cells[c])) << rows[i];
+    for (size_t c = 2; c < cells.size(); ++c)
+      EXPECT_TRUE(matches(Value::Number, cells[c])) << rows[i];
     if (device == 0) ++headsetRows;
   }
   EXPECT_EQ(headsetRows, 3);
@@ -383,7 +397,8 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
       {{"--csv", ""}, 2, "--csv needs a file name"},
       {{"--help=yes"}, 2, "--help takes no value"},
       {{"--library", missing, "--frames", "1"}, 3, "cannot load libHalvex " + missing},
-      {{"--library", STUB_LACKING_POSE_PATH, "--frames", "1"}, 3,
+      {{"--library", STUB_LACKING_POSE_PATH, "--frames", "1"},
+       3,
        "lacks the export GetTrackedObjectPose"},
       {{"--csv", unwritable, "--frames", "1"}, 1, "cannot write " + unwritable},
   };
