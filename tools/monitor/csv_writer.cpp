@@ -1,0 +1,64 @@
+#include "csv_writer.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace monitor {
+
+CsvWriter::~CsvWriter() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool CsvWriter::open(const std::string &path, std::string &error) {
+  file_ = std::fopen(path.c_str(), "w");
+  if (file_ == nullptr) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  path_ = path;
+  std::fputs("time,device,x,y,z,qw,qx,qy,qz\n", file_);
+  return true;
+}
+
+void CsvWriter::row(double time, uint32_t index, const Pose &p) {
+  const double values[] = {p.x, p.y, p.z, p.qw, p.qx, p.qy, p.qz};
+  for (double value : values) {
+    if (!std::isfinite(value)) {
+      std::fprintf(file_, "# %.6f: device %u has a pose that is not finite\n", time, index);
+      return;
+    }
+  }
+  std::fprintf(file_, "%.6f,%u,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\n", time, index, p.x, p.y, p.z,
+               p.qw, p.qx, p.qy, p.qz);
+}
+
+void CsvWriter::write(const Frame &frame) {
+  if (file_ == nullptr) return;
+  std::vector<bool> written(kSlotCount, false);
+  auto once = [&](const DeviceSample &device) {
+    if (device.index >= kSlotCount || written[device.index]) return;
+    written[device.index] = true;
+    row(frame.time, device.index, device.pose);
+  };
+  for (const ControllerSample &controller : frame.controllers) once(controller.device);
+  for (const TrackerSample &tracker : frame.trackers) once(tracker.device);
+  for (const DeviceSample &device : frame.devices) once(device);
+  // A session cut short still leaves every frame so far on disk.
+  std::fflush(file_);
+}
+
+bool CsvWriter::close(std::string &error) {
+  if (file_ == nullptr) return true;
+  const bool failed = std::ferror(file_) != 0;
+  const bool closeFailed = std::fclose(file_) != 0;
+  file_ = nullptr;
+  if (failed || closeFailed) {
+    error = "writing " + path_ + " failed: " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace monitor

@@ -1,0 +1,144 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace monitor {
+namespace {
+
+constexpr double kMaxRate = 1000.0;
+
+bool parseUnsigned(const std::string &text, uint64_t &value) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  errno = 0;
+  char *end = nullptr;
+  const unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return false;
+  value = parsed;
+  return true;
+}
+
+bool parseRate(const std::string &text, double &value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char *end = nullptr;
+  const double parsed = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(parsed)) return false;
+  if (!(parsed > 0.0) || parsed > kMaxRate) return false;
+  value = parsed;
+  return true;
+}
+
+// One option with its value, from "--name VALUE" or "--name=VALUE".
+struct Argument {
+  std::string name;
+  std::optional<std::string> value;
+};
+
+}  // namespace
+
+ParsedOptions parseOptions(int argc, const char *const *argv) {
+  ParsedOptions result;
+  Options &options = result.options;
+  auto fail = [&result](const std::string &message) {
+    result.error = message;
+    return result;
+  };
+
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word.rfind("--", 0) != 0 || word == "--") return fail("unexpected argument '" + word + "'");
+    Argument argument;
+    const size_t equals = word.find('=');
+    argument.name = word.substr(0, equals);
+    if (equals != std::string::npos) argument.value = word.substr(equals + 1);
+
+    const std::string &name = argument.name;
+    const bool isFlag = name == "--help" || name == "--plain";
+    if (isFlag) {
+      if (argument.value) return fail(name + " takes no value");
+      if (name == "--help") options.help = true;
+      if (name == "--plain") options.plain = true;
+      continue;
+    }
+    const bool known = name == "--library" || name == "--runtime" || name == "--scene" ||
+                       name == "--rate" || name == "--frames" || name == "--csv" ||
+                       name == "--device";
+    if (!known) return fail("unknown option '" + name + "'");
+    if (!argument.value) {
+      if (i + 1 >= argc) return fail(name + " needs a value");
+      argument.value = argv[++i];
+    }
+    const std::string &value = *argument.value;
+
+    if (name == "--library" || name == "--scene" || name == "--csv") {
+      if (value.empty()) return fail(name + " needs a file name");
+      if (name == "--library") options.library = value;
+      if (name == "--scene") options.scene = value;
+      if (name == "--csv") options.csv = value;
+    } else if (name == "--runtime") {
+      if (value == "simulated") {
+        options.runtime = Runtime::Simulated;
+      } else if (value == "system") {
+        options.runtime = Runtime::System;
+      } else {
+        return fail("--runtime: '" + value + "' is neither 'simulated' nor 'system'");
+      }
+    } else if (name == "--rate") {
+      if (!parseRate(value, options.rate)) {
+        return fail("--rate: '" + value + "' is not a rate in Hz above 0 and at most 1000");
+      }
+    } else if (name == "--frames") {
+      uint64_t frames = 0;
+      if (!parseUnsigned(value, frames) || frames == 0) {
+        return fail("--frames: '" + value + "' is not a whole number of frames of at least 1");
+      }
+      options.frames = frames;
+    } else if (name == "--device") {
+      uint64_t index = 0;
+      if (!parseUnsigned(value, index) || index > 63) {
+        return fail("--device: '" + value + "' is not a device index from 0 to 63");
+      }
+      options.devices.push_back(static_cast<uint32_t>(index));
+    }
+  }
+  return result;
+}
+
+const char *usage() {
+  return "Usage: halvex-monitor [OPTION]...\n"
+         "Loads libHalvex, connects to the OpenVR runtime and shows live what the library\n"
+         "answers: connection status, controller indices, generic trackers with position and\n"
+         "orientation, the highest tracker, and trigger presses as they come.\n"
+         "\n"
+         "  --runtime simulated|system  simulated (default): the simulated runtime built with\n"
+         "                              the monitor; system: the runtime registered on this\n"
+         "                              machine (SteamVR), environment left as it is\n"
+         "  --scene FILE                scene file for the simulated runtime (HALVEX_SIM_SCENE)\n"
+         "  --library PATH              libHalvex to load (default: the one built or installed\n"
+         "                              with the monitor, then libHalvex.so.1 from the search "
+         "path)\n"
+         "  --rate HZ                   frames per second, above 0 and at most 1000 (default 10)\n"
+         "  --frames N                  stop after N frames (default: run until interrupted)\n"
+         "  --csv FILE                  record the poses shown, one row per device per frame:\n"
+         "                              time,device,x,y,z,qw,qx,qy,qz\n"
+         "  --device N                  also show device index N (0..63), e.g. 0 for the headset;\n"
+         "                              may be given more than once\n"
+         "  --plain                     plain lines even on a terminal\n"
+         "  --help                      show this text\n"
+         "\n"
+         "On a terminal the table is redrawn in place; otherwise each frame prints plain lines:\n"
+         "  connect library=PATH runtime=simulated status=VRInitError_None code=0 connected=yes\n"
+         "  frame N time=SECONDS connected=yes left=INDEX|none right=INDEX|none trackers=COUNT "
+         "highest=INDEX\n"
+         "  controller N hand=left|right index=I x= y= z= qw= qx= qy= qz=\n"
+         "  tracker N n=K index=I x= y= z= qw= qx= qy= qz=\n"
+         "  device N index=I x= y= z= qw= qx= qy= qz=\n"
+         "  press N time=SECONDS x= y= z=\n"
+         "\n"
+         "Exit status: 0 done, 1 setup failed (CSV file, simulated runtime), 2 bad options,\n"
+         "3 libHalvex missing or lacking an export, 4 connection refused.\n";
+}
+
+}  // namespace monitor

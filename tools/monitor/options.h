@@ -1,0 +1,37 @@
+// The monitor's command line.
+#ifndef HALVEX_MONITOR_OPTIONS_H
+#define HALVEX_MONITOR_OPTIONS_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace monitor {
+
+enum class Runtime { Simulated, System };
+
+struct Options {
+  std::string library;  // empty: the default places
+  Runtime runtime = Runtime::Simulated;
+  std::string scene;  // empty: the simulated runtime's default scene
+  double rate = 10.0;
+  std::optional<uint64_t> frames;  // none: until interrupted
+  std::string csv;
+  std::vector<uint32_t> devices;  // shown besides controllers and trackers
+  bool plain = false;
+  bool help = false;
+};
+
+struct ParsedOptions {
+  Options options;
+  std::string error;  // empty when the command line was good
+};
+
+ParsedOptions parseOptions(int argc, const char *const *argv);
+
+const char *usage();
+
+}  // namespace monitor
+
+#endif  // HALVEX_MONITOR_OPTIONS_H

@@ -1,0 +1,475 @@
+// halvex-monitor as a user runs it: a separate process, its output read back.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+std::string readFile(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
+int exitStatus(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  return -1;
+}
+
+// In the child: the environment a test asks for, on top of one that keeps
+// scenes and the user's runtime out of it.
+[[noreturn]] void execMonitor(const std::vector<std::string> &args, const Environment &env) {
+  unsetenv("HALVEX_SIM_SCENE");
+  for (const auto &[name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+  std::vector<char *> argv{const_cast<char *>(MONITOR_PATH)};
+  for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(MONITOR_PATH, argv.data());
+  _exit(127);
+}
+
+class MonitorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char scratch[] = "/tmp/halvex-monitor-test-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    scratch_ = scratch;
+    fs::create_directories(scratch_ / "tmp");
+    fs::create_directories(scratch_ / "config");
+    fs::create_directories(scratch_ / "log");
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(scratch_, ignored);
+  }
+
+  // The monitor's scratch directories go under the test's own, to be seen there.
+  Environment baseEnvironment() const {
+    return {{"TMPDIR", (scratch_ / "tmp").string()},
+            {"XDG_CONFIG_HOME", (scratch_ / "config").string()}};
+  }
+
+  // Starts the monitor with stdin from /dev/null and stdout, stderr to files.
+  pid_t start(const std::vector<std::string> &args, const Environment &extra) {
+    Environment env = baseEnvironment();
+    env.insert(env.end(), extra.begin(), extra.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int in = open("/dev/null", O_RDONLY);
+      const int out = open((scratch_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open((scratch_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || out < 0 || err < 0) _exit(126);
+      dup2(in, STDIN_FILENO);
+      dup2(out, STDOUT_FILENO);
+      dup2(err, STDERR_FILENO);
+      execMonitor(args, env);
+    }
+    return pid;
+  }
+
+  Outcome finish(pid_t pid) {
+    int waitStatus = 0;
+    waitpid(pid, &waitStatus, 0);
+    return Outcome{exitStatus(waitStatus), readFile(scratch_ / "stdout"),
+                   readFile(scratch_ / "stderr")};
+  }
+
+  Outcome run(const std::vector<std::string> &args, const Environment &extra = {}) {
+    return finish(start(args, extra));
+  }
+
+  // Runs the monitor on a pseudo-terminal, as from an interactive shell.
+  Outcome runOnTerminal(const std::vector<std::string> &args) {
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) execMonitor(args, baseEnvironment());
+    std::string out;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(master, buffer, sizeof(buffer));
+      if (n <= 0) break;  // EIO once the child has closed the terminal
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    close(master);
+    int waitStatus = 0;
+    waitpid(pid, &waitStatus, 0);
+    return Outcome{exitStatus(waitStatus), out, ""};
+  }
+
+  bool scratchOfMonitorLeft() const { return !fs::is_empty(scratch_ / "tmp"); }
+
+  fs::path scratch_;
+};
+
+enum class Value { Any, Unsigned, Signed, Decimal, Number, YesNo, Index, Runtime, Hand };
+
+bool isDigits(const std::string &text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool matches(Value kind, const std::string &text) {
+  switch (kind) {
+    case Value::Any:
+      return !text.empty();
+    case Value::Unsigned:
+      return isDigits(text);
+    case Value::Signed:
+      return isDigits(text[0] == '-' ? text.substr(1) : text);
+    case Value::Decimal: {  // seconds with six decimals, never an exponent
+      const size_t point = text.find('.');
+      return point != std::string::npos && isDigits(text.substr(0, point)) &&
+             text.size() - point - 1 == 6 && isDigits(text.substr(point + 1));
+    }
+    case Value::Number: {  // %.9g: nan and inf included
+      if (text.empty()) return false;
+      char *end = nullptr;
+      std::strtod(text.c_str(), &end);  // unlike stod, takes denormals and huge values
+      return *end == '\0';
+    }
+    case Value::YesNo:
+      return text == "yes" || text == "no";
+    case Value::Index:
+      return text == "none" || isDigits(text);
+    case Value::Runtime:
+      return text == "simulated" || text == "system";
+    case Value::Hand:
+      return text == "left" || text == "right";
+  }
+  return false;
+}
+
+struct LineKind {
+  bool numbered;  // a frame number after the kind
+  std::vector<std::pair<std::string, Value>> fields;
+};
+
+// Every line of plain output, by its first word.
+const std::map<std::string, LineKind> &grammar() {
+  static const std::vector<std::pair<std::string, Value>> pose{
+      {"x", Value::Number},  {"y", Value::Number},  {"z", Value::Number}, {"qw", Value::Number},
+      {"qx", Value::Number}, {"qy", Value::Number}, {"qz", Value::Number}};
+  auto with = [](std::vector<std::pair<std::string, Value>> head,
+                 const std::vector<std::pair<std::string, Value>> &tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  static const std::map<std::string, LineKind> kinds{
+      {"connect",
+       {false,
+        {{"library", Value::Any},
+         {"runtime", Value::Runtime},
+         {"status", Value::Any},
+         {"code", Value::Signed},
+         {"connected", Value::YesNo}}}},
+      {"frame",
+       {true,
+        {{"time", Value::Decimal},
+         {"connected", Value::YesNo},
+         {"left", Value::Index},
+         {"right", Value::Index},
+         {"trackers", Value::Unsigned},
+         {"highest", Value::Unsigned}}}},
+      {"controller", {true, with({{"hand", Value::Hand}, {"index", Value::Unsigned}}, pose)}},
+      {"tracker", {true, with({{"n", Value::Unsigned}, {"index", Value::Unsigned}}, pose)}},
+      {"device", {true, with({{"index", Value::Unsigned}}, pose)}},
+      {"press",
+       {true,
+        {{"time", Value::Decimal},
+         {"x", Value::Number},
+         {"y", Value::Number},
+         {"z", Value::Number}}}},
+  };
+  return kinds;
+}
+
+std::vector<std::string> words(const std::string &line) {
+  std::vector<std::string> result;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) result.push_back(word);
+  return result;
+}
+
+// Whether a line is one of the kinds, with exactly its fields in order.
+bool wellFormed(const std::string &line, const LineKind &kind) {
+  const std::vector<std::string> parts = words(line);
+  size_t at = 1;
+  if (kind.numbered && (parts.size() <= at || !isDigits(parts[at++]))) return false;
+  if (parts.size() != at + kind.fields.size()) return false;
+  for (const auto &[key, value] : kind.fields) {
+    const std::string &part = parts[at++];
+    if (part.rfind(key + "=", 0) != 0 || !matches(value, part.substr(key.size() + 1))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Checks every line against the grammar and counts lines of each kind.
+std::map<std::string, int> parsePlain(const std::string &out) {
+  std::map<std::string, int> counts;
+  for (const std::string &line : lines(out)) {
+    const std::string kind = line.substr(0, line.find(' '));
+    const auto rule = grammar().find(kind);
+    if (rule == grammar().end()) {
+      ADD_FAILURE() << "line of no known kind: " << line;
+      continue;
+    }
+    EXPECT_TRUE(wellFormed(line, rule->second)) << "malformed " << kind << " line: " << line;
+    ++counts[kind];
+  }
+  return counts;
+}
+
+std::string field(const std::string &line, const std::string &key) {
+  const size_t at = line.find(" " + key + "=");
+  if (at == std::string::npos) return {};
+  const size_t start = at + key.size() + 2;
+  return line.substr(start, line.find(' ', start) - start);
+}
+
+TEST_F(MonitorTest, PlainLinesShowEveryFieldOfTheSimulatedRuntime) {
+  const Outcome result = run({"--frames", "3", "--rate", "50"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+
+  const std::vector<std::string> out = lines(result.out);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out[0], "connect library=" HALVEX_LIBRARY_PATH
+                    " runtime=simulated status=VRInitError_None code=0 connected=yes");
+  EXPECT_EQ(parsePlain(result.out)["frame"], 3);
+
+  // Each frame lists as many trackers as it counts, whatever the scene holds.
+  std::vector<std::string> frames;
+  std::map<std::string, int> trackerLines;
+  for (const std::string &line : out) {
+    if (line.rfind("frame ", 0) == 0) frames.push_back(line);
+    if (line.rfind("tracker ", 0) == 0) ++trackerLines[line.substr(8, line.find(' ', 8) - 8)];
+  }
+  double previous = 0.0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].rfind("frame " + std::to_string(i + 1) + " ", 0), 0u) << frames[i];
+    EXPECT_EQ(field(frames[i], "connected"), "yes");
+    EXPECT_EQ(std::to_string(trackerLines[std::to_string(i + 1)]), field(frames[i], "trackers"));
+    const double time = std::stod(field(frames[i], "time"));
+    EXPECT_GE(time, previous);
+    previous = time;
+  }
+  EXPECT_FALSE(scratchOfMonitorLeft());
+}
+
+TEST_F(MonitorTest, AnswersNoRuntimeGivesAreShownWithoutACrash) {
+  const fs::path csv = scratch_ / "wild.csv";
+  const Outcome result = run({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100",
+                              "--device", "63", "--csv", csv.string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+
+  const std::map<std::string, int> counts = parsePlain(result.out);
+  EXPECT_EQ(counts.at("frame"), 2);
+  EXPECT_EQ(counts.count("controller"), 0u);  // neither index names a device slot
+  EXPECT_EQ(counts.at("tracker"), 2 * 64);    // a count beyond the table lists the table
+  EXPECT_EQ(counts.at("device"), 2);
+  EXPECT_GT(counts.at("press"), 0);
+
+  EXPECT_NE(result.out.find("frame 1 "), std::string::npos);
+  EXPECT_NE(result.out.find(" left=none right=4000000000 trackers=4294967295 highest=4294967295"),
+            std::string::npos);
+  EXPECT_NE(result.out.find("tracker 1 n=1 index=4294967295 x=nan y=1e+300 z=-inf qw=nan qx=-0 "
+                            "qy=4.94065646e-324 qz=inf"),
+            std::string::npos);
+  EXPECT_NE(result.out.find(" x=nan y=1e+308 z=-1"), std::string::npos);
+
+  // Not-finite poses can't be replayed: comments, never rows.
+  const std::vector<std::string> rows = lines(readFile(csv));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], "time,device,x,y,z,qw,qx,qy,qz");
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i][0], '#') << rows[i];
+  EXPECT_EQ(rows.size(), 1u + 2 * 2);  // devices 5 and 63, two frames
+}
+
+TEST_F(MonitorTest, TerminalGetsATableRedrawnInPlace) {
+  const Outcome result =
+      runOnTerminal({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100"});
+  ASSERT_EQ(result.status, 0) << result.out;
+  for (const char *part : {"\x1b[H", "\x1b[J", "connection  VRInitError_None (0)", "left none",
+                           "right 4000000000", "generic trackers 4294967295", "highest 4294967295",
+                           "nan", "1.00e+300", "-inf", "trigger presses 32"}) {
+    EXPECT_NE(result.out.find(part), std::string::npos) << "no \"" << part << "\" in the table";
+  }
+  EXPECT_EQ(result.out.find("connect library="), std::string::npos);
+}
+
+TEST_F(MonitorTest, CsvRecordsTheShownDevicesEveryFrame) {
+  const fs::path csv = scratch_ / "session.csv";
+  const Outcome result =
+      run({"--frames", "3", "--rate", "50", "--device", "0", "--csv", csv.string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+
+  const std::vector<std::string> rows = lines(readFile(csv));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], "time,device,x,y,z,qw,qx,qy,qz");
+  int headsetRows = 0;
+  double previous = 0.0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i][0] == '#') continue;
+    std::vector<std::string> cells;
+    std::istringstream in(rows[i]);
+    for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 9u) << rows[i];
+    EXPECT_TRUE(matches(Value::Decimal, cells[0])) << rows[i];
+    const double time = std::stod(cells[0]);
+    EXPECT_GE(time, previous);
+    previous = time;
+    const int device = std::stoi(cells[1]);
+    EXPECT_TRUE(device >= 0 && device < 64) << rows[i];
+    for (size_t c = 2; c < cells.size(); ++c)
+      EXPECT_TRUE(matches(Value::Number, cells[c])) << rows[i];
+    if (device == 0) ++headsetRows;
+  }
+  EXPECT_EQ(headsetRows, 3);
+}
+
+TEST_F(MonitorTest, HelpNamesEveryOption) {
+  const Outcome result = run({"--help"});
+  EXPECT_EQ(result.status, 0);
+  for (const char *option : {"--runtime", "--scene", "--library", "--rate", "--frames", "--csv",
+                             "--device", "--plain", "--help"}) {
+    EXPECT_NE(result.out.find(option), std::string::npos) << option;
+  }
+}
+
+struct Refusal {
+  std::vector<std::string> args;
+  int status;
+  std::string message;  // a part of stderr
+};
+
+TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
+  const std::string missing = (scratch_ / "no-such-libHalvex.so").string();
+  const std::string unwritable = (scratch_ / "no-such-dir" / "session.csv").string();
+  const Refusal cases[] = {
+      {{"--bogus"}, 2, "unknown option '--bogus'"},
+      {{"stray"}, 2, "unexpected argument 'stray'"},
+      {{"--frames"}, 2, "--frames needs a value"},
+      {{"--frames", "0"}, 2, "--frames: '0'"},
+      {{"--frames", "-3"}, 2, "--frames: '-3'"},
+      {{"--frames=2x"}, 2, "--frames: '2x'"},
+      {{"--rate", "0"}, 2, "--rate: '0'"},
+      {{"--rate", "nan"}, 2, "--rate: 'nan'"},
+      {{"--rate", "5000"}, 2, "--rate: '5000'"},
+      {{"--runtime", "steam"}, 2, "--runtime: 'steam'"},
+      {{"--device", "64"}, 2, "--device: '64'"},
+      {{"--csv", ""}, 2, "--csv needs a file name"},
+      {{"--help=yes"}, 2, "--help takes no value"},
+      {{"--library", missing, "--frames", "1"}, 3, "cannot load libHalvex " + missing},
+      {{"--library", STUB_LACKING_POSE_PATH, "--frames", "1"},
+       3,
+       "lacks the export GetTrackedObjectPose"},
+      {{"--csv", unwritable, "--frames", "1"}, 1, "cannot write " + unwritable},
+  };
+  for (const Refusal &c : cases) {
+    std::string command;
+    for (const std::string &arg : c.args) command += " " + arg;
+    SCOPED_TRACE("halvex-monitor" + command);
+    const Outcome result = run(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.rfind("halvex-monitor: ", 0), 0u) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(scratchOfMonitorLeft());
+  }
+}
+
+struct RefusedConnection {
+  std::string name;
+  std::vector<std::string> args;
+  Environment env;
+  std::string message;
+};
+
+TEST_F(MonitorTest, RefusedConnectionNamesTheError) {
+  const std::string config = (scratch_ / "config").string();
+  const std::string log = (scratch_ / "log").string();
+  const std::string pathRegistry = (scratch_ / "openvrpaths.vrpath").string();
+  const RefusedConnection cases[] = {
+      {"no runtime where VR_OVERRIDE points",
+       {"--runtime", "system", "--frames", "1"},
+       {{"VR_OVERRIDE", (scratch_ / "no-runtime-here").string()},
+        {"VR_CONFIG_PATH", config},
+        {"VR_LOG_PATH", log},
+        {"VR_PATHREG_OVERRIDE", pathRegistry}},
+       "connection refused: VRInitError_Init_InstallationNotFound (100)"},
+      {"a named error from the library",
+       {"--library", WILD_STUB_PATH, "--frames", "1"},
+       {{"HALVEX_STUB_INIT_ERROR", "108"}},
+       "connection refused: VRInitError_Init_HmdNotFound (108)"},
+      {"an error without a name",
+       {"--library", WILD_STUB_PATH, "--frames", "1"},
+       {{"HALVEX_STUB_INIT_ERROR", "4242"}},
+       "connection refused: error 4242"},
+  };
+  for (const RefusedConnection &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome result = run(c.args, c.env);
+    EXPECT_EQ(result.status, 4);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    const std::vector<std::string> out = lines(result.out);
+    ASSERT_EQ(out.size(), 1u) << result.out;
+    EXPECT_TRUE(wellFormed(out[0], grammar().at("connect"))) << out[0];
+    EXPECT_EQ(field(out[0], "connected"), "no");
+  }
+}
+
+TEST_F(MonitorTest, InterruptEndsTheRunTidily) {
+  const fs::path csv = scratch_ / "interrupted.csv";
+  const pid_t pid = start({"--rate", "100", "--device", "0", "--csv", csv.string()}, {});
+  // Interrupt once it is under way: a few frames on stdout.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (readFile(scratch_ / "stdout").find("frame 3 ") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGINT);
+  const Outcome result = finish(pid);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_GE(parsePlain(result.out)["frame"], 3);
+  EXPECT_EQ(lines(readFile(csv)).at(0), "time,device,x,y,z,qw,qx,qy,qz");
+  EXPECT_FALSE(scratchOfMonitorLeft());
+}
+
+}  // namespace
