@@ -101,6 +101,12 @@ class DuplicateKeyFinder {
     return true;
   }
   const std::string &duplicate() const { return duplicate_; }
+  // Where the value being read when the parser stopped sits.
+  std::string nextValuePlace() {
+    if (frames_.empty()) return "top level";
+    countElement();
+    return path();
+  }
 
  private:
   struct Frame {
@@ -482,6 +488,9 @@ ParseResult parseScene(std::string_view text, const std::string &sceneName,
       root = json::parse(text.begin(), text.end(), std::ref(duplicates));
     } catch (const json::parse_error &e) {
       throw syntaxRefusal(sceneName, e.what());
+    } catch (const json::out_of_range &) {
+      // The one range error of parsing: a number beyond a double, as 1e999.
+      throw Refusal{sceneName, duplicates.nextValuePlace(), "must be a finite number"};
     }
     if (!duplicates.duplicate().empty()) {
       throw Refusal{sceneName, duplicates.duplicate(), "the field appears twice"};
