@@ -118,6 +118,7 @@ TEST(SceneParserTest, RefusesBadScenesNamingFilePlaceAndProblem) {
       {"no devices", "{}", "", "room.json: devices: missing field"},
       {"unknown top field", R"({"devices": [], "colour": 1})", "", "room.json: colour: unknown field (expected one of devices, events, description)"},
       {"duplicate field", R"({"devices": [{"index": 1, "index": 2}]})", "", "room.json: devices[0].index: the field appears twice"},
+      {"control characters in a name", R"({"devices": [], "a\nb": 1})", "", "room.json: a?b: unknown field (expected one of devices, events, description)"},
       {"devices not an array", R"({"devices": {}})", "", "room.json: devices: expected an array, found an object"},
       {"unknown device field", withDevice(R"({"index": 1, "class": "hmd", "speed": 3, "motion": {}})"), "", "room.json: devices[0].speed: unknown field (expected one of index, class, role, label, motion, pose_lost)"},
       {"index too big", withDevice(R"({"index": 64, "class": "hmd"})"), "", "room.json: devices[0].index: index outside 0..63"},

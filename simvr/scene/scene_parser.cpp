@@ -476,6 +476,14 @@ Refusal syntaxRefusal(const std::string &file, const std::string &what) {
   return {file, "JSON", message};
 }
 
+// One line on a terminal, whatever bytes the input held.
+std::string printable(std::string message) {
+  for (char &c : message) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return message;
+}
+
 }  // namespace
 
 ParseResult parseScene(std::string_view text, const std::string &sceneName,
@@ -499,10 +507,10 @@ ParseResult parseScene(std::string_view text, const std::string &sceneName,
     result.scene = parser.scene(root);
   } catch (const Refusal &r) {
     result.scene.reset();
-    result.error = r.file + ": " + r.place + ": " + r.problem;
+    result.error = printable(r.file + ": " + r.place + ": " + r.problem);
   } catch (const std::exception &e) {
     result.scene.reset();
-    result.error = sceneName + ": " + e.what();
+    result.error = printable(sceneName + ": " + e.what());
   } catch (...) {
     result.scene.reset();
     result.error = sceneName + ": the scene could not be read";
