@@ -35,6 +35,12 @@ void reset() {
   s.connectionsSinceReset = 0;
 }
 
+void releaseScriptControl() {
+  State &s = state();
+  Lock lock(s.lock);
+  s.scripted = false;
+}
+
 void setInitError(vr::EVRInitError error) {
   State &s = state();
   Lock lock(s.lock);

@@ -1,8 +1,58 @@
 #include "scene_hook.h"
 
-namespace simvr {
+#include "state.h"
 
-// Until scenes exist the unscripted runtime is an empty room.
-vr::EVRInitError startScene() { return vr::VRInitError_None; }
+#include <scene/default_scene.h>
+#include <scene/scene_engine.h>
+#include <scene/scene_parser.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace simvr {
+namespace {
+
+// A client that never polls must not make the queue grow without end.
+constexpr size_t kMaxPendingEvents = 1024;
+
+scene::ParseResult readScene() {
+  const char *path = std::getenv("HALVEX_SIM_SCENE");
+  if (path == nullptr || *path == '\0') return scene::defaultScene();
+  return scene::loadSceneFile(path);
+}
+
+void serve(scene::SceneEngine &engine, double seconds) noexcept {
+  const scene::Frame frame = engine.frameAt(seconds);
+  for (uint32_t i = 0; i < kSlotCount; ++i) setSlot(i, frame.slots[i]);
+  setRole(vr::TrackedControllerRole_LeftHand, frame.leftHand);
+  setRole(vr::TrackedControllerRole_RightHand, frame.rightHand);
+  for (const scene::DueEvent &due : engine.takeDueEvents(seconds)) {
+    if (pendingEvents() < kMaxPendingEvents) pushEvent(due.event, due.pose);
+  }
+}
+
+}  // namespace
+
+vr::EVRInitError startScene() {
+  try {
+    scene::ParseResult result = readScene();
+    if (!result.scene) {
+      std::fprintf(stderr, "simulated runtime: %s\n", result.error.c_str());
+      std::fflush(stderr);
+      return vr::VRInitError_Init_InstallationCorrupt;
+    }
+    // Nothing of an earlier connection's scene stays behind.
+    clearEvents();
+    auto engine = std::make_shared<scene::SceneEngine>(std::move(*result.scene));
+    serve(*engine, 0.0);
+    setAnimator([engine](double seconds) { serve(*engine, seconds); });
+    return vr::VRInitError_None;
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "simulated runtime: cannot start the scene: %s\n", e.what());
+    std::fflush(stderr);
+    return vr::VRInitError_Init_InstallationCorrupt;
+  }
+}
 
 }  // namespace simvr

@@ -70,6 +70,11 @@ struct Counters {
 // on no scene is loaded at connection time.
 void reset();
 
+// Gives up script control: from now on every connection loads its scene (the
+// file named by HALVEX_SIM_SCENE, or the built-in default scene), as in a
+// process that never called reset(). For tests of the scene loader.
+void releaseScriptControl();
+
 // What the next IVRClientCore::Init returns; none (0) accepts the connection.
 void setInitError(vr::EVRInitError error);
 // Whether "IVRSystem_017" is offered to a connected client.

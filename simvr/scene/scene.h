@@ -1,0 +1,112 @@
+// A scene for the simulated runtime: its devices, how each one moves and when
+// it loses its pose, and the button events it sends. Times are seconds since
+// the connection was made; positions metres; quaternions unit length.
+#ifndef SIMVR_SCENE_SCENE_H
+#define SIMVR_SCENE_SCENE_H
+
+#include <openvr.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace simvr::scene {
+
+struct Vec3 {
+  double x = 0.0, y = 0.0, z = 0.0;
+};
+
+struct Quat {
+  double w = 1.0, x = 0.0, y = 0.0, z = 0.0;
+};
+
+struct Pose {
+  Vec3 position;
+  Quat orientation;
+};
+
+struct StaticMotion {
+  Pose pose;
+};
+
+// Counter-clockwise seen from the tip of the axis, starting (phase 0) at the
+// centre plus the radius along the first in-plane direction (see motion.cpp).
+struct CircleMotion {
+  Vec3 centre;
+  double radius = 0.0;
+  double period = 1.0;
+  Vec3 axis{0.0, 1.0, 0.0};  // unit length
+  double phase = 0.0;        // in turns
+  Quat orientation;
+};
+
+// At `from` at phase 0, at `to` half a period later, eased so the device
+// never jumps.
+struct LineMotion {
+  Vec3 from;
+  Vec3 to;
+  double period = 1.0;
+  double phase = 0.0;  // in periods
+  Quat orientation;
+};
+
+struct Keyframe {
+  double time = 0.0;
+  Pose pose;
+};
+
+// Times shifted so the first frame plays at 0; held at the ends unless looping.
+struct KeyframeMotion {
+  std::vector<Keyframe> frames;  // non-empty, time non-decreasing
+  bool loop = false;
+};
+
+// A turn back and forth about an axis of the room, on top of the path's
+// orientation: angle(t) = amplitude * sin(2 pi t / period).
+struct Sway {
+  Vec3 axis{0.0, 1.0, 0.0};  // unit length
+  double amplitudeDegrees = 0.0;
+  double period = 1.0;
+};
+
+struct Motion {
+  std::variant<StaticMotion, CircleMotion, LineMotion, KeyframeMotion> path;
+  std::optional<Sway> sway;
+};
+
+// The pose is lost for from <= t < to; with `every` > 0 also in each interval
+// shifted by a whole number of `every` after it.
+struct LostInterval {
+  double from = 0.0;
+  double to = 0.0;
+  double every = 0.0;
+};
+
+struct Device {
+  uint32_t index = 0;
+  vr::ETrackedDeviceClass deviceClass = vr::TrackedDeviceClass_Invalid;
+  vr::ETrackedControllerRole role = vr::TrackedControllerRole_Invalid;
+  std::string label;
+  Motion motion;
+  std::vector<LostInterval> poseLost;
+};
+
+// Due at `time`, and with `every` > 0 again every `every` seconds after it.
+struct Event {
+  double time = 0.0;
+  double every = 0.0;
+  uint32_t device = 0;
+  vr::EVREventType type = vr::VREvent_ButtonPress;
+  vr::EVRButtonId button = vr::k_EButton_SteamVR_Trigger;
+};
+
+struct Scene {
+  std::vector<Device> devices;
+  std::vector<Event> events;
+};
+
+}  // namespace simvr::scene
+
+#endif  // SIMVR_SCENE_SCENE_H

@@ -1,0 +1,521 @@
+#include "scene_parser.h"
+
+#include "keyframe_csv.h"
+#include "motion.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace simvr::scene {
+namespace {
+
+using nlohmann::json;
+
+constexpr double kMaxSeconds = 1e6;
+constexpr double kMinPeriod = 0.001;
+constexpr double kMaxCoordinate = 1000.0;
+constexpr size_t kMaxLabel = 64;
+
+// A refusal on its way out of the parse; caught in parseScene.
+struct Refusal {
+  std::string file;
+  std::string place;
+  std::string problem;
+};
+
+const std::map<std::string, vr::ETrackedDeviceClass> kClasses = {
+    {"hmd", vr::TrackedDeviceClass_HMD},
+    {"controller", vr::TrackedDeviceClass_Controller},
+    {"generic_tracker", vr::TrackedDeviceClass_GenericTracker},
+    {"tracking_reference", vr::TrackedDeviceClass_TrackingReference},
+    {"display_redirect", vr::TrackedDeviceClass_DisplayRedirect},
+};
+const std::map<std::string, vr::ETrackedControllerRole> kRoles = {
+    {"left_hand", vr::TrackedControllerRole_LeftHand},
+    {"right_hand", vr::TrackedControllerRole_RightHand},
+};
+enum class MotionType { Static, Circle, Line, Keyframes };
+const std::map<std::string, MotionType> kMotionTypes = {
+    {"static", MotionType::Static},
+    {"circle", MotionType::Circle},
+    {"line", MotionType::Line},
+    {"keyframes", MotionType::Keyframes},
+};
+const std::map<std::string, vr::EVREventType> kEventTypes = {
+    {"button_press", vr::VREvent_ButtonPress},
+    {"button_unpress", vr::VREvent_ButtonUnpress},
+};
+const std::map<std::string, vr::EVRButtonId> kButtons = {
+    {"trigger", vr::k_EButton_SteamVR_Trigger}, {"grip", vr::k_EButton_Grip},
+    {"menu", vr::k_EButton_ApplicationMenu},    {"system", vr::k_EButton_System},
+    {"touchpad", vr::k_EButton_SteamVR_Touchpad}, {"a", vr::k_EButton_A},
+};
+
+template <typename Map>
+std::string namesOf(const Map &map) {
+  std::string names;
+  for (const auto &entry : map) names += (names.empty() ? "\"" : ", \"") + entry.first + "\"";
+  return names;
+}
+
+std::string typeName(const json &j) {
+  if (j.is_null()) return "null";
+  if (j.is_boolean()) return "a boolean";
+  if (j.is_number()) return "a number";
+  if (j.is_string()) return "a string";
+  if (j.is_array()) return "an array";
+  return "an object";
+}
+
+// Keeps the first duplicate key the JSON parser meets, with its path: the
+// parsed object would silently keep only the last one.
+class DuplicateKeyFinder {
+ public:
+  bool operator()(int, json::parse_event_t event, json &parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start:
+      case json::parse_event_t::array_start:
+        countElement();
+        frames_.push_back(Frame{event == json::parse_event_t::object_start, {}, {}, -1});
+        break;
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end:
+        if (!frames_.empty()) frames_.pop_back();
+        break;
+      case json::parse_event_t::key:
+        if (!frames_.empty() && parsed.is_string()) {
+          Frame &frame = frames_.back();
+          frame.key = parsed.get<std::string>();
+          if (!frame.keys.insert(frame.key).second && duplicate_.empty()) duplicate_ = path();
+        }
+        break;
+      case json::parse_event_t::value:
+        countElement();
+        break;
+    }
+    return true;
+  }
+  const std::string &duplicate() const { return duplicate_; }
+  // Where the value being read when the parser stopped sits.
+  std::string nextValuePlace() {
+    if (frames_.empty()) return "top level";
+    countElement();
+    return path();
+  }
+
+ private:
+  struct Frame {
+    bool isObject;
+    std::set<std::string> keys;
+    std::string key;
+    long index;
+  };
+  void countElement() {
+    if (!frames_.empty() && !frames_.back().isObject) ++frames_.back().index;
+  }
+  std::string path() const {
+    std::string p;
+    for (const Frame &frame : frames_) {
+      if (frame.isObject) {
+        p += (p.empty() ? "" : ".") + frame.key;
+      } else {
+        p += "[" + std::to_string(frame.index) + "]";
+      }
+    }
+    return p;
+  }
+  std::vector<Frame> frames_;
+  std::string duplicate_;
+};
+
+class Parser {
+ public:
+  Parser(std::string sceneName, std::string directory, const FileReader &readFile)
+      : sceneName_(std::move(sceneName)), directory_(std::move(directory)), readFile_(readFile) {}
+
+  Scene scene(const json &root) {
+    const std::string top = "top level";
+    if (!root.is_object()) fail(top, "expected an object, found " + typeName(root));
+    fields(root, "", {"devices", "events", "description"});
+    if (root.contains("description")) text(root["description"], "description");
+    Scene scene;
+    const json &devices = required(root, "devices", "");
+    if (!devices.is_array()) fail("devices", "expected an array, found " + typeName(devices));
+    std::map<uint32_t, std::string> indexPlaces;
+    std::map<vr::ETrackedControllerRole, std::string> rolePlaces;
+    for (size_t i = 0; i < devices.size(); ++i) {
+      const std::string place = "devices[" + std::to_string(i) + "]";
+      Device d = device(devices[i], place);
+      const auto [known, added] = indexPlaces.emplace(d.index, place);
+      if (!added) fail(place + ".index", "index " + std::to_string(d.index) + " is already used by " + known->second);
+      if (d.role != vr::TrackedControllerRole_Invalid) {
+        const auto [holder, taken] = rolePlaces.emplace(d.role, place);
+        if (!taken) fail(place + ".role", "the role is already held by " + holder->second);
+      }
+      scene.devices.push_back(std::move(d));
+    }
+    if (root.contains("events")) {
+      const json &events = root["events"];
+      if (!events.is_array()) fail("events", "expected an array, found " + typeName(events));
+      for (size_t i = 0; i < events.size(); ++i) {
+        const std::string place = "events[" + std::to_string(i) + "]";
+        Event e = event(events[i], place);
+        if (indexPlaces.count(e.device) == 0) {
+          fail(place + ".device", "no device with index " + std::to_string(e.device) + " in the scene");
+        }
+        scene.events.push_back(e);
+      }
+    }
+    return scene;
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string &place, const std::string &problem) const {
+    throw Refusal{sceneName_, place, problem};
+  }
+
+  static std::string join(const std::string &path, const std::string &key) {
+    return path.empty() ? key : path + "." + key;
+  }
+
+  // Refuses any field not named in `allowed`.
+  void fields(const json &object, const std::string &path,
+              std::initializer_list<const char *> allowed) const {
+    for (const auto &item : object.items()) {
+      bool known = false;
+      std::string list;
+      for (const char *name : allowed) {
+        known = known || item.key() == name;
+        list += (list.empty() ? "" : ", ") + std::string(name);
+      }
+      if (!known) fail(join(path, item.key()), "unknown field (expected one of " + list + ")");
+    }
+  }
+
+  const json &required(const json &object, const char *key, const std::string &path) const {
+    if (!object.contains(key)) fail(join(path, key), "missing field");
+    return object[key];
+  }
+
+  void object(const json &j, const std::string &place) const {
+    if (!j.is_object()) fail(place, "expected an object, found " + typeName(j));
+  }
+
+  double number(const json &j, const std::string &place) const {
+    if (!j.is_number()) fail(place, "expected a number, found " + typeName(j));
+    const double value = j.get<double>();
+    if (!std::isfinite(value)) fail(place, "must be a finite number");
+    return value;
+  }
+
+  double seconds(const json &j, const std::string &place) const {
+    const double value = number(j, place);
+    if (value < 0.0 || value > kMaxSeconds) fail(place, "must be between 0 and 1e6 seconds");
+    return value;
+  }
+
+  double period(const json &j, const std::string &place) const {
+    const double value = number(j, place);
+    if (value < kMinPeriod || value > kMaxSeconds) {
+      fail(place, "must be between 0.001 and 1e6 seconds");
+    }
+    return value;
+  }
+
+  uint32_t deviceIndex(const json &j, const std::string &place) const {
+    if (!j.is_number()) fail(place, "expected a device index, found " + typeName(j));
+    if (!j.is_number_integer()) fail(place, "must be a whole number from 0 to 63");
+    if (j.is_number_unsigned() ? j.get<uint64_t>() >= vr::k_unMaxTrackedDeviceCount
+                               : j.get<int64_t>() < 0 ||
+                                     j.get<int64_t>() >= vr::k_unMaxTrackedDeviceCount) {
+      fail(place, "index outside 0..63");
+    }
+    return static_cast<uint32_t>(j.get<int64_t>());
+  }
+
+  std::string text(const json &j, const std::string &place) const {
+    if (!j.is_string()) fail(place, "expected a string, found " + typeName(j));
+    return j.get<std::string>();
+  }
+
+  template <typename Map>
+  typename Map::mapped_type name(const json &j, const std::string &place, const Map &map,
+                                 const char *what) const {
+    const std::string value = text(j, place);
+    const auto found = map.find(value);
+    if (found == map.end()) {
+      fail(place, "unknown " + std::string(what) + " \"" + value.substr(0, 40) +
+                      "\" (expected one of " + namesOf(map) + ")");
+    }
+    return found->second;
+  }
+
+  bool flag(const json &j, const std::string &place) const {
+    if (!j.is_boolean()) fail(place, "expected true or false, found " + typeName(j));
+    return j.get<bool>();
+  }
+
+  Vec3 vector(const json &j, const std::string &place, double limit) const {
+    if (!j.is_array() || j.size() != 3) fail(place, "expected an array of three numbers [x, y, z]");
+    double v[3];
+    for (size_t i = 0; i < 3; ++i) {
+      v[i] = number(j[i], place + "[" + std::to_string(i) + "]");
+      if (std::abs(v[i]) > limit) {
+        fail(place + "[" + std::to_string(i) + "]",
+             "must be between -" + std::to_string(static_cast<int>(limit)) + " and " +
+                 std::to_string(static_cast<int>(limit)));
+      }
+    }
+    return {v[0], v[1], v[2]};
+  }
+
+  Vec3 position(const json &j, const std::string &place) const {
+    return vector(j, place, kMaxCoordinate);
+  }
+
+  Vec3 axis(const json &j, const std::string &place) const {
+    const Vec3 v = vector(j, place, kMaxCoordinate);
+    if (std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) < 1e-6) fail(place, "the axis has no length");
+    return normalized(v);
+  }
+
+  Quat orientation(const json &j, const std::string &place) const {
+    if (!j.is_array() || j.size() != 4) {
+      fail(place, "expected an array of four numbers [w, x, y, z]");
+    }
+    double q[4];
+    for (size_t i = 0; i < 4; ++i) {
+      q[i] = number(j[i], place + "[" + std::to_string(i) + "]");
+      if (std::abs(q[i]) > kMaxCoordinate) {
+        fail(place + "[" + std::to_string(i) + "]", "must be between -1000 and 1000");
+      }
+    }
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (length < 1e-6) fail(place, "the quaternion has no length");
+    return normalized(Quat{q[0], q[1], q[2], q[3]});
+  }
+
+  Quat optionalOrientation(const json &m, const std::string &path) const {
+    return m.contains("orientation") ? orientation(m["orientation"], join(path, "orientation"))
+                                     : Quat{};
+  }
+
+  double optionalPhase(const json &m, const std::string &path) const {
+    if (!m.contains("phase")) return 0.0;
+    const double value = number(m["phase"], join(path, "phase"));
+    if (std::abs(value) > kMaxSeconds) fail(join(path, "phase"), "must be between -1e6 and 1e6");
+    return value;
+  }
+
+  Device device(const json &j, const std::string &path) {
+    object(j, path);
+    fields(j, path, {"index", "class", "role", "label", "motion", "pose_lost"});
+    Device d;
+    d.index = deviceIndex(required(j, "index", path), join(path, "index"));
+    d.deviceClass = name(required(j, "class", path), join(path, "class"), kClasses, "class");
+    if (j.contains("role")) {
+      d.role = name(j["role"], join(path, "role"), kRoles, "role");
+      if (d.deviceClass != vr::TrackedDeviceClass_Controller) {
+        fail(join(path, "role"), "only a controller can hold a role");
+      }
+    }
+    if (j.contains("label")) {
+      d.label = text(j["label"], join(path, "label"));
+      if (d.label.empty() || d.label.size() > kMaxLabel) {
+        fail(join(path, "label"), "must be 1 to 64 characters");
+      }
+      for (char c : d.label) {
+        if (c < 0x21 || c > 0x7e) {
+          fail(join(path, "label"), "must be printable ASCII without spaces");
+        }
+      }
+    }
+    d.motion = motion(required(j, "motion", path), join(path, "motion"));
+    if (j.contains("pose_lost")) d.poseLost = poseLost(j["pose_lost"], join(path, "pose_lost"));
+    return d;
+  }
+
+  Motion motion(const json &m, const std::string &path) {
+    object(m, path);
+    const MotionType type =
+        name(required(m, "type", path), join(path, "type"), kMotionTypes, "motion type");
+    Motion motion;
+    if (type == MotionType::Static) {
+      fields(m, path, {"type", "position", "orientation", "sway"});
+      StaticMotion s;
+      s.pose.position = position(required(m, "position", path), join(path, "position"));
+      s.pose.orientation = optionalOrientation(m, path);
+      motion.path = s;
+    } else if (type == MotionType::Circle) {
+      fields(m, path, {"type", "centre", "radius", "period", "axis", "phase", "orientation", "sway"});
+      CircleMotion c;
+      c.centre = position(required(m, "centre", path), join(path, "centre"));
+      c.radius = number(required(m, "radius", path), join(path, "radius"));
+      if (c.radius < 0.0 || c.radius > kMaxCoordinate) {
+        fail(join(path, "radius"), "must be between 0 and 1000 metres");
+      }
+      c.period = period(required(m, "period", path), join(path, "period"));
+      if (m.contains("axis")) c.axis = axis(m["axis"], join(path, "axis"));
+      c.phase = optionalPhase(m, path);
+      c.orientation = optionalOrientation(m, path);
+      motion.path = c;
+    } else if (type == MotionType::Line) {
+      fields(m, path, {"type", "from", "to", "period", "phase", "orientation", "sway"});
+      LineMotion l;
+      l.from = position(required(m, "from", path), join(path, "from"));
+      l.to = position(required(m, "to", path), join(path, "to"));
+      l.period = period(required(m, "period", path), join(path, "period"));
+      l.phase = optionalPhase(m, path);
+      l.orientation = optionalOrientation(m, path);
+      motion.path = l;
+    } else {
+      fields(m, path, {"type", "file", "device", "loop", "sway"});
+      KeyframeMotion k;
+      const std::string file = text(required(m, "file", path), join(path, "file"));
+      const uint32_t device = deviceIndex(required(m, "device", path), join(path, "device"));
+      if (m.contains("loop")) k.loop = flag(m["loop"], join(path, "loop"));
+      k.frames = keyframes(file, device, path);
+      motion.path = std::move(k);
+    }
+    if (m.contains("sway")) motion.sway = sway(m["sway"], join(path, "sway"));
+    return motion;
+  }
+
+  std::vector<Keyframe> keyframes(const std::string &file, uint32_t device,
+                                  const std::string &path) {
+    if (file.empty()) fail(join(path, "file"), "the file name is empty");
+    const std::string resolved =
+        directory_.empty() || file.front() == '/' ? file : directory_ + "/" + file;
+    std::string contents;
+    std::string error;
+    if (!readFile_ || !readFile_(resolved, contents, error)) {
+      fail(join(path, "file"), "cannot read " + resolved + ": " + error);
+    }
+    Recording recording;
+    if (!parseRecording(contents, recording, error)) {
+      const size_t colon = error.find(": ");
+      throw Refusal{resolved, error.substr(0, colon), error.substr(colon + 2)};
+    }
+    std::vector<Keyframe> &frames = recording.devices[device];
+    if (frames.empty()) {
+      fail(join(path, "device"), "no rows for device " + std::to_string(device) + " in " + resolved);
+    }
+    return std::move(frames);
+  }
+
+  Sway sway(const json &j, const std::string &path) const {
+    object(j, path);
+    fields(j, path, {"axis", "amplitude", "period"});
+    Sway s;
+    if (j.contains("axis")) s.axis = axis(j["axis"], join(path, "axis"));
+    s.amplitudeDegrees = number(required(j, "amplitude", path), join(path, "amplitude"));
+    if (s.amplitudeDegrees < 0.0 || s.amplitudeDegrees > 180.0) {
+      fail(join(path, "amplitude"), "must be between 0 and 180 degrees");
+    }
+    s.period = period(required(j, "period", path), join(path, "period"));
+    return s;
+  }
+
+  std::vector<LostInterval> poseLost(const json &j, const std::string &path) const {
+    if (!j.is_array()) fail(path, "expected an array, found " + typeName(j));
+    std::vector<LostInterval> intervals;
+    for (size_t i = 0; i < j.size(); ++i) {
+      const std::string place = path + "[" + std::to_string(i) + "]";
+      object(j[i], place);
+      fields(j[i], place, {"from", "to", "every"});
+      LostInterval interval;
+      interval.from = seconds(required(j[i], "from", place), join(place, "from"));
+      interval.to = seconds(required(j[i], "to", place), join(place, "to"));
+      if (interval.to <= interval.from) fail(join(place, "to"), "must be later than from");
+      if (j[i].contains("every")) {
+        interval.every = period(j[i]["every"], join(place, "every"));
+        if (interval.to - interval.from >= interval.every) {
+          fail(join(place, "every"), "must be longer than the interval from..to");
+        }
+      }
+      intervals.push_back(interval);
+    }
+    return intervals;
+  }
+
+  Event event(const json &j, const std::string &path) const {
+    object(j, path);
+    fields(j, path, {"time", "every", "device", "type", "button"});
+    Event e;
+    e.time = seconds(required(j, "time", path), join(path, "time"));
+    if (j.contains("every")) e.every = period(j["every"], join(path, "every"));
+    e.device = deviceIndex(required(j, "device", path), join(path, "device"));
+    e.type = name(required(j, "type", path), join(path, "type"), kEventTypes, "event type");
+    e.button = name(required(j, "button", path), join(path, "button"), kButtons, "button");
+    return e;
+  }
+
+  std::string sceneName_;
+  std::string directory_;
+  const FileReader &readFile_;
+};
+
+// "[json.exception.parse_error.101] parse error at line 3, column 5: x" -> "line 3, column 5", "x"
+Refusal syntaxRefusal(const std::string &file, const std::string &what) {
+  std::string message = what;
+  const size_t bracket = message.find("] ");
+  if (message.rfind("[json.exception.", 0) == 0 && bracket != std::string::npos) {
+    message = message.substr(bracket + 2);
+  }
+  const std::string at = "parse error at ";
+  if (message.rfind(at, 0) == 0) message = message.substr(at.size());
+  const size_t colon = message.find(": ");
+  if (message.rfind("line ", 0) == 0 && colon != std::string::npos) {
+    return {file, message.substr(0, colon), message.substr(colon + 2)};
+  }
+  return {file, "JSON", message};
+}
+
+// One line on a terminal, whatever bytes the input held.
+std::string printable(std::string message) {
+  for (char &c : message) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return message;
+}
+
+}  // namespace
+
+ParseResult parseScene(std::string_view text, const std::string &sceneName,
+                       const std::string &directory, const FileReader &readFile) {
+  ParseResult result;
+  try {
+    DuplicateKeyFinder duplicates;
+    json root;
+    try {
+      root = json::parse(text.begin(), text.end(), std::ref(duplicates));
+    } catch (const json::parse_error &e) {
+      throw syntaxRefusal(sceneName, e.what());
+    } catch (const json::out_of_range &) {
+      // The one range error of parsing: a number beyond a double, as 1e999.
+      throw Refusal{sceneName, duplicates.nextValuePlace(), "must be a finite number"};
+    }
+    if (!duplicates.duplicate().empty()) {
+      throw Refusal{sceneName, duplicates.duplicate(), "the field appears twice"};
+    }
+    Parser parser(sceneName, directory, readFile);
+    result.scene = parser.scene(root);
+  } catch (const Refusal &r) {
+    result.scene.reset();
+    result.error = printable(r.file + ": " + r.place + ": " + r.problem);
+  } catch (const std::exception &e) {
+    result.scene.reset();
+    result.error = printable(sceneName + ": " + e.what());
+  } catch (...) {
+    result.scene.reset();
+    result.error = sceneName + ": the scene could not be read";
+  }
+  return result;
+}
+
+}  // namespace simvr::scene

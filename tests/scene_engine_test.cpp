@@ -1,0 +1,129 @@
+// The scene engine: what every slot holds at a moment, and button events
+// queued once when due, with the device's pose at that moment.
+#include <scene/motion.h>
+#include <scene/scene_engine.h>
+
+#include <gtest/gtest.h>
+
+namespace halvex_test {
+namespace {
+
+using namespace simvr::scene;
+
+Device movingTracker(uint32_t index) {
+  Device d;
+  d.index = index;
+  d.deviceClass = vr::TrackedDeviceClass_GenericTracker;
+  LineMotion l;
+  l.from = {0.0, 1.0, 0.0};
+  l.to = {4.0, 1.0, 0.0};
+  l.period = 8.0;  // x = 2 at t = 2, x = 4 at t = 4
+  d.motion.path = l;
+  d.poseLost.push_back({3.0, 3.5, 0.0});
+  return d;
+}
+
+Device controller(uint32_t index, vr::ETrackedControllerRole role) {
+  Device d;
+  d.index = index;
+  d.deviceClass = vr::TrackedDeviceClass_Controller;
+  d.role = role;
+  d.motion.path = StaticMotion{{{0.25, 1.0, -0.5}, {}}};
+  return d;
+}
+
+Event press(double time, double every, uint32_t device) {
+  Event e;
+  e.time = time;
+  e.every = every;
+  e.device = device;
+  e.type = vr::VREvent_ButtonPress;
+  e.button = vr::k_EButton_SteamVR_Trigger;
+  return e;
+}
+
+TEST(SceneEngineTest, FrameHoldsTheSceneDevicesAndNothingElse) {
+  Scene scene;
+  scene.devices = {movingTracker(7), controller(2, vr::TrackedControllerRole_RightHand)};
+  const SceneEngine engine(scene);
+
+  const Frame frame = engine.frameAt(2.0);
+  EXPECT_EQ(frame.slots[7].deviceClass, vr::TrackedDeviceClass_GenericTracker);
+  EXPECT_FLOAT_EQ(frame.slots[7].pose.m[0][3], 2.0f);
+  EXPECT_TRUE(frame.slots[7].poseIsValid);
+  EXPECT_TRUE(frame.slots[7].connected);
+  EXPECT_EQ(frame.rightHand, 2u);
+  EXPECT_EQ(frame.leftHand, vr::k_unTrackedDeviceIndexInvalid);
+  for (uint32_t i : {0u, 1u, 3u, 63u}) {
+    EXPECT_EQ(frame.slots[i].deviceClass, vr::TrackedDeviceClass_Invalid) << i;
+    EXPECT_FALSE(frame.slots[i].connected) << i;
+  }
+  EXPECT_FALSE(engine.frameAt(3.2).slots[7].poseIsValid);
+  EXPECT_TRUE(engine.frameAt(3.5).slots[7].poseIsValid);
+}
+
+TEST(SceneEngineTest, OneTimeEventIsQueuedOnceWhenDue) {
+  Scene scene;
+  scene.devices = {controller(3, vr::TrackedControllerRole_RightHand)};
+  scene.events = {press(0.0, 0.0, 3), press(1.0, 0.0, 3)};
+  SceneEngine engine(scene);
+
+  // Due at t = 0: the first look after connecting finds it.
+  const std::vector<DueEvent> first = engine.takeDueEvents(0.0);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].event.eventType, static_cast<uint32_t>(vr::VREvent_ButtonPress));
+  EXPECT_EQ(first[0].event.trackedDeviceIndex, 3u);
+  EXPECT_EQ(first[0].event.data.controller.button,
+            static_cast<uint32_t>(vr::k_EButton_SteamVR_Trigger));
+  EXPECT_EQ(first[0].pose.mDeviceToAbsoluteTracking.m[2][3], -0.5f);
+  EXPECT_TRUE(first[0].pose.bPoseIsValid);
+
+  EXPECT_TRUE(engine.takeDueEvents(0.99).empty());
+  EXPECT_EQ(engine.takeDueEvents(1.0).size(), 1u);
+  EXPECT_TRUE(engine.takeDueEvents(1.0).empty());
+  EXPECT_TRUE(engine.takeDueEvents(50.0).empty());
+}
+
+TEST(SceneEngineTest, RepeatingEventIsQueuedAtEachOccurrenceInOrder) {
+  Scene scene;
+  scene.devices = {movingTracker(7), controller(3, vr::TrackedControllerRole_LeftHand)};
+  scene.events = {press(1.0, 2.0, 7), press(2.5, 0.0, 3)};
+  SceneEngine engine(scene);
+
+  EXPECT_TRUE(engine.takeDueEvents(0.9).empty());
+  EXPECT_EQ(engine.takeDueEvents(1.0).size(), 1u);
+  EXPECT_EQ(engine.takeDueEvents(2.9).size(), 1u);  // the one-time press at 2.5
+
+  // A late look gets every missed occurrence, oldest first, each with the
+  // pose the device had when it was due and its age.
+  const std::vector<DueEvent> late = engine.takeDueEvents(7.5);
+  ASSERT_EQ(late.size(), 3u);  // 3, 5, 7
+  const double due[] = {3.0, 5.0, 7.0};
+  for (size_t i = 0; i < late.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(late[i].time, due[i]);
+    EXPECT_FLOAT_EQ(late[i].event.eventAgeSeconds, static_cast<float>(7.5 - due[i]));
+    const Pose expected = poseAt(scene.devices[0].motion, due[i]);
+    EXPECT_EQ(late[i].pose.mDeviceToAbsoluteTracking.m[0][3],
+              static_cast<float>(expected.position.x));
+  }
+  // Due at 3.0, inside the pose loss 3.0..3.5: delivered with an invalid pose.
+  EXPECT_FALSE(late[0].pose.bPoseIsValid);
+  EXPECT_TRUE(late[1].pose.bPoseIsValid);
+  EXPECT_TRUE(engine.takeDueEvents(8.9).empty());
+  EXPECT_EQ(engine.takeDueEvents(9.0).size(), 1u);
+}
+
+TEST(SceneEngineTest, LongSilenceQueuesOnlyTheLatestOccurrences) {
+  Scene scene;
+  scene.devices = {controller(3, vr::TrackedControllerRole_RightHand)};
+  scene.events = {press(0.0, 0.001, 3)};
+  SceneEngine engine(scene);
+  const std::vector<DueEvent> due = engine.takeDueEvents(1000.0);
+  ASSERT_EQ(due.size(), SceneEngine::kMaxCatchUp);
+  EXPECT_NEAR(due.back().time, 1000.0, 1e-6);
+  EXPECT_LE(due.back().time, 1000.0);
+}
+
+}  // namespace
+}  // namespace halvex_test

@@ -1,0 +1,139 @@
+// Scenes through the real loader, as a host meets them: the runtime not under
+// script control loads the scene named by HALVEX_SIM_SCENE (or its built-in
+// default) at connection, and a bad scene fails the connection with 101 and
+// one message on stderr.
+#include "support/simulated_runtime_test.h"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace halvex_test {
+namespace {
+
+class SceneLoaderTest : public SimulatedRuntimeTest {
+ protected:
+  void SetUp() override {
+    SimulatedRuntimeTest::SetUp();
+    char dir[] = "/tmp/halvex-scene-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    const char *old = std::getenv("HALVEX_SIM_SCENE");
+    if (old != nullptr) oldScene_ = old;
+    unsetenv("HALVEX_SIM_SCENE");
+    simvr::releaseScriptControl();
+  }
+  void TearDown() override {
+    if (oldScene_) {
+      setenv("HALVEX_SIM_SCENE", oldScene_->c_str(), 1);
+    } else {
+      unsetenv("HALVEX_SIM_SCENE");
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+    SimulatedRuntimeTest::TearDown();
+  }
+
+  // Writes a file into the scratch directory; returns its path.
+  std::string write(const std::string &name, const std::string &contents) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path) << contents;
+    return path;
+  }
+  void useScene(const std::string &path) { setenv("HALVEX_SIM_SCENE", path.c_str(), 1); }
+
+  std::string dir_;
+  std::optional<std::string> oldScene_;
+};
+
+TEST_F(SceneLoaderTest, ServesTheNamedSceneFile) {
+  useScene(write("room.json", R"({
+    "devices": [
+      {"index": 0, "class": "hmd", "label": "SIM-HMD-0001",
+       "motion": {"type": "static", "position": [0.0, 1.7, 0.0]}},
+      {"index": 3, "class": "controller", "role": "right_hand",
+       "motion": {"type": "static", "position": [0.25, 1.0, -0.5]}},
+      {"index": 5, "class": "generic_tracker",
+       "motion": {"type": "static", "position": [1.0, 1.25, 0.5], "orientation": [1, 0, 0, 0]}}
+    ],
+    "events": [{"time": 0.0, "device": 3, "type": "button_press", "button": "trigger"}]
+  })"));
+  connect();
+  EXPECT_EQ(halvex().GetTrackedObjectYPosition(0), 1.7f);
+  EXPECT_EQ(halvex().GetTrackedObjectXPosition(3), 0.25);
+  EXPECT_EQ(halvex().GetTrackedObjectZPosition(5), 0.5);
+  EXPECT_EQ(halvex().GetRightControllerIndex(), 3u);
+  EXPECT_EQ(halvex().GetLeftControllerIndex(), vr::k_unTrackedDeviceIndexInvalid);
+  EXPECT_EQ(halvex().GetNumberOfGenericTrackers(), 1u);
+  EXPECT_EQ(halvex().GetGenericTrackerIndex(0), 5u);
+  // The press due at 0 was queued by the first call after connecting.
+  EXPECT_EQ(simvr::pendingEvents(), 1u);
+}
+
+TEST_F(SceneLoaderTest, ReplaysKeyframesNextToTheSceneFile) {
+  write("rec.csv",
+        "time,device,x,y,z,qw,qx,qy,qz\n"
+        "0,2,0.5,1.5,-1,1,0,0,0\n"
+        "1000,2,0.5,1.5,-1,1,0,0,0\n");
+  useScene(write("replay.json", R"({"devices": [
+      {"index": 2, "class": "generic_tracker",
+       "motion": {"type": "keyframes", "file": "rec.csv", "device": 2}}]})"));
+  connect();
+  EXPECT_EQ(halvex().GetTrackedObjectXPosition(2), 0.5);
+  EXPECT_EQ(halvex().GetTrackedObjectYPosition(2), 1.5);
+  EXPECT_EQ(halvex().GetTrackedObjectQuaternionW(2), 1.0);
+}
+
+TEST_F(SceneLoaderTest, ServesTheBuiltInRoomWithoutASceneFile) {
+  connect();
+  EXPECT_EQ(halvex().GetLeftControllerIndex(), 3u);
+  EXPECT_EQ(halvex().GetRightControllerIndex(), 4u);
+  // Base stations high in the corners; the headset at head height.
+  EXPECT_GT(halvex().GetTrackedObjectYPosition(1), 2.0);
+  EXPECT_GT(halvex().GetTrackedObjectYPosition(2), 2.0);
+  EXPECT_NEAR(halvex().GetTrackedObjectYPosition(0), 1.7, 0.1);
+  // Three trackers; the highest moves around at 1.5 m.
+  EXPECT_EQ(halvex().GetNumberOfGenericTrackers(), 3u);
+  EXPECT_EQ(halvex().GetCurrentHighestGenericTrackerIndex(), 7u);
+}
+
+TEST_F(SceneLoaderTest, BadSceneFailsTheConnectionWithOneMessage) {
+  const std::string path = write("bad.json", R"({"devices": [{"index": 64, "class": "hmd"}]})");
+  useScene(path);
+  testing::internal::CaptureStderr();
+  const int32_t result = halvex().InitOpenVRConnection();
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(result, vr::VRInitError_Init_InstallationCorrupt);
+  EXPECT_FALSE(halvex().IsOpenVRConnected());
+  const std::string message =
+      "simulated runtime: " + path + ": devices[0].index: index outside 0..63\n";
+  const size_t at = stderrText.find(message);
+  ASSERT_NE(at, std::string::npos) << stderrText;
+  EXPECT_EQ(stderrText.find("simulated runtime:", at + 1), std::string::npos) << stderrText;
+}
+
+TEST_F(SceneLoaderTest, MissingSceneFileFailsTheConnection) {
+  const std::string path = dir_ + "/nowhere.json";
+  useScene(path);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(halvex().InitOpenVRConnection(), vr::VRInitError_Init_InstallationCorrupt);
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  EXPECT_NE(stderrText.find("simulated runtime: " + path +
+                            ": cannot read the scene: No such file or directory"),
+            std::string::npos)
+      << stderrText;
+}
+
+TEST_F(SceneLoaderTest, ScriptedRuntimeIgnoresTheSceneVariable) {
+  useScene(dir_ + "/nowhere.json");
+  simvr::reset();
+  connect();
+  EXPECT_EQ(halvex().GetNumberOfGenericTrackers(), 0u);
+}
+
+}  // namespace
+}  // namespace halvex_test
