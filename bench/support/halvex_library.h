@@ -3,28 +3,11 @@
 #ifndef HALVEX_BENCH_HALVEX_LIBRARY_H
 #define HALVEX_BENCH_HALVEX_LIBRARY_H
 
-#include <cstdint>
+#include <hostkit/halvex_binding.h>
 
 namespace halvex_bench {
 
-struct HalvexExports {
-  int32_t (*InitOpenVRConnection)();
-  bool (*IsOpenVRConnected)();
-  double (*GetTrackedObjectXPosition)(int32_t);
-  double (*GetTrackedObjectYPosition)(int32_t);
-  double (*GetTrackedObjectZPosition)(int32_t);
-  double (*GetTrackedObjectQuaternionW)(int32_t);
-  double (*GetTrackedObjectQuaternionX)(int32_t);
-  double (*GetTrackedObjectQuaternionY)(int32_t);
-  double (*GetTrackedObjectQuaternionZ)(int32_t);
-  double *(*GetTrackedObjectPose)(int32_t);
-  uint32_t (*GetLeftControllerIndex)();
-  uint32_t (*GetRightControllerIndex)();
-  uint32_t (*GetNumberOfGenericTrackers)();
-  uint32_t (*GetGenericTrackerIndex)(int32_t);
-  uint32_t (*GetCurrentHighestGenericTrackerIndex)();
-  double *(*GetControllerPositionAtTriggerPress)();
-};
+using HalvexExports = hostkit::HalvexApi;
 
 // Loads the freshly built libHalvex once (it stays loaded until the process
 // ends) and binds every export. Prints what is missing and exits on failure.

@@ -3,16 +3,16 @@
 #ifndef HALVEX_BENCH_SIMULATED_RUNTIME_ENVIRONMENT_H
 #define HALVEX_BENCH_SIMULATED_RUNTIME_ENVIRONMENT_H
 
-#include <string>
+#include <hostkit/loader_environment.h>
 
 namespace halvex_bench {
 
 class SimulatedRuntimeEnvironment {
  public:
   // Sets VR_OVERRIDE, VR_CONFIG_PATH, VR_LOG_PATH (and keeps the loader away
-  // from the user's own path registry). Call first in main, before anything
-  // can reach the loader. Exits with a message when the scratch directory
-  // cannot be made.
+  // from the user's own path registry), put back when this goes. Call first
+  // in main, before anything can reach the loader. Exits with a message when
+  // the scratch directory cannot be made.
   SimulatedRuntimeEnvironment();
   ~SimulatedRuntimeEnvironment();
   SimulatedRuntimeEnvironment(const SimulatedRuntimeEnvironment &) = delete;
@@ -24,7 +24,7 @@ class SimulatedRuntimeEnvironment {
   void connectHalvex();
 
  private:
-  std::string scratchDir_;
+  hostkit::LoaderEnvironment loader_;
 };
 
 }  // namespace halvex_bench

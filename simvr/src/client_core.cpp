@@ -1,9 +1,10 @@
 #include "client_core.h"
 
-#include "init_error_names.h"
 #include "scene_hook.h"
 #include "simulated_system.h"
 #include "state.h"
+
+#include <openvr_init_error_names.h>
 
 #include <cstring>
 
@@ -77,10 +78,14 @@ class ClientCore final : public vr::IVRClientCore {
   }
 
   const char *GetEnglishStringForHmdError(vr::EVRInitError error) override {
-    return initErrorDescription(error);
+    const vr_init_error::Text *text = vr_init_error::find(error);
+    return text != nullptr ? text->description : "Unrecognized error";
   }
 
-  const char *GetIDForVRInitError(vr::EVRInitError error) override { return initErrorName(error); }
+  const char *GetIDForVRInitError(vr::EVRInitError error) override {
+    const vr_init_error::Text *text = vr_init_error::find(error);
+    return text != nullptr ? text->name : "VRInitError_Unrecognized";
+  }
 };
 
 }  // namespace

@@ -3,44 +3,28 @@
 #ifndef HALVEX_TESTS_HALVEX_HOST_H
 #define HALVEX_TESTS_HALVEX_HOST_H
 
-#include <cstdint>
+#include <hostkit/halvex_binding.h>
+
 #include <string>
 
 namespace halvex_test {
 
-struct HalvexApi {
-  int32_t (*InitOpenVRConnection)();
-  bool (*IsOpenVRConnected)();
-  double (*GetTrackedObjectXPosition)(int32_t);
-  double (*GetTrackedObjectYPosition)(int32_t);
-  double (*GetTrackedObjectZPosition)(int32_t);
-  double (*GetTrackedObjectQuaternionW)(int32_t);
-  double (*GetTrackedObjectQuaternionX)(int32_t);
-  double (*GetTrackedObjectQuaternionY)(int32_t);
-  double (*GetTrackedObjectQuaternionZ)(int32_t);
-  double *(*GetTrackedObjectPose)(int32_t);
-  uint32_t (*GetLeftControllerIndex)();
-  uint32_t (*GetRightControllerIndex)();
-  uint32_t (*GetNumberOfGenericTrackers)();
-  uint32_t (*GetGenericTrackerIndex)(int32_t);
-  uint32_t (*GetCurrentHighestGenericTrackerIndex)();
-  double *(*GetControllerPositionAtTriggerPress)();
-};
+using HalvexApi = hostkit::HalvexApi;
 
 class HalvexHost {
  public:
   // Loads the library at `path` and binds every export; throws
   // std::runtime_error naming what is missing.
   explicit HalvexHost(const std::string &path);
+  // Shuts the loader's connection down and unloads the library.
   ~HalvexHost();
   HalvexHost(const HalvexHost &) = delete;
   HalvexHost &operator=(const HalvexHost &) = delete;
 
-  const HalvexApi &api() const { return api_; }
+  const HalvexApi &api() const { return library_.api; }
 
  private:
-  void *handle_;
-  HalvexApi api_;
+  hostkit::BoundHalvex library_;
 };
 
 }  // namespace halvex_test

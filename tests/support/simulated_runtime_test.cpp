@@ -1,30 +1,14 @@
 #include "simulated_runtime_test.h"
 
-#include <stdlib.h>
-
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
 
 namespace halvex_test {
 
-void SimulatedRuntimeTest::setEnv(const char *name, const std::string &value) {
-  const char *old = std::getenv(name);
-  savedEnv_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-  setenv(name, value.c_str(), 1);
-}
-
 void SimulatedRuntimeTest::SetUp() {
-  char scratch[] = "/tmp/halvex-test-XXXXXX";
-  ASSERT_NE(mkdtemp(scratch), nullptr);
-  scratchDir_ = scratch;
-  std::filesystem::create_directories(scratchDir_ + "/config");
-  std::filesystem::create_directories(scratchDir_ + "/log");
-
-  setEnv("VR_OVERRIDE", HALVEX_SIM_RUNTIME_DIR);
-  setEnv("VR_CONFIG_PATH", scratchDir_ + "/config");
-  setEnv("VR_LOG_PATH", scratchDir_ + "/log");
-  setEnv("VR_PATHREG_OVERRIDE", scratchDir_ + "/no-path-registry.vrpath");
-  setEnv("XDG_CONFIG_HOME", scratchDir_);
+  environment_ = std::make_unique<hostkit::LoaderEnvironment>();
+  std::string error;
+  ASSERT_TRUE(environment_->pointLoaderAt(HALVEX_SIM_RUNTIME_DIR, "halvex-test", error)) << error;
+  environment_->set("XDG_CONFIG_HOME", environment_->scratchDirectory());
 
   simvr::reset();
   host_ = std::make_unique<HalvexHost>(HALVEX_LIBRARY_PATH);
@@ -32,16 +16,7 @@ void SimulatedRuntimeTest::SetUp() {
 
 void SimulatedRuntimeTest::TearDown() {
   host_.reset();
-  for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) {
-    if (it->second) {
-      setenv(it->first.c_str(), it->second->c_str(), 1);
-    } else {
-      unsetenv(it->first.c_str());
-    }
-  }
-  savedEnv_.clear();
-  std::error_code ignored;
-  std::filesystem::remove_all(scratchDir_, ignored);
+  environment_.reset();
 }
 
 void SimulatedRuntimeTest::connect() {
@@ -72,7 +47,7 @@ void SimulatedRuntimeTest::enter(NoInterface state) {
 }
 
 void SimulatedRuntimeTest::removeRuntime() {
-  setEnv("VR_OVERRIDE", scratchDir_ + "/no-runtime-here");
+  environment_->set("VR_OVERRIDE", environment_->scratchDirectory() + "/no-runtime-here");
 }
 
 void SimulatedRuntimeTest::reloadLibrary() {

@@ -6,15 +6,15 @@
 
 #include "halvex_host.h"
 
+#include <hostkit/loader_environment.h>
+
 #include <gtest/gtest.h>
 #include <openvr.h>
 #include <simvr/control.h>
 
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace halvex_test {
@@ -44,11 +44,9 @@ class SimulatedRuntimeTest : public ::testing::Test {
   static std::vector<simvr::Call> callsOf(simvr::Method method);
 
  private:
-  void setEnv(const char *name, const std::string &value);
-
+  // Declared first, so it outlives the library that reached the loader.
+  std::unique_ptr<hostkit::LoaderEnvironment> environment_;
   std::unique_ptr<HalvexHost> host_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
-  std::string scratchDir_;
 };
 
 // A matrix with the given rotation part (row-major 3x3) and position.

@@ -2,12 +2,14 @@
 #ifndef HALVEX_MONITOR_FRAME_SAMPLER_H
 #define HALVEX_MONITOR_FRAME_SAMPLER_H
 
+#include <hostkit/halvex_binding.h>
+
 #include <cstdint>
 #include <vector>
 
-#include "halvex_library.h"
-
 namespace monitor {
+
+using hostkit::HalvexApi;
 
 struct Pose {
   double x, y, z;

@@ -2,11 +2,12 @@
 #include "csv_writer.h"
 #include "frame_rendering.h"
 #include "frame_sampler.h"
-#include "halvex_library.h"
 #include "init_error_names.h"
+#include "library_candidates.h"
 #include "options.h"
 #include "runtime_environment.h"
 
+#include <hostkit/halvex_binding.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -79,7 +80,7 @@ int main(int argc, char **argv) {
 
   const auto candidates = options.library.empty() ? monitor::defaultLibraryCandidates()
                                                   : std::vector<std::string>{options.library};
-  const std::optional<monitor::BoundLibrary> library = monitor::bindHalvex(candidates, error);
+  const std::optional<hostkit::BoundHalvex> library = hostkit::bindHalvex(candidates, error);
   if (!library) return fail(kBadLibrary, error);
   const monitor::HalvexApi &api = library->api;
 

@@ -2,6 +2,8 @@
 #ifndef HALVEX_MONITOR_RUNTIME_ENVIRONMENT_H
 #define HALVEX_MONITOR_RUNTIME_ENVIRONMENT_H
 
+#include <hostkit/loader_environment.h>
+
 #include <string>
 
 #include "options.h"
@@ -10,12 +12,12 @@ namespace monitor {
 
 // For the simulated runtime: points VR_OVERRIDE at the runtime directory built
 // with the monitor and the loader's config, log and path registry into a
-// scratch directory, which goes away with this object. For the system runtime
-// it leaves the environment alone. A scene names HALVEX_SIM_SCENE either way.
+// scratch directory. For the system runtime it leaves the loader's variables
+// alone. A scene names HALVEX_SIM_SCENE either way. Whatever was set is put
+// back, and the scratch directory removed, when this object goes.
 class RuntimeEnvironment {
  public:
   RuntimeEnvironment() = default;
-  ~RuntimeEnvironment();
   RuntimeEnvironment(const RuntimeEnvironment &) = delete;
   RuntimeEnvironment &operator=(const RuntimeEnvironment &) = delete;
 
@@ -23,7 +25,7 @@ class RuntimeEnvironment {
   bool setUp(const Options &options, std::string &error);
 
  private:
-  std::string scratchDirectory_;
+  hostkit::LoaderEnvironment loader_;
 };
 
 }  // namespace monitor

@@ -1,15 +1,19 @@
-#include "init_error_names.h"
+// Names and English texts of the vr::EVRInitError values a connection attempt
+// can answer, in one table for the simulated runtime and the tools.
+#ifndef OPENVR_INIT_ERROR_NAMES_H
+#define OPENVR_INIT_ERROR_NAMES_H
 
-namespace simvr {
-namespace {
+#include <openvr.h>
 
-struct ErrorText {
+namespace vr_init_error {
+
+struct Text {
   vr::EVRInitError error;
   const char *name;
   const char *description;
 };
 
-constexpr ErrorText kErrors[] = {
+inline constexpr Text kTexts[] = {
     {vr::VRInitError_None, "VRInitError_None", "No error"},
     {vr::VRInitError_Unknown, "VRInitError_Unknown", "Unknown error"},
     {vr::VRInitError_Init_InstallationNotFound, "VRInitError_Init_InstallationNotFound",
@@ -30,23 +34,14 @@ constexpr ErrorText kErrors[] = {
      "No server running for a background application"},
 };
 
-const ErrorText *find(vr::EVRInitError error) {
-  for (const ErrorText &text : kErrors) {
+// Null for a value without an entry (newer runtimes add errors).
+inline constexpr const Text *find(int32_t error) {
+  for (const Text &text : kTexts) {
     if (text.error == error) return &text;
   }
   return nullptr;
 }
 
-}  // namespace
+}  // namespace vr_init_error
 
-const char *initErrorName(vr::EVRInitError error) {
-  const ErrorText *text = find(error);
-  return text != nullptr ? text->name : "VRInitError_Unrecognized";
-}
-
-const char *initErrorDescription(vr::EVRInitError error) {
-  const ErrorText *text = find(error);
-  return text != nullptr ? text->description : "Unrecognized error";
-}
-
-}  // namespace simvr
+#endif  // OPENVR_INIT_ERROR_NAMES_H

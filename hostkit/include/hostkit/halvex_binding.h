@@ -1,7 +1,7 @@
 // libHalvex as a host binds it: loaded by file name at run time, all sixteen
 // exports looked up by name.
-#ifndef HALVEX_MONITOR_HALVEX_LIBRARY_H
-#define HALVEX_MONITOR_HALVEX_LIBRARY_H
+#ifndef HALVEX_HOSTKIT_HALVEX_BINDING_H
+#define HALVEX_HOSTKIT_HALVEX_BINDING_H
 
 #include <halvex.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace monitor {
+namespace hostkit {
 
 struct HalvexApi {
   decltype(&::InitOpenVRConnection) InitOpenVRConnection;
@@ -30,22 +30,18 @@ struct HalvexApi {
   decltype(&::GetControllerPositionAtTriggerPress) GetControllerPositionAtTriggerPress;
 };
 
-struct BoundLibrary {
+struct BoundHalvex {
   std::string path;  // the file that was loaded
+  void *handle;      // from dlopen; the caller decides whether to dlclose it
   HalvexApi api;
 };
 
-// Where the monitor looks for libHalvex when no --library is given, in order:
-// the one built with it, the one installed beside it, the installed libdir,
-// then the soname through the dynamic loader's search path.
-std::vector<std::string> defaultLibraryCandidates();
-
 // Loads the first candidate that the dynamic loader accepts and binds every
 // export. On failure returns nothing and sets `error` to a message naming the
-// files tried or the exports missing. The library stays loaded for good.
-std::optional<BoundLibrary> bindHalvex(const std::vector<std::string> &candidates,
-                                       std::string &error);
+// files tried, or every export that is missing (that library is closed again).
+std::optional<BoundHalvex> bindHalvex(const std::vector<std::string> &candidates,
+                                      std::string &error);
 
-}  // namespace monitor
+}  // namespace hostkit
 
-#endif  // HALVEX_MONITOR_HALVEX_LIBRARY_H
+#endif  // HALVEX_HOSTKIT_HALVEX_BINDING_H

@@ -1,0 +1,75 @@
+#include "hostkit/halvex_binding.h"
+
+#include <dlfcn.h>
+
+namespace hostkit {
+namespace {
+
+template <typename Fn>
+void bind(void *handle, const char *name, Fn &fn, std::vector<std::string> &missing) {
+  void *symbol = dlsym(handle, name);
+  if (symbol == nullptr) {
+    missing.emplace_back(name);
+    return;
+  }
+  fn = reinterpret_cast<Fn>(symbol);
+}
+
+}  // namespace
+
+std::optional<BoundHalvex> bindHalvex(const std::vector<std::string> &candidates,
+                                      std::string &error) {
+  void *handle = nullptr;
+  std::string path;
+  std::string failures;
+  for (const std::string &candidate : candidates) {
+    handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle != nullptr) {
+      path = candidate;
+      break;
+    }
+    const char *error = dlerror();
+    std::string reason = error != nullptr ? error : "not loadable";
+    // dlerror mostly starts with the file name already.
+    if (reason.rfind(candidate + ": ", 0) == 0) reason.erase(0, candidate.size() + 2);
+    failures += "\n  " + candidate + ": " + reason;
+  }
+  if (handle == nullptr) {
+    error = candidates.size() == 1 ? "cannot load libHalvex " + candidates.front() + failures
+                                   : "cannot load libHalvex; tried" + failures;
+    return std::nullopt;
+  }
+
+  BoundHalvex library{path, handle, HalvexApi{}};
+  HalvexApi &api = library.api;
+  std::vector<std::string> missing;
+#define HOSTKIT_BIND(name) bind(handle, #name, api.name, missing)
+  HOSTKIT_BIND(InitOpenVRConnection);
+  HOSTKIT_BIND(IsOpenVRConnected);
+  HOSTKIT_BIND(GetTrackedObjectXPosition);
+  HOSTKIT_BIND(GetTrackedObjectYPosition);
+  HOSTKIT_BIND(GetTrackedObjectZPosition);
+  HOSTKIT_BIND(GetTrackedObjectQuaternionW);
+  HOSTKIT_BIND(GetTrackedObjectQuaternionX);
+  HOSTKIT_BIND(GetTrackedObjectQuaternionY);
+  HOSTKIT_BIND(GetTrackedObjectQuaternionZ);
+  HOSTKIT_BIND(GetTrackedObjectPose);
+  HOSTKIT_BIND(GetLeftControllerIndex);
+  HOSTKIT_BIND(GetRightControllerIndex);
+  HOSTKIT_BIND(GetNumberOfGenericTrackers);
+  HOSTKIT_BIND(GetGenericTrackerIndex);
+  HOSTKIT_BIND(GetCurrentHighestGenericTrackerIndex);
+  HOSTKIT_BIND(GetControllerPositionAtTriggerPress);
+#undef HOSTKIT_BIND
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string &name : missing) names += (names.empty() ? "" : ", ") + name;
+    error = path + " is not a usable libHalvex: it lacks the export" +
+            (missing.size() > 1 ? "s " : " ") + names;
+    dlclose(handle);
+    return std::nullopt;
+  }
+  return library;
+}
+
+}  // namespace hostkit
