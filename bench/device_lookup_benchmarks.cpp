@@ -22,7 +22,8 @@ void roleQuery(benchmark::State &state, RoleQuery query) {
 void roleCallFloor(benchmark::State &state, vr::ETrackedControllerRole role) {
   stageScene(kDefaultTrackers);
   vr::IVRSystem *system = directSystem();
-  for (auto _ : state) benchmark::DoNotOptimize(system->GetTrackedDeviceIndexForControllerRole(role));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(system->GetTrackedDeviceIndexForControllerRole(role));
 }
 
 BENCHMARK_CAPTURE(roleQuery, left, &HalvexExports::GetLeftControllerIndex)
@@ -100,11 +101,19 @@ void classesAndPosePerTrackerFloor(benchmark::State &state) {
 BENCHMARK(highestTracker)
     ->Name("Halvex/GetCurrentHighestGenericTrackerIndex")
     ->ArgName("k")
-    ->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Arg(kMaxTrackers);
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(kMaxTrackers);
 BENCHMARK(classesAndPosePerTrackerFloor)
     ->Name("Floor/GetCurrentHighestGenericTrackerIndex")
     ->ArgName("k")
-    ->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Arg(kMaxTrackers);
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(kMaxTrackers);
 
 }  // namespace
 }  // namespace halvex_bench

@@ -48,8 +48,8 @@ void pollFloor(benchmark::State &state, bool queued) {
   size_t waiting = 0;
   for (auto _ : state) {
     if (queued) refillWhenDrained(state, waiting);
-    benchmark::DoNotOptimize(system->PollNextEventWithPose(vr::TrackingUniverseStanding, &event,
-                                                           sizeof(event), &pose));
+    benchmark::DoNotOptimize(
+        system->PollNextEventWithPose(vr::TrackingUniverseStanding, &event, sizeof(event), &pose));
     benchmark::DoNotOptimize(pose.mDeviceToAbsoluteTracking.m[1][3]);
   }
   simvr::clearEvents();

@@ -38,7 +38,7 @@ void poseCallFloor(benchmark::State &state) {
   }
 }
 
-#define HALVEX_COMPONENT_PAIR(name)                                                   \
+#define HALVEX_COMPONENT_PAIR(name)                                                     \
   BENCHMARK_CAPTURE(componentQuery, name, &HalvexExports::name)->Name("Halvex/" #name); \
   BENCHMARK(poseCallFloor)->Name("Floor/" #name)
 

@@ -53,23 +53,35 @@ unsigned long long parseCalls(int argc, char **argv) {
 bool callOne(int which) {
   const auto &api = halvex();
   switch (which) {
-    case 0: return api.GetTrackedObjectXPosition(kQueried) != 0.0;
-    case 1: return api.GetTrackedObjectYPosition(kQueried) > 0.0;
-    case 2: return api.GetTrackedObjectZPosition(kQueried) != 0.0;
-    case 3: return api.GetTrackedObjectQuaternionW(kQueried) > 0.0;
-    case 4: return api.GetTrackedObjectQuaternionX(kQueried) != 0.0;
-    case 5: return api.GetTrackedObjectQuaternionY(kQueried) != 0.0;
-    case 6: return api.GetTrackedObjectQuaternionZ(kQueried) != 0.0;
-    case 7: return api.GetTrackedObjectPose(kQueried)[7] > 0.0;
-    case 8: return api.GetLeftControllerIndex() == halvex_bench::kLeftControllerSlot;
-    case 9: return api.GetRightControllerIndex() == halvex_bench::kRightControllerSlot;
-    case 10: return api.GetNumberOfGenericTrackers() == halvex_bench::kDefaultTrackers;
+    case 0:
+      return api.GetTrackedObjectXPosition(kQueried) != 0.0;
+    case 1:
+      return api.GetTrackedObjectYPosition(kQueried) > 0.0;
+    case 2:
+      return api.GetTrackedObjectZPosition(kQueried) != 0.0;
+    case 3:
+      return api.GetTrackedObjectQuaternionW(kQueried) > 0.0;
+    case 4:
+      return api.GetTrackedObjectQuaternionX(kQueried) != 0.0;
+    case 5:
+      return api.GetTrackedObjectQuaternionY(kQueried) != 0.0;
+    case 6:
+      return api.GetTrackedObjectQuaternionZ(kQueried) != 0.0;
+    case 7:
+      return api.GetTrackedObjectPose(kQueried)[7] > 0.0;
+    case 8:
+      return api.GetLeftControllerIndex() == halvex_bench::kLeftControllerSlot;
+    case 9:
+      return api.GetRightControllerIndex() == halvex_bench::kRightControllerSlot;
+    case 10:
+      return api.GetNumberOfGenericTrackers() == halvex_bench::kDefaultTrackers;
     case 11:
       return api.GetGenericTrackerIndex(1) == halvex_bench::kFirstTrackerSlot + 1;
     case 12:
       return api.GetCurrentHighestGenericTrackerIndex() ==
              halvex_bench::kFirstTrackerSlot + halvex_bench::kDefaultTrackers - 1;
-    case 13: return api.IsOpenVRConnected();
+    case 13:
+      return api.IsOpenVRConnected();
     default: {
       double *position = api.GetControllerPositionAtTriggerPress();
       const bool sane = position != nullptr;

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <iterator>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -64,8 +64,8 @@ constexpr uint32_t kLeft = 1, kRight = 2, kTrackerCount = 3, kHighestTracker = 9
 void scriptRoom() {
   const float quarterTurnZ[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
   simvr::setSlot(0, device(vr::TrackedDeviceClass_HMD, at(0.25f, 1.625f, -0.5f)));
-  simvr::setSlot(1, device(vr::TrackedDeviceClass_Controller,
-                           matrix(quarterTurnZ, -0.25f, 1.0f, 0.125f)));
+  simvr::setSlot(
+      1, device(vr::TrackedDeviceClass_Controller, matrix(quarterTurnZ, -0.25f, 1.0f, 0.125f)));
   simvr::setSlot(2, device(vr::TrackedDeviceClass_Controller, at(0.375f, 1.0f, 0.125f)));
   simvr::setSlot(3, device(vr::TrackedDeviceClass_GenericTracker, at(1.0f, 1.0f, 2.0f)));
   simvr::setSlot(4, device(vr::TrackedDeviceClass_TrackingReference, at(2.0f, 2.5f, 2.0f)));
@@ -186,8 +186,8 @@ class ConcurrencyTest : public SimulatedRuntimeTest {
       }
     }
 
-    const auto expectIndex = [&](const char *query, std::optional<long long> argument,
-                                 uint32_t got, uint32_t want) {
+    const auto expectIndex = [&](const char *query, std::optional<long long> argument, uint32_t got,
+                                 uint32_t want) {
       if (got != want) faults_.add(thread, r, describe(query, argument, got, want));
     };
     expectIndex("GetLeftControllerIndex", std::nullopt, api.GetLeftControllerIndex(), kLeft);
@@ -205,8 +205,8 @@ class ConcurrencyTest : public SimulatedRuntimeTest {
     if (!none) {
       if (!isQueuedPress(press)) {
         std::ostringstream text;
-        text << "GetControllerPositionAtTriggerPress() = (" << press[0] << ", " << press[1]
-             << ", " << press[2] << "), no queued press";
+        text << "GetControllerPositionAtTriggerPress() = (" << press[0] << ", " << press[1] << ", "
+             << press[2] << "), no queued press";
         faults_.add(thread, r, text.str());
       }
       presses.push_back(press[0]);
@@ -265,13 +265,13 @@ TEST_F(ConcurrencyWithoutConnectionTest, EightThreadsGetTheEmptyAnswers) {
       for (int r = 0; r < kRounds; ++r) {
         const int32_t index = (t + r) % 64;
         double *press = api.GetControllerPositionAtTriggerPress();
-        const bool empty =
-            api.GetTrackedObjectYPosition(index) == 0.0 &&
-            api.GetTrackedObjectQuaternionW(index) == 0.5 &&
-            api.GetLeftControllerIndex() == vr::k_unTrackedDeviceIndexInvalid &&
-            api.GetNumberOfGenericTrackers() == 0 && api.GetGenericTrackerIndex(0) == 0 &&
-            api.GetCurrentHighestGenericTrackerIndex() == 0 && press[0] == 0.0 &&
-            press[1] == 0.0 && press[2] == 0.0;
+        const bool empty = api.GetTrackedObjectYPosition(index) == 0.0 &&
+                           api.GetTrackedObjectQuaternionW(index) == 0.5 &&
+                           api.GetLeftControllerIndex() == vr::k_unTrackedDeviceIndexInvalid &&
+                           api.GetNumberOfGenericTrackers() == 0 &&
+                           api.GetGenericTrackerIndex(0) == 0 &&
+                           api.GetCurrentHighestGenericTrackerIndex() == 0 && press[0] == 0.0 &&
+                           press[1] == 0.0 && press[2] == 0.0;
         std::free(press);
         if (!empty) wrong.fetch_add(1);
       }

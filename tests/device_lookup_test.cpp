@@ -44,8 +44,7 @@ std::vector<Placed> everySlotATracker() {
   return room;
 }
 
-class TrackerLookupTest : public SimulatedRuntimeTest,
-                          public ::testing::WithParamInterface<Room> {
+class TrackerLookupTest : public SimulatedRuntimeTest, public ::testing::WithParamInterface<Room> {
  protected:
   void SetUp() override {
     SimulatedRuntimeTest::SetUp();
@@ -109,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
              {{0, 1}, {3, 8}, {4, 0}},
              0},
         Room{"NaNBeforeAndAfterTheBest",
-             {{3, tracker(kNaN)}, {5, tracker(0.5f)}, {6, tracker(kNaN)}, {8, tracker(0.7f)},
+             {{3, tracker(kNaN)},
+              {5, tracker(0.5f)},
+              {6, tracker(kNaN)},
+              {8, tracker(0.7f)},
               {9, tracker(0.6f)}},
              5,
              {{0, 3}, {2, 6}},
@@ -177,9 +179,12 @@ struct Step {
 
 std::ostream &operator<<(std::ostream &os, const Step &step) {
   switch (step.method) {
-    case simvr::Method::GetTrackedDeviceClass: return os << "class(" << step.deviceIndex << ")";
-    case simvr::Method::GetDeviceToAbsoluteTrackingPose: return os << "snapshot";
-    default: return os << "other";
+    case simvr::Method::GetTrackedDeviceClass:
+      return os << "class(" << step.deviceIndex << ")";
+    case simvr::Method::GetDeviceToAbsoluteTrackingPose:
+      return os << "snapshot";
+    default:
+      return os << "other";
   }
 }
 
@@ -197,7 +202,6 @@ std::vector<Step> snapshotThenClassesUpTo(uint32_t last) {
   for (uint32_t i = 0; i <= last; ++i) steps.push_back({simvr::Method::GetTrackedDeviceClass, i});
   return steps;
 }
-
 
 class TrackerCallOrderTest : public DeviceLookupTest {
  protected:
@@ -278,13 +282,13 @@ TEST_P(LookupWithoutInterfaceTest, AnswersNothingFoundAndCallsNothing) {
   EXPECT_TRUE(simvr::calls().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, LookupWithoutInterfaceTest,
-    ::testing::Values(NoInterface::NothingAttempted, NoInterface::RefusedAttempt,
-                      NoInterface::AttemptWithoutInterface),
-    [](const ::testing::TestParamInfo<NoInterface> &info) {
-      return std::string(nameOf(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(States, LookupWithoutInterfaceTest,
+                         ::testing::Values(NoInterface::NothingAttempted,
+                                           NoInterface::RefusedAttempt,
+                                           NoInterface::AttemptWithoutInterface),
+                         [](const ::testing::TestParamInfo<NoInterface> &info) {
+                           return std::string(nameOf(info.param));
+                         });
 
 }  // namespace
 }  // namespace halvex_test

@@ -28,8 +28,8 @@ std::string describe(double value) {
 
 ::testing::AssertionResult sameBits(double actual, double expected) {
   if (bitsOf(actual) == bitsOf(expected)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got " << describe(actual) << ", want "
-                                       << describe(expected);
+  return ::testing::AssertionFailure()
+         << "got " << describe(actual) << ", want " << describe(expected);
 }
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -50,8 +50,9 @@ class OrientationQueriesTest : public SimulatedRuntimeTest {
   }
 
   Quaternion query(int32_t index) const {
-    return {halvex().GetTrackedObjectQuaternionW(index), halvex().GetTrackedObjectQuaternionX(index),
-            halvex().GetTrackedObjectQuaternionY(index), halvex().GetTrackedObjectQuaternionZ(index)};
+    return {
+        halvex().GetTrackedObjectQuaternionW(index), halvex().GetTrackedObjectQuaternionX(index),
+        halvex().GetTrackedObjectQuaternionY(index), halvex().GetTrackedObjectQuaternionZ(index)};
   }
 };
 
@@ -81,11 +82,13 @@ const ExactCase kExactCases[] = {
     {"+90 about z", {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {kHalfRoot2, 0.0, 0.0, kHalfRoot2}},
     // All three differences vanish: x and y both positive although the axis
     // has opposite signs.
-    {"180 about (1,-1,0)/sqrt2", {{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}},
+    {"180 about (1,-1,0)/sqrt2",
+     {{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}},
      {0.0, kHalfRoot2, kHalfRoot2, 0.0}},
     // W's radicand is -2^-23: +0.0, not NaN. X's 1+1+(1+2^-23) ties to 3, so
     // it is exactly 1; Z's radicand is 2^-23.
-    {"near 180 about x", {{1, 0, 0}, {0, kJustBelowMinusOne, 0}, {0, 0, -1}},
+    {"near 180 about x",
+     {{1, 0, 0}, {0, kJustBelowMinusOne, 0}, {0, 0, -1}},
      {0.0, 1.0, 0.0, 0x1.6a09e6p-13}},
     // Every radicand is NaN, so every magnitude is +0.0; Z keeps the sign of
     // its difference 0 - 0.5.
@@ -96,7 +99,8 @@ const ExactCase kExactCases[] = {
     {"two +inf diagonals", {{kInf, 0, 0}, {0, kInf, 0}, {0, 0, 1}}, {kInf, 0.0, 0.0, 0.0}},
     // W's radicand is -2: +0.0, never -0.0. Each difference is -0.0 - -0.0,
     // which is +0.0.
-    {"-identity, off-diagonals -0.0", {{-1, -0.0f, -0.0f}, {-0.0f, -1, -0.0f}, {-0.0f, -0.0f, -1}},
+    {"-identity, off-diagonals -0.0",
+     {{-1, -0.0f, -0.0f}, {-0.0f, -1, -0.0f}, {-0.0f, -0.0f, -1}},
      {0.0, kHalfRoot2, kHalfRoot2, kHalfRoot2}},
 };
 
@@ -113,7 +117,8 @@ TEST_F(OrientationQueriesTest, ExactCases) {
 
 TEST_F(OrientationQueriesTest, InvalidPoseStillYieldsItsRotation) {
   const float quarterTurnZ[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
-  simvr::setSlot(4, device(vr::TrackedDeviceClass_Controller, matrix(quarterTurnZ, 0, 0, 0), false));
+  simvr::setSlot(4,
+                 device(vr::TrackedDeviceClass_Controller, matrix(quarterTurnZ, 0, 0, 0), false));
   expectQuaternion(query(4), {kHalfRoot2, 0.0, 0.0, kHalfRoot2});
 }
 
@@ -137,11 +142,10 @@ TEST_F(OrientationQueriesTest, EachCallTakesOneFullSnapshot) {
 // A device that turns between the four calls: each component comes from the
 // pose of its own moment, so together they need not form a unit quaternion.
 TEST_F(OrientationQueriesTest, ComponentsOfAMovingDeviceComeFromTheirOwnSnapshots) {
-  static const float kTurns[4][3][3] = {
-      {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},    // W = 0.5
-      {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},   // X = kHalfRoot2
-      {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},   // Y = kHalfRoot2
-      {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};  // Z = kHalfRoot2
+  static const float kTurns[4][3][3] = {{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},    // W = 0.5
+                                        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},   // X = kHalfRoot2
+                                        {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},   // Y = kHalfRoot2
+                                        {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};  // Z = kHalfRoot2
   simvr::setSlot(6, device(vr::TrackedDeviceClass_GenericTracker, at(0, 0, 0)));
   int call = 0;
   simvr::setAnimator([&call](double) { simvr::setPose(6, matrix(kTurns[call++ % 4], 0, 0, 0)); });
@@ -259,9 +263,9 @@ class MatrixSource {
   }
 
   float special() {
-    static const float kSpecials[] = {0.0f,    -0.0f,         kNaN,          -kNaN,  kInf,
-                                      -kInf,   FLT_TRUE_MIN,  -FLT_TRUE_MIN, 1.0f,   -1.0f,
-                                      FLT_MAX, -FLT_MAX,      FLT_MIN / 4,   -FLT_MIN};
+    static const float kSpecials[] = {0.0f,    -0.0f,        kNaN,          -kNaN,   kInf,
+                                      -kInf,   FLT_TRUE_MIN, -FLT_TRUE_MIN, 1.0f,    -1.0f,
+                                      FLT_MAX, -FLT_MAX,     FLT_MIN / 4,   -FLT_MIN};
     return kSpecials[random_() % std::size(kSpecials)];
   }
 
@@ -299,7 +303,8 @@ TEST_F(OrientationQueriesTest, AgreesBitForBitWithTheRuleOnSeededMatrices) {
       for (int k = 0; k < 4; ++k) {
         if (bitsOf(gotParts[k]) != bitsOf(wantParts[k])) {
           ++mismatches;
-          ADD_FAILURE() << "component " << "wxyz"[k] << " of" << describe(poses[i]) << ": got "
+          ADD_FAILURE() << "component "
+                        << "wxyz"[k] << " of" << describe(poses[i]) << ": got "
                         << describe(gotParts[k]) << ", want " << describe(wantParts[k]);
         }
         EXPECT_FALSE(std::isnan(gotParts[k]));

@@ -19,8 +19,10 @@ uint64_t bitsOf(double value) {
 // Twelve distinct elements, special values among them, so a wrong row,
 // column, slot or conversion shows.
 vr::HmdMatrix34_t distinctMatrix(float base) {
-  const float values[12] = {base + 0.5f,  -0.0f, FLT_TRUE_MIN,  base + 3.5f,
-                            base - 4.25f, 0.1f,  -FLT_MAX,      base + 7.75f,
+  const float values[12] = {base + 0.5f,  -0.0f,
+                            FLT_TRUE_MIN, base + 3.5f,
+                            base - 4.25f, 0.1f,
+                            -FLT_MAX,     base + 7.75f,
                             base + 8.0f,  std::numeric_limits<float>::infinity(),
                             base - 10.5f, base + 11.125f};
   vr::HmdMatrix34_t m{};

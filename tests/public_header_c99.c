@@ -7,13 +7,20 @@
 typedef void (*AnyFunction)(void);
 
 const AnyFunction halvex_all_exports[] = {
-    (AnyFunction)InitOpenVRConnection,        (AnyFunction)IsOpenVRConnected,
-    (AnyFunction)GetTrackedObjectXPosition,   (AnyFunction)GetTrackedObjectYPosition,
-    (AnyFunction)GetTrackedObjectZPosition,   (AnyFunction)GetTrackedObjectQuaternionW,
-    (AnyFunction)GetTrackedObjectQuaternionX, (AnyFunction)GetTrackedObjectQuaternionY,
-    (AnyFunction)GetTrackedObjectQuaternionZ, (AnyFunction)GetTrackedObjectPose,
-    (AnyFunction)GetLeftControllerIndex,      (AnyFunction)GetRightControllerIndex,
-    (AnyFunction)GetNumberOfGenericTrackers,  (AnyFunction)GetGenericTrackerIndex,
+    (AnyFunction)InitOpenVRConnection,
+    (AnyFunction)IsOpenVRConnected,
+    (AnyFunction)GetTrackedObjectXPosition,
+    (AnyFunction)GetTrackedObjectYPosition,
+    (AnyFunction)GetTrackedObjectZPosition,
+    (AnyFunction)GetTrackedObjectQuaternionW,
+    (AnyFunction)GetTrackedObjectQuaternionX,
+    (AnyFunction)GetTrackedObjectQuaternionY,
+    (AnyFunction)GetTrackedObjectQuaternionZ,
+    (AnyFunction)GetTrackedObjectPose,
+    (AnyFunction)GetLeftControllerIndex,
+    (AnyFunction)GetRightControllerIndex,
+    (AnyFunction)GetNumberOfGenericTrackers,
+    (AnyFunction)GetGenericTrackerIndex,
     (AnyFunction)GetCurrentHighestGenericTrackerIndex,
     (AnyFunction)GetControllerPositionAtTriggerPress,
 };

@@ -63,9 +63,10 @@ TEST(SceneKeyframesTest, RecordingReadsBackTheFloatsItWrote) {
 TEST(SceneKeyframesTest, AcceptsWindowsLineEndsAndNoFinalNewline) {
   Recording recording;
   std::string error;
-  ASSERT_TRUE(parseRecording("time,device,x,y,z,qw,qx,qy,qz\r\n0,1,1,2,3,1,0,0,0\r\n"
-                             "0.5,1,2,2,3,1,0,0,0",
-                             recording, error))
+  ASSERT_TRUE(
+      parseRecording("time,device,x,y,z,qw,qx,qy,qz\r\n0,1,1,2,3,1,0,0,0\r\n"
+                     "0.5,1,2,2,3,1,0,0,0",
+                     recording, error))
       << error;
   ASSERT_EQ(recording.devices[1].size(), 2u);
   EXPECT_EQ(recording.devices[1][1].pose.position.x, 2.0);
@@ -88,8 +89,8 @@ TEST(SceneKeyframesTest, InterpolatesBetweenFramesAndHoldsAtTheEnds) {
     double seconds;
     double x, z;
   };
-  const Case cases[] = {{0.0, 0.0, 0.0}, {0.25, 0.5, -1.0}, {0.5, 1.0, -2.0},
-                        {1.0, 2.0, -4.0}, {7.0, 2.0, -4.0}};
+  const Case cases[] = {
+      {0.0, 0.0, 0.0}, {0.25, 0.5, -1.0}, {0.5, 1.0, -2.0}, {1.0, 2.0, -4.0}, {7.0, 2.0, -4.0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.seconds);
     const Pose pose = poseAt(once, c.seconds);

@@ -37,8 +37,8 @@ TEST(SceneMotionTest, CircleTurnsCounterClockwiseAboutItsAxis) {
     Vec3 expected;
   };
   const Case cases[] = {
-      {{0, 1, 0}, 0.0, 0.0, {1.5, 2.0, 3.0}},   // starts along +x
-      {{0, 1, 0}, 0.0, 1.0, {1.0, 2.0, 2.5}},   // a quarter turn: toward -z seen from above
+      {{0, 1, 0}, 0.0, 0.0, {1.5, 2.0, 3.0}},  // starts along +x
+      {{0, 1, 0}, 0.0, 1.0, {1.0, 2.0, 2.5}},  // a quarter turn: toward -z seen from above
       {{0, 1, 0}, 0.0, 2.0, {0.5, 2.0, 3.0}},
       {{0, 1, 0}, 0.0, 4.0, {1.5, 2.0, 3.0}},   // a whole period
       {{0, 1, 0}, 0.25, 0.0, {1.0, 2.0, 2.5}},  // phase in turns
@@ -98,9 +98,9 @@ TEST(SceneMotionTest, PoseLostInOnceAndRepeatingIntervals) {
     bool valid;
   };
   const Case cases[] = {
-      {0.0, true},  {0.99, true}, {1.0, false}, {1.99, false}, {2.0, true},   {4.49, true},
-      {4.5, false}, {4.99, false}, {5.0, true},  {9.5, false},  {9.75, false}, {10.0, true},
-      {502.3, true}, {504.6, false},
+      {0.0, true},   {0.99, true}, {1.0, false},  {1.99, false},  {2.0, true},
+      {4.49, true},  {4.5, false}, {4.99, false}, {5.0, true},    {9.5, false},
+      {9.75, false}, {10.0, true}, {502.3, true}, {504.6, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.seconds);

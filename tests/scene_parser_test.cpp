@@ -13,8 +13,8 @@
 namespace halvex_test {
 namespace {
 
-using simvr::scene::parseScene;
 using simvr::scene::ParseResult;
+using simvr::scene::parseScene;
 
 const char *const kMinimalScene = R"({
   "devices": [
@@ -85,8 +85,8 @@ TEST(SceneParserTest, EveryExampleSceneParses) {
 TEST(SceneParserTest, BuiltInSceneIsTheDefaultJsonFile) {
   std::string file;
   std::string error;
-  ASSERT_TRUE(simvr::scene::readFile((exampleScenes() / "default.json").string(), 1 << 20, file,
-                                     error))
+  ASSERT_TRUE(
+      simvr::scene::readFile((exampleScenes() / "default.json").string(), 1 << 20, file, error))
       << error;
   EXPECT_EQ(simvr::scene::defaultSceneJson(), file);
 }
@@ -96,7 +96,8 @@ std::string withDevice(const std::string &device) { return R"({"devices": [)" + 
 std::string withMotion(const std::string &motion) {
   return withDevice(R"({"index": 1, "class": "generic_tracker", "motion": )" + motion + "}");
 }
-const std::string kTracker = R"({"index": 1, "class": "generic_tracker", "motion": {"type": "static", "position": [0, 1, 0]}})";
+const std::string kTracker =
+    R"({"index": 1, "class": "generic_tracker", "motion": {"type": "static", "position": [0, 1, 0]}})";
 std::string withEvent(const std::string &event) {
   return R"({"devices": [)" + kTracker + R"(], "events": [)" + event + "]}";
 }
@@ -112,55 +113,134 @@ TEST(SceneParserTest, RefusesBadScenesNamingFilePlaceAndProblem) {
   const std::string circle = R"({"type": "circle", "centre": [0, 1, 0], "radius": 0.5, )";
   const std::string keyframes = R"({"type": "keyframes", "file": "rec.csv", "device": 3})";
   const BadScene cases[] = {
-      {"empty file", "", "", "room.json: line 1, column 1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
-      {"bad JSON", "{\"devices\": [}", "", "room.json: line 1, column 14: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
+      {"empty file", "", "",
+       "room.json: line 1, column 1: syntax error while parsing value - unexpected end of input; "
+       "expected '[', '{', or a literal"},
+      {"bad JSON", "{\"devices\": [}", "",
+       "room.json: line 1, column 14: syntax error while parsing value - unexpected '}'; expected "
+       "'[', '{', or a literal"},
       {"not an object", "[]", "", "room.json: top level: expected an object, found an array"},
       {"no devices", "{}", "", "room.json: devices: missing field"},
-      {"unknown top field", R"({"devices": [], "colour": 1})", "", "room.json: colour: unknown field (expected one of devices, events, description)"},
-      {"duplicate field", R"({"devices": [{"index": 1, "index": 2}]})", "", "room.json: devices[0].index: the field appears twice"},
-      {"control characters in a name", R"({"devices": [], "a\nb": 1})", "", "room.json: a?b: unknown field (expected one of devices, events, description)"},
-      {"devices not an array", R"({"devices": {}})", "", "room.json: devices: expected an array, found an object"},
-      {"unknown device field", withDevice(R"({"index": 1, "class": "hmd", "speed": 3, "motion": {}})"), "", "room.json: devices[0].speed: unknown field (expected one of index, class, role, label, motion, pose_lost)"},
-      {"index too big", withDevice(R"({"index": 64, "class": "hmd"})"), "", "room.json: devices[0].index: index outside 0..63"},
-      {"negative index", withDevice(R"({"index": -1, "class": "hmd"})"), "", "room.json: devices[0].index: index outside 0..63"},
-      {"fractional index", withDevice(R"({"index": 1.5, "class": "hmd"})"), "", "room.json: devices[0].index: must be a whole number from 0 to 63"},
-      {"index as string", withDevice(R"({"index": "1", "class": "hmd"})"), "", "room.json: devices[0].index: expected a device index, found a string"},
-      {"duplicate index", R"({"devices": [)" + kTracker + "," + kTracker + "]}", "", "room.json: devices[1].index: index 1 is already used by devices[0]"},
-      {"unknown class", withDevice(R"({"index": 1, "class": "lighthouse"})"), "", "room.json: devices[0].class: unknown class \"lighthouse\" (expected one of \"controller\", \"display_redirect\", \"generic_tracker\", \"hmd\", \"tracking_reference\")"},
-      {"unknown role", withDevice(R"({"index": 1, "class": "controller", "role": "left_foot"})"), "", "room.json: devices[0].role: unknown role \"left_foot\" (expected one of \"left_hand\", \"right_hand\")"},
-      {"role on a tracker", withDevice(R"({"index": 1, "class": "generic_tracker", "role": "left_hand"})"), "", "room.json: devices[0].role: only a controller can hold a role"},
-      {"role held twice", R"({"devices": [{"index": 1, "class": "controller", "role": "left_hand", "motion": {"type": "static", "position": [0, 1, 0]}}, {"index": 2, "class": "controller", "role": "left_hand", "motion": {"type": "static", "position": [0, 1, 0]}}]})", "", "room.json: devices[1].role: the role is already held by devices[0]"},
-      {"label with spaces", withDevice(R"({"index": 1, "class": "hmd", "label": "my hmd"})"), "", "room.json: devices[0].label: must be printable ASCII without spaces"},
-      {"no motion", withDevice(R"({"index": 1, "class": "hmd"})"), "", "room.json: devices[0].motion: missing field"},
-      {"unknown motion type", withMotion(R"({"type": "spiral"})"), "", "room.json: devices[0].motion.type: unknown motion type \"spiral\" (expected one of \"circle\", \"keyframes\", \"line\", \"static\")"},
-      {"field of another motion", withMotion(R"({"type": "static", "position": [0, 1, 0], "radius": 1})"), "", "room.json: devices[0].motion.radius: unknown field (expected one of type, position, orientation, sway)"},
-      {"short position", withMotion(R"({"type": "static", "position": [0, 1]})"), "", "room.json: devices[0].motion.position: expected an array of three numbers [x, y, z]"},
-      {"position as text", withMotion(R"({"type": "static", "position": [0, "1", 0]})"), "", "room.json: devices[0].motion.position[1]: expected a number, found a string"},
-      {"infinite number", withMotion(R"({"type": "static", "position": [0, 1e999, 0]})"), "", "room.json: devices[0].motion.position[1]: must be a finite number"},
-      {"number beyond a double", withMotion(R"({"type": "circle", "centre": [0, 1, 0], "radius": -1e400, "period": 2})"), "", "room.json: devices[0].motion.radius: must be a finite number"},
-      {"far away", withMotion(R"({"type": "static", "position": [0, 1, 5000]})"), "", "room.json: devices[0].motion.position[2]: must be between -1000 and 1000"},
-      {"zero quaternion", withMotion(R"({"type": "static", "position": [0, 1, 0], "orientation": [0, 0, 0, 0]})"), "", "room.json: devices[0].motion.orientation: the quaternion has no length"},
-      {"zero period", withMotion(circle + R"("period": 0})"), "", "room.json: devices[0].motion.period: must be between 0.001 and 1e6 seconds"},
-      {"negative period", withMotion(circle + R"("period": -2})"), "", "room.json: devices[0].motion.period: must be between 0.001 and 1e6 seconds"},
-      {"negative radius", withMotion(R"({"type": "circle", "centre": [0, 1, 0], "radius": -0.5, "period": 2})"), "", "room.json: devices[0].motion.radius: must be between 0 and 1000 metres"},
-      {"zero axis", withMotion(circle + R"("period": 2, "axis": [0, 0, 0]})"), "", "room.json: devices[0].motion.axis: the axis has no length"},
-      {"line without to", withMotion(R"({"type": "line", "from": [0, 1, 0], "period": 2})"), "", "room.json: devices[0].motion.to: missing field"},
-      {"sway too wide", withMotion(R"({"type": "static", "position": [0, 1, 0], "sway": {"amplitude": 270, "period": 2}})"), "", "room.json: devices[0].motion.sway.amplitude: must be between 0 and 180 degrees"},
-      {"loss ends before it starts", withDevice(R"({"index": 1, "class": "hmd", "motion": {"type": "static", "position": [0, 1, 0]}, "pose_lost": [{"from": 2, "to": 1}]})"), "", "room.json: devices[0].pose_lost[0].to: must be later than from"},
-      {"loss longer than its repeat", withDevice(R"({"index": 1, "class": "hmd", "motion": {"type": "static", "position": [0, 1, 0]}, "pose_lost": [{"from": 1, "to": 3, "every": 2}]})"), "", "room.json: devices[0].pose_lost[0].every: must be longer than the interval from..to"},
-      {"event before the connection", withEvent(R"({"time": -1, "device": 1, "type": "button_press", "button": "trigger"})"), "", "room.json: events[0].time: must be between 0 and 1e6 seconds"},
-      {"event repeating too fast", withEvent(R"({"time": 1, "every": 0, "device": 1, "type": "button_press", "button": "trigger"})"), "", "room.json: events[0].every: must be between 0.001 and 1e6 seconds"},
-      {"event of a missing device", withEvent(R"({"time": 1, "device": 9, "type": "button_press", "button": "trigger"})"), "", "room.json: events[0].device: no device with index 9 in the scene"},
-      {"unknown event type", withEvent(R"({"time": 1, "device": 1, "type": "button_touch", "button": "trigger"})"), "", "room.json: events[0].type: unknown event type \"button_touch\" (expected one of \"button_press\", \"button_unpress\")"},
-      {"unknown button", withEvent(R"({"time": 1, "device": 1, "type": "button_press", "button": "b"})"), "", "room.json: events[0].button: unknown button \"b\" (expected one of \"a\", \"grip\", \"menu\", \"system\", \"touchpad\", \"trigger\")"},
-      {"missing keyframe file", withMotion(R"({"type": "keyframes", "file": "gone.csv", "device": 3})"), "", "room.json: devices[0].motion.file: cannot read scenes/gone.csv: No such file or directory"},
-      {"wrong CSV header", withMotion(keyframes), "time,device,x,y,z\n", "scenes/rec.csv: line 1: expected the header \"time,device,x,y,z,qw,qx,qy,qz\""},
-      {"bad CSV number", withMotion(keyframes), kCsvHeader + "0,3,0,1,0,1,0,0,0\n0.1,3,0,1x,0,1,0,0,0\n", "scenes/rec.csv: line 3: column y: \"1x\" is not a finite number"},
-      {"CSV nan", withMotion(keyframes), kCsvHeader + "# comment\n0,3,nan,1,0,1,0,0,0\n", "scenes/rec.csv: line 3: column x: \"nan\" is not a finite number"},
-      {"wrong CSV column count", withMotion(keyframes), kCsvHeader + "0,3,0,1,0,1,0,0\n", "scenes/rec.csv: line 2: expected 9 columns, found 8"},
-      {"CSV device out of range", withMotion(keyframes), kCsvHeader + "0,64,0,1,0,1,0,0,0\n", "scenes/rec.csv: line 2: device must be a whole number from 0 to 63"},
-      {"CSV time going back", withMotion(keyframes), kCsvHeader + "1,3,0,1,0,1,0,0,0\n0.5,3,0,1,0,1,0,0,0\n", "scenes/rec.csv: line 3: time goes back for device 3"},
-      {"device not in the CSV", withMotion(keyframes), kCsvHeader + "0,2,0,1,0,1,0,0,0\n", "room.json: devices[0].motion.device: no rows for device 3 in scenes/rec.csv"},
+      {"unknown top field", R"({"devices": [], "colour": 1})", "",
+       "room.json: colour: unknown field (expected one of devices, events, description)"},
+      {"duplicate field", R"({"devices": [{"index": 1, "index": 2}]})", "",
+       "room.json: devices[0].index: the field appears twice"},
+      {"control characters in a name", R"({"devices": [], "a\nb": 1})", "",
+       "room.json: a?b: unknown field (expected one of devices, events, description)"},
+      {"devices not an array", R"({"devices": {}})", "",
+       "room.json: devices: expected an array, found an object"},
+      {"unknown device field",
+       withDevice(R"({"index": 1, "class": "hmd", "speed": 3, "motion": {}})"), "",
+       "room.json: devices[0].speed: unknown field (expected one of index, class, role, label, "
+       "motion, pose_lost)"},
+      {"index too big", withDevice(R"({"index": 64, "class": "hmd"})"), "",
+       "room.json: devices[0].index: index outside 0..63"},
+      {"negative index", withDevice(R"({"index": -1, "class": "hmd"})"), "",
+       "room.json: devices[0].index: index outside 0..63"},
+      {"fractional index", withDevice(R"({"index": 1.5, "class": "hmd"})"), "",
+       "room.json: devices[0].index: must be a whole number from 0 to 63"},
+      {"index as string", withDevice(R"({"index": "1", "class": "hmd"})"), "",
+       "room.json: devices[0].index: expected a device index, found a string"},
+      {"duplicate index", R"({"devices": [)" + kTracker + "," + kTracker + "]}", "",
+       "room.json: devices[1].index: index 1 is already used by devices[0]"},
+      {"unknown class", withDevice(R"({"index": 1, "class": "lighthouse"})"), "",
+       "room.json: devices[0].class: unknown class \"lighthouse\" (expected one of \"controller\", "
+       "\"display_redirect\", \"generic_tracker\", \"hmd\", \"tracking_reference\")"},
+      {"unknown role", withDevice(R"({"index": 1, "class": "controller", "role": "left_foot"})"),
+       "",
+       "room.json: devices[0].role: unknown role \"left_foot\" (expected one of \"left_hand\", "
+       "\"right_hand\")"},
+      {"role on a tracker",
+       withDevice(R"({"index": 1, "class": "generic_tracker", "role": "left_hand"})"), "",
+       "room.json: devices[0].role: only a controller can hold a role"},
+      {"role held twice",
+       R"({"devices": [{"index": 1, "class": "controller", "role": "left_hand", "motion": {"type": "static", "position": [0, 1, 0]}}, {"index": 2, "class": "controller", "role": "left_hand", "motion": {"type": "static", "position": [0, 1, 0]}}]})",
+       "", "room.json: devices[1].role: the role is already held by devices[0]"},
+      {"label with spaces", withDevice(R"({"index": 1, "class": "hmd", "label": "my hmd"})"), "",
+       "room.json: devices[0].label: must be printable ASCII without spaces"},
+      {"no motion", withDevice(R"({"index": 1, "class": "hmd"})"), "",
+       "room.json: devices[0].motion: missing field"},
+      {"unknown motion type", withMotion(R"({"type": "spiral"})"), "",
+       "room.json: devices[0].motion.type: unknown motion type \"spiral\" (expected one of "
+       "\"circle\", \"keyframes\", \"line\", \"static\")"},
+      {"field of another motion",
+       withMotion(R"({"type": "static", "position": [0, 1, 0], "radius": 1})"), "",
+       "room.json: devices[0].motion.radius: unknown field (expected one of type, position, "
+       "orientation, sway)"},
+      {"short position", withMotion(R"({"type": "static", "position": [0, 1]})"), "",
+       "room.json: devices[0].motion.position: expected an array of three numbers [x, y, z]"},
+      {"position as text", withMotion(R"({"type": "static", "position": [0, "1", 0]})"), "",
+       "room.json: devices[0].motion.position[1]: expected a number, found a string"},
+      {"infinite number", withMotion(R"({"type": "static", "position": [0, 1e999, 0]})"), "",
+       "room.json: devices[0].motion.position[1]: must be a finite number"},
+      {"number beyond a double",
+       withMotion(R"({"type": "circle", "centre": [0, 1, 0], "radius": -1e400, "period": 2})"), "",
+       "room.json: devices[0].motion.radius: must be a finite number"},
+      {"far away", withMotion(R"({"type": "static", "position": [0, 1, 5000]})"), "",
+       "room.json: devices[0].motion.position[2]: must be between -1000 and 1000"},
+      {"zero quaternion",
+       withMotion(R"({"type": "static", "position": [0, 1, 0], "orientation": [0, 0, 0, 0]})"), "",
+       "room.json: devices[0].motion.orientation: the quaternion has no length"},
+      {"zero period", withMotion(circle + R"("period": 0})"), "",
+       "room.json: devices[0].motion.period: must be between 0.001 and 1e6 seconds"},
+      {"negative period", withMotion(circle + R"("period": -2})"), "",
+       "room.json: devices[0].motion.period: must be between 0.001 and 1e6 seconds"},
+      {"negative radius",
+       withMotion(R"({"type": "circle", "centre": [0, 1, 0], "radius": -0.5, "period": 2})"), "",
+       "room.json: devices[0].motion.radius: must be between 0 and 1000 metres"},
+      {"zero axis", withMotion(circle + R"("period": 2, "axis": [0, 0, 0]})"), "",
+       "room.json: devices[0].motion.axis: the axis has no length"},
+      {"line without to", withMotion(R"({"type": "line", "from": [0, 1, 0], "period": 2})"), "",
+       "room.json: devices[0].motion.to: missing field"},
+      {"sway too wide",
+       withMotion(
+           R"({"type": "static", "position": [0, 1, 0], "sway": {"amplitude": 270, "period": 2}})"),
+       "", "room.json: devices[0].motion.sway.amplitude: must be between 0 and 180 degrees"},
+      {"loss ends before it starts",
+       withDevice(
+           R"({"index": 1, "class": "hmd", "motion": {"type": "static", "position": [0, 1, 0]}, "pose_lost": [{"from": 2, "to": 1}]})"),
+       "", "room.json: devices[0].pose_lost[0].to: must be later than from"},
+      {"loss longer than its repeat",
+       withDevice(
+           R"({"index": 1, "class": "hmd", "motion": {"type": "static", "position": [0, 1, 0]}, "pose_lost": [{"from": 1, "to": 3, "every": 2}]})"),
+       "", "room.json: devices[0].pose_lost[0].every: must be longer than the interval from..to"},
+      {"event before the connection",
+       withEvent(R"({"time": -1, "device": 1, "type": "button_press", "button": "trigger"})"), "",
+       "room.json: events[0].time: must be between 0 and 1e6 seconds"},
+      {"event repeating too fast",
+       withEvent(
+           R"({"time": 1, "every": 0, "device": 1, "type": "button_press", "button": "trigger"})"),
+       "", "room.json: events[0].every: must be between 0.001 and 1e6 seconds"},
+      {"event of a missing device",
+       withEvent(R"({"time": 1, "device": 9, "type": "button_press", "button": "trigger"})"), "",
+       "room.json: events[0].device: no device with index 9 in the scene"},
+      {"unknown event type",
+       withEvent(R"({"time": 1, "device": 1, "type": "button_touch", "button": "trigger"})"), "",
+       "room.json: events[0].type: unknown event type \"button_touch\" (expected one of "
+       "\"button_press\", \"button_unpress\")"},
+      {"unknown button",
+       withEvent(R"({"time": 1, "device": 1, "type": "button_press", "button": "b"})"), "",
+       "room.json: events[0].button: unknown button \"b\" (expected one of \"a\", \"grip\", "
+       "\"menu\", \"system\", \"touchpad\", \"trigger\")"},
+      {"missing keyframe file",
+       withMotion(R"({"type": "keyframes", "file": "gone.csv", "device": 3})"), "",
+       "room.json: devices[0].motion.file: cannot read scenes/gone.csv: No such file or directory"},
+      {"wrong CSV header", withMotion(keyframes), "time,device,x,y,z\n",
+       "scenes/rec.csv: line 1: expected the header \"time,device,x,y,z,qw,qx,qy,qz\""},
+      {"bad CSV number", withMotion(keyframes),
+       kCsvHeader + "0,3,0,1,0,1,0,0,0\n0.1,3,0,1x,0,1,0,0,0\n",
+       "scenes/rec.csv: line 3: column y: \"1x\" is not a finite number"},
+      {"CSV nan", withMotion(keyframes), kCsvHeader + "# comment\n0,3,nan,1,0,1,0,0,0\n",
+       "scenes/rec.csv: line 3: column x: \"nan\" is not a finite number"},
+      {"wrong CSV column count", withMotion(keyframes), kCsvHeader + "0,3,0,1,0,1,0,0\n",
+       "scenes/rec.csv: line 2: expected 9 columns, found 8"},
+      {"CSV device out of range", withMotion(keyframes), kCsvHeader + "0,64,0,1,0,1,0,0,0\n",
+       "scenes/rec.csv: line 2: device must be a whole number from 0 to 63"},
+      {"CSV time going back", withMotion(keyframes),
+       kCsvHeader + "1,3,0,1,0,1,0,0,0\n0.5,3,0,1,0,1,0,0,0\n",
+       "scenes/rec.csv: line 3: time goes back for device 3"},
+      {"device not in the CSV", withMotion(keyframes), kCsvHeader + "0,2,0,1,0,1,0,0,0\n",
+       "room.json: devices[0].motion.device: no rows for device 3 in scenes/rec.csv"},
   };
   for (const BadScene &c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,14 +251,16 @@ TEST(SceneParserTest, RefusesBadScenesNamingFilePlaceAndProblem) {
 }
 
 TEST(SceneParserTest, ReadsSceneFilesAndTheirKeyframesFromDisk) {
-  const ParseResult replay = simvr::scene::loadSceneFile((exampleScenes() / "replay.json").string());
+  const ParseResult replay =
+      simvr::scene::loadSceneFile((exampleScenes() / "replay.json").string());
   ASSERT_TRUE(replay.scene) << replay.error;
   const auto &frames = std::get<simvr::scene::KeyframeMotion>(replay.scene->devices[1].motion.path);
   EXPECT_EQ(frames.frames.size(), 41u);
 
   const ParseResult missing = simvr::scene::loadSceneFile("/nonexistent/scene.json");
   EXPECT_FALSE(missing.scene);
-  EXPECT_EQ(missing.error, "/nonexistent/scene.json: cannot read the scene: No such file or directory");
+  EXPECT_EQ(missing.error,
+            "/nonexistent/scene.json: cannot read the scene: No such file or directory");
 }
 
 }  // namespace

@@ -145,22 +145,22 @@ constexpr uint32_t kTrigger = vr::k_EButton_SteamVR_Trigger;
 
 INSTANTIATE_TEST_SUITE_P(
     Events, PolledEventTest,
-    ::testing::Values(
-        Polled{"TriggerFromDevice0", kPress, 0, kTrigger, true, true},
-        Polled{"TriggerFromDevice3", kPress, 3, kTrigger, true, true},
-        Polled{"TriggerFromDevice63", kPress, 63, kTrigger, true, true},
-        Polled{"TriggerWithInvalidPose", kPress, 5, kTrigger, false, true},
-        Polled{"TriggerFromDevice64", kPress, 64, kTrigger, true, false},
-        Polled{"TriggerFromInvalidIndex", kPress, vr::k_unTrackedDeviceIndexInvalid, kTrigger,
-               true, false},
-        Polled{"TriggerFromDevice1000", kPress, 1000, kTrigger, true, false},
-        Polled{"GripPress", kPress, 3, vr::k_EButton_Grip, true, false},
-        Polled{"TouchpadPress", kPress, 3, vr::k_EButton_SteamVR_Touchpad, true, false},
-        Polled{"SystemPress", kPress, 3, vr::k_EButton_System, true, false},
-        Polled{"APress", kPress, 3, vr::k_EButton_A, true, false},
-        Polled{"TriggerUnpress", vr::VREvent_ButtonUnpress, 3, kTrigger, true, false},
-        Polled{"TriggerTouch", vr::VREvent_ButtonTouch, 3, kTrigger, true, false},
-        Polled{"NoneEvent", vr::VREvent_None, 3, kTrigger, true, false}),
+    ::testing::Values(Polled{"TriggerFromDevice0", kPress, 0, kTrigger, true, true},
+                      Polled{"TriggerFromDevice3", kPress, 3, kTrigger, true, true},
+                      Polled{"TriggerFromDevice63", kPress, 63, kTrigger, true, true},
+                      Polled{"TriggerWithInvalidPose", kPress, 5, kTrigger, false, true},
+                      Polled{"TriggerFromDevice64", kPress, 64, kTrigger, true, false},
+                      Polled{"TriggerFromInvalidIndex", kPress, vr::k_unTrackedDeviceIndexInvalid,
+                             kTrigger, true, false},
+                      Polled{"TriggerFromDevice1000", kPress, 1000, kTrigger, true, false},
+                      Polled{"GripPress", kPress, 3, vr::k_EButton_Grip, true, false},
+                      Polled{"TouchpadPress", kPress, 3, vr::k_EButton_SteamVR_Touchpad, true,
+                             false},
+                      Polled{"SystemPress", kPress, 3, vr::k_EButton_System, true, false},
+                      Polled{"APress", kPress, 3, vr::k_EButton_A, true, false},
+                      Polled{"TriggerUnpress", vr::VREvent_ButtonUnpress, 3, kTrigger, true, false},
+                      Polled{"TriggerTouch", vr::VREvent_ButtonTouch, 3, kTrigger, true, false},
+                      Polled{"NoneEvent", vr::VREvent_None, 3, kTrigger, true, false}),
     [](const ::testing::TestParamInfo<Polled> &info) { return info.param.name; });
 
 TEST_F(TriggerCaptureTest, EveryCallGivesItsOwnArray) {
@@ -199,13 +199,13 @@ TEST_P(CaptureWithoutInterfaceTest, GivesZerosAndPollsNothing) {
   EXPECT_EQ(simvr::pendingEvents(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, CaptureWithoutInterfaceTest,
-    ::testing::Values(NoInterface::NothingAttempted, NoInterface::RefusedAttempt,
-                      NoInterface::AttemptWithoutInterface),
-    [](const ::testing::TestParamInfo<NoInterface> &info) {
-      return std::string(nameOf(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(States, CaptureWithoutInterfaceTest,
+                         ::testing::Values(NoInterface::NothingAttempted,
+                                           NoInterface::RefusedAttempt,
+                                           NoInterface::AttemptWithoutInterface),
+                         [](const ::testing::TestParamInfo<NoInterface> &info) {
+                           return std::string(nameOf(info.param));
+                         });
 
 }  // namespace
 }  // namespace halvex_test

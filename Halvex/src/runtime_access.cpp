@@ -39,8 +39,8 @@ vr::ETrackedDeviceClass deviceClass(vr::TrackedDeviceIndex_t index) {
 bool pollEvent(vr::VREvent_t *event, vr::TrackedDevicePose_t *pose) {
   vr::IVRSystem *system = vr::VRSystem();
   if (system == nullptr) return false;
-  return system->PollNextEventWithPose(vr::TrackingUniverseStanding, event,
-                                       sizeof(vr::VREvent_t), pose);
+  return system->PollNextEventWithPose(vr::TrackingUniverseStanding, event, sizeof(vr::VREvent_t),
+                                       pose);
 }
 
 }  // namespace runtime

@@ -34,10 +34,9 @@ int main(void) {
   for (uint32_t n = 0; n < trackers; ++n) {
     const int32_t i = (int32_t)GetGenericTrackerIndex((int32_t)n);
     printf("  tracker %" PRId32 ": position (%g, %g, %g), quaternion (%g, %g, %g, %g)\n", i,
-           GetTrackedObjectXPosition(i), GetTrackedObjectYPosition(i),
-           GetTrackedObjectZPosition(i), GetTrackedObjectQuaternionW(i),
-           GetTrackedObjectQuaternionX(i), GetTrackedObjectQuaternionY(i),
-           GetTrackedObjectQuaternionZ(i));
+           GetTrackedObjectXPosition(i), GetTrackedObjectYPosition(i), GetTrackedObjectZPosition(i),
+           GetTrackedObjectQuaternionW(i), GetTrackedObjectQuaternionX(i),
+           GetTrackedObjectQuaternionY(i), GetTrackedObjectQuaternionZ(i));
   }
   if (trackers > 0) {
     printf("highest tracker: %" PRIu32 "\n", GetCurrentHighestGenericTrackerIndex());

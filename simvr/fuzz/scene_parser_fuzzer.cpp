@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     contents = csv;
     return true;
   };
-  const simvr::scene::ParseResult result = simvr::scene::parseScene(json, "fuzz.json", "scenes", reader);
+  const simvr::scene::ParseResult result =
+      simvr::scene::parseScene(json, "fuzz.json", "scenes", reader);
   // Exactly one of a scene and a message.
   if (result.scene.has_value() == !result.error.empty()) std::abort();
   return 0;

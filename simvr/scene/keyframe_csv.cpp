@@ -17,8 +17,8 @@ constexpr double kMaxCoordinate = 1000.0;
 bool parseNumber(const std::string &field, double &value) {
   if (field.empty()) return false;
   for (char c : field) {
-    const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' ||
-                         c == 'E';
+    const bool allowed =
+        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
     if (!allowed) return false;
   }
   char *end = nullptr;
@@ -31,13 +31,15 @@ std::vector<std::string> splitFields(std::string_view line) {
   size_t start = 0;
   while (true) {
     const size_t comma = line.find(',', start);
-    fields.emplace_back(line.substr(start, comma == std::string_view::npos ? comma : comma - start));
+    fields.emplace_back(
+        line.substr(start, comma == std::string_view::npos ? comma : comma - start));
     if (comma == std::string_view::npos) return fields;
     start = comma + 1;
   }
 }
 
-const char *const kColumnNames[kColumns] = {"time", "device", "x", "y", "z", "qw", "qx", "qy", "qz"};
+const char *const kColumnNames[kColumns] = {"time", "device", "x",  "y", "z",
+                                            "qw",   "qx",     "qy", "qz"};
 
 }  // namespace
 
@@ -84,8 +86,7 @@ bool parseRecording(std::string_view text, Recording &recording, std::string &er
       return false;
     }
     const double device = values[1];
-    if (device != std::floor(device) || device < 0.0 ||
-        device >= vr::k_unMaxTrackedDeviceCount) {
+    if (device != std::floor(device) || device < 0.0 || device >= vr::k_unMaxTrackedDeviceCount) {
       error = where + "device must be a whole number from 0 to 63";
       return false;
     }
@@ -117,8 +118,8 @@ bool parseRecording(std::string_view text, Recording &recording, std::string &er
     frames.push_back(frame);
   }
   if (!sawHeader) {
-    error = "line 1: the file is empty; expected the header \"" + std::string(kRecordingHeader) +
-            "\"";
+    error =
+        "line 1: the file is empty; expected the header \"" + std::string(kRecordingHeader) + "\"";
     return false;
   }
   return true;

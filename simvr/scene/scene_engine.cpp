@@ -8,8 +8,7 @@
 namespace simvr::scene {
 
 SceneEngine::SceneEngine(Scene scene)
-    : scene_(std::move(scene)),
-      nextOccurrence_(scene_.events.size(), 0) {}
+    : scene_(std::move(scene)), nextOccurrence_(scene_.events.size(), 0) {}
 
 // The parser lets events name only devices of the scene.
 const Device &SceneEngine::deviceAt(uint32_t index) const {

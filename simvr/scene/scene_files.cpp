@@ -24,8 +24,7 @@ std::string directoryOf(const std::string &path) {
 
 }  // namespace
 
-bool readFile(const std::string &path, size_t maxBytes, std::string &contents,
-              std::string &error) {
+bool readFile(const std::string &path, size_t maxBytes, std::string &contents, std::string &error) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     error = std::strerror(errno);

@@ -51,8 +51,8 @@ const std::map<std::string, vr::EVREventType> kEventTypes = {
     {"button_unpress", vr::VREvent_ButtonUnpress},
 };
 const std::map<std::string, vr::EVRButtonId> kButtons = {
-    {"trigger", vr::k_EButton_SteamVR_Trigger}, {"grip", vr::k_EButton_Grip},
-    {"menu", vr::k_EButton_ApplicationMenu},    {"system", vr::k_EButton_System},
+    {"trigger", vr::k_EButton_SteamVR_Trigger},   {"grip", vr::k_EButton_Grip},
+    {"menu", vr::k_EButton_ApplicationMenu},      {"system", vr::k_EButton_System},
     {"touchpad", vr::k_EButton_SteamVR_Touchpad}, {"a", vr::k_EButton_A},
 };
 
@@ -152,7 +152,9 @@ class Parser {
       const std::string place = "devices[" + std::to_string(i) + "]";
       Device d = device(devices[i], place);
       const auto [known, added] = indexPlaces.emplace(d.index, place);
-      if (!added) fail(place + ".index", "index " + std::to_string(d.index) + " is already used by " + known->second);
+      if (!added)
+        fail(place + ".index",
+             "index " + std::to_string(d.index) + " is already used by " + known->second);
       if (d.role != vr::TrackedControllerRole_Invalid) {
         const auto [holder, taken] = rolePlaces.emplace(d.role, place);
         if (!taken) fail(place + ".role", "the role is already held by " + holder->second);
@@ -166,7 +168,8 @@ class Parser {
         const std::string place = "events[" + std::to_string(i) + "]";
         Event e = event(events[i], place);
         if (indexPlaces.count(e.device) == 0) {
-          fail(place + ".device", "no device with index " + std::to_string(e.device) + " in the scene");
+          fail(place + ".device",
+               "no device with index " + std::to_string(e.device) + " in the scene");
         }
         scene.events.push_back(e);
       }
@@ -230,9 +233,9 @@ class Parser {
   uint32_t deviceIndex(const json &j, const std::string &place) const {
     if (!j.is_number()) fail(place, "expected a device index, found " + typeName(j));
     if (!j.is_number_integer()) fail(place, "must be a whole number from 0 to 63");
-    if (j.is_number_unsigned() ? j.get<uint64_t>() >= vr::k_unMaxTrackedDeviceCount
-                               : j.get<int64_t>() < 0 ||
-                                     j.get<int64_t>() >= vr::k_unMaxTrackedDeviceCount) {
+    if (j.is_number_unsigned()
+            ? j.get<uint64_t>() >= vr::k_unMaxTrackedDeviceCount
+            : j.get<int64_t>() < 0 || j.get<int64_t>() >= vr::k_unMaxTrackedDeviceCount) {
       fail(place, "index outside 0..63");
     }
     return static_cast<uint32_t>(j.get<int64_t>());
@@ -352,7 +355,8 @@ class Parser {
       s.pose.orientation = optionalOrientation(m, path);
       motion.path = s;
     } else if (type == MotionType::Circle) {
-      fields(m, path, {"type", "centre", "radius", "period", "axis", "phase", "orientation", "sway"});
+      fields(m, path,
+             {"type", "centre", "radius", "period", "axis", "phase", "orientation", "sway"});
       CircleMotion c;
       c.centre = position(required(m, "centre", path), join(path, "centre"));
       c.radius = number(required(m, "radius", path), join(path, "radius"));
@@ -403,7 +407,8 @@ class Parser {
     }
     std::vector<Keyframe> &frames = recording.devices[device];
     if (frames.empty()) {
-      fail(join(path, "device"), "no rows for device " + std::to_string(device) + " in " + resolved);
+      fail(join(path, "device"),
+           "no rows for device " + std::to_string(device) + " in " + resolved);
     }
     return std::move(frames);
   }

@@ -31,8 +31,7 @@ ParseResult parseScene(std::string_view json, const std::string &sceneName,
 ParseResult loadSceneFile(const std::string &path);
 
 // Reads a file of at most `maxBytes`.
-bool readFile(const std::string &path, size_t maxBytes, std::string &contents,
-              std::string &error);
+bool readFile(const std::string &path, size_t maxBytes, std::string &contents, std::string &error);
 
 }  // namespace simvr::scene
 

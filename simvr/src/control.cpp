@@ -1,6 +1,6 @@
 // The scripting and observation side of the simulated runtime.
-#include "state.h"
 #include "simulated_system.h"
+#include "state.h"
 
 namespace simvr {
 

@@ -7,8 +7,8 @@
 
 extern "C" __attribute__((visibility("default"))) void *VRClientCoreFactory(
     const char *interfaceName, int *returnCode) {
-  const bool known = interfaceName != nullptr &&
-                     std::strcmp(interfaceName, vr::IVRClientCore_Version) == 0;
+  const bool known =
+      interfaceName != nullptr && std::strcmp(interfaceName, vr::IVRClientCore_Version) == 0;
   if (returnCode != nullptr) {
     *returnCode = known ? vr::VRInitError_None : vr::VRInitError_Init_InterfaceNotFound;
   }

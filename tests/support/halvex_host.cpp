@@ -22,7 +22,8 @@ HalvexHost::~HalvexHost() {
   // End whatever connection the loader still holds, so the next test's
   // library starts from a loader with no connection.
   if (void *loader = dlopen("libopenvr_api.so.1", RTLD_NOW | RTLD_NOLOAD)) {
-    if (auto shutdown = reinterpret_cast<void (*)()>(dlsym(loader, "VR_ShutdownInternal"))) shutdown();
+    if (auto shutdown = reinterpret_cast<void (*)()>(dlsym(loader, "VR_ShutdownInternal")))
+      shutdown();
     dlclose(loader);
   }
   dlclose(library_.handle);

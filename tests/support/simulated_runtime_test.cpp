@@ -26,9 +26,12 @@ void SimulatedRuntimeTest::connect() {
 
 const char *nameOf(NoInterface state) {
   switch (state) {
-    case NoInterface::NothingAttempted: return "NothingAttempted";
-    case NoInterface::RefusedAttempt: return "RefusedAttempt";
-    case NoInterface::AttemptWithoutInterface: return "AttemptWithoutInterface";
+    case NoInterface::NothingAttempted:
+      return "NothingAttempted";
+    case NoInterface::RefusedAttempt:
+      return "RefusedAttempt";
+    case NoInterface::AttemptWithoutInterface:
+      return "AttemptWithoutInterface";
   }
   return "Unknown";
 }

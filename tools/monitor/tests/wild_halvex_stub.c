@@ -18,13 +18,34 @@ int32_t InitOpenVRConnection(void) {
 
 bool IsOpenVRConnected(void) { return g_initError == 0; }
 
-double GetTrackedObjectXPosition(int32_t i) { (void)i; return NAN; }
-double GetTrackedObjectYPosition(int32_t i) { (void)i; return 1e300; }
-double GetTrackedObjectZPosition(int32_t i) { (void)i; return -INFINITY; }
-double GetTrackedObjectQuaternionW(int32_t i) { (void)i; return NAN; }
-double GetTrackedObjectQuaternionX(int32_t i) { (void)i; return -0.0; }
-double GetTrackedObjectQuaternionY(int32_t i) { (void)i; return 4.9e-324; }
-double GetTrackedObjectQuaternionZ(int32_t i) { (void)i; return INFINITY; }
+double GetTrackedObjectXPosition(int32_t i) {
+  (void)i;
+  return NAN;
+}
+double GetTrackedObjectYPosition(int32_t i) {
+  (void)i;
+  return 1e300;
+}
+double GetTrackedObjectZPosition(int32_t i) {
+  (void)i;
+  return -INFINITY;
+}
+double GetTrackedObjectQuaternionW(int32_t i) {
+  (void)i;
+  return NAN;
+}
+double GetTrackedObjectQuaternionX(int32_t i) {
+  (void)i;
+  return -0.0;
+}
+double GetTrackedObjectQuaternionY(int32_t i) {
+  (void)i;
+  return 4.9e-324;
+}
+double GetTrackedObjectQuaternionZ(int32_t i) {
+  (void)i;
+  return INFINITY;
+}
 
 #ifndef HALVEX_STUB_LACKS_POSE
 double *GetTrackedObjectPose(int32_t i) {
