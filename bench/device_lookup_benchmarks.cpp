@@ -97,23 +97,18 @@ void classesAndPosePerTrackerFloor(benchmark::State &state) {
   }
 }
 
-// k = 61 fills every slot the HMD and the two controllers leave.
+// k trackers; 61 fills every slot the HMD and the two controllers leave.
+void trackerCounts(benchmark::internal::Benchmark *benchmark) {
+  benchmark->ArgName("k");
+  for (int k : {0, 1, 4, 16, static_cast<int>(kMaxTrackers)}) benchmark->Arg(k);
+}
+
 BENCHMARK(highestTracker)
     ->Name("Halvex/GetCurrentHighestGenericTrackerIndex")
-    ->ArgName("k")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(16)
-    ->Arg(kMaxTrackers);
+    ->Apply(trackerCounts);
 BENCHMARK(classesAndPosePerTrackerFloor)
     ->Name("Floor/GetCurrentHighestGenericTrackerIndex")
-    ->ArgName("k")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(16)
-    ->Arg(kMaxTrackers);
+    ->Apply(trackerCounts);
 
 }  // namespace
 }  // namespace halvex_bench

@@ -282,13 +282,8 @@ TEST_P(LookupWithoutInterfaceTest, AnswersNothingFoundAndCallsNothing) {
   EXPECT_TRUE(simvr::calls().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(States, LookupWithoutInterfaceTest,
-                         ::testing::Values(NoInterface::NothingAttempted,
-                                           NoInterface::RefusedAttempt,
-                                           NoInterface::AttemptWithoutInterface),
-                         [](const ::testing::TestParamInfo<NoInterface> &info) {
-                           return std::string(nameOf(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(States, LookupWithoutInterfaceTest, allNoInterfaceStates(),
+                         noInterfaceName);
 
 }  // namespace
 }  // namespace halvex_test

@@ -14,12 +14,6 @@
 namespace halvex_test {
 namespace {
 
-uint64_t bitsOf(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
 std::string describe(double value) {
   std::ostringstream out;
   out << std::setprecision(17) << value << " (0x" << std::hex << bitsOf(value) << ")";

@@ -10,12 +10,6 @@
 namespace halvex_test {
 namespace {
 
-uint64_t bitsOf(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
 // Twelve distinct elements, special values among them, so a wrong row,
 // column, slot or conversion shows.
 vr::HmdMatrix34_t distinctMatrix(float base) {

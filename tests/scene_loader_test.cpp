@@ -19,49 +19,21 @@ class SceneLoaderTest : public SimulatedRuntimeTest {
  protected:
   void SetUp() override {
     SimulatedRuntimeTest::SetUp();
-    char dir[] = "/tmp/halvex-scene-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    const char *old = std::getenv("HALVEX_SIM_SCENE");
-    if (old != nullptr) oldScene_ = old;
-    unsetenv("HALVEX_SIM_SCENE");
+    setEnvironment("HALVEX_SIM_SCENE", "");  // empty: the built-in scene
     simvr::releaseScriptControl();
-  }
-  void TearDown() override {
-    if (oldScene_) {
-      setenv("HALVEX_SIM_SCENE", oldScene_->c_str(), 1);
-    } else {
-      unsetenv("HALVEX_SIM_SCENE");
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-    SimulatedRuntimeTest::TearDown();
   }
 
   // Writes a file into the scratch directory; returns its path.
   std::string write(const std::string &name, const std::string &contents) {
-    const std::string path = dir_ + "/" + name;
+    const std::string path = scratchDirectory() + "/" + name;
     std::ofstream(path) << contents;
     return path;
   }
-  void useScene(const std::string &path) { setenv("HALVEX_SIM_SCENE", path.c_str(), 1); }
-
-  std::string dir_;
-  std::optional<std::string> oldScene_;
+  void useScene(const std::string &path) { setEnvironment("HALVEX_SIM_SCENE", path); }
 };
 
 TEST_F(SceneLoaderTest, ServesTheNamedSceneFile) {
-  useScene(write("room.json", R"({
-    "devices": [
-      {"index": 0, "class": "hmd", "label": "SIM-HMD-0001",
-       "motion": {"type": "static", "position": [0.0, 1.7, 0.0]}},
-      {"index": 3, "class": "controller", "role": "right_hand",
-       "motion": {"type": "static", "position": [0.25, 1.0, -0.5]}},
-      {"index": 5, "class": "generic_tracker",
-       "motion": {"type": "static", "position": [1.0, 1.25, 0.5], "orientation": [1, 0, 0, 0]}}
-    ],
-    "events": [{"time": 0.0, "device": 3, "type": "button_press", "button": "trigger"}]
-  })"));
+  useScene(exampleScene("minimal.json"));
   connect();
   EXPECT_EQ(halvex().GetTrackedObjectYPosition(0), 1.7f);
   EXPECT_EQ(halvex().GetTrackedObjectXPosition(3), 0.25);
@@ -117,7 +89,7 @@ TEST_F(SceneLoaderTest, BadSceneFailsTheConnectionWithOneMessage) {
 }
 
 TEST_F(SceneLoaderTest, MissingSceneFileFailsTheConnection) {
-  const std::string path = dir_ + "/nowhere.json";
+  const std::string path = scratchDirectory() + "/nowhere.json";
   useScene(path);
   testing::internal::CaptureStderr();
   EXPECT_EQ(halvex().InitOpenVRConnection(), vr::VRInitError_Init_InstallationCorrupt);
@@ -129,7 +101,7 @@ TEST_F(SceneLoaderTest, MissingSceneFileFailsTheConnection) {
 }
 
 TEST_F(SceneLoaderTest, ScriptedRuntimeIgnoresTheSceneVariable) {
-  useScene(dir_ + "/nowhere.json");
+  useScene(scratchDirectory() + "/nowhere.json");
   simvr::reset();
   connect();
   EXPECT_EQ(halvex().GetNumberOfGenericTrackers(), 0u);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/simulated_runtime_test.h"
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -15,18 +17,6 @@ namespace {
 
 using simvr::scene::ParseResult;
 using simvr::scene::parseScene;
-
-const char *const kMinimalScene = R"({
-  "devices": [
-    {"index": 0, "class": "hmd", "label": "SIM-HMD-0001",
-     "motion": {"type": "static", "position": [0.0, 1.7, 0.0]}},
-    {"index": 3, "class": "controller", "role": "right_hand",
-     "motion": {"type": "static", "position": [0.25, 1.0, -0.5]}},
-    {"index": 5, "class": "generic_tracker",
-     "motion": {"type": "static", "position": [1.0, 1.25, 0.5], "orientation": [1, 0, 0, 0]}}
-  ],
-  "events": [{"time": 0.0, "device": 3, "type": "button_press", "button": "trigger"}]
-})";
 
 const std::string kCsvHeader = "time,device,x,y,z,qw,qx,qy,qz\n";
 
@@ -47,12 +37,13 @@ ParseResult parse(const std::string &json, const std::string &csv = "") {
   return parseScene(json, "room.json", "scenes", filesOf({{"scenes/rec.csv", csv}}));
 }
 
-std::filesystem::path exampleScenes() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "simvr" / "scenes";
-}
+std::filesystem::path exampleScenes() { return exampleScene(""); }
 
 TEST(SceneParserTest, AcceptsTheMinimalScene) {
-  const ParseResult result = parse(kMinimalScene);
+  std::string file;
+  std::string error;
+  ASSERT_TRUE(simvr::scene::readFile(exampleScene("minimal.json"), 1 << 20, file, error)) << error;
+  const ParseResult result = parse(file);
   ASSERT_TRUE(result.scene) << result.error;
   const simvr::scene::Scene &scene = *result.scene;
   ASSERT_EQ(scene.devices.size(), 3u);

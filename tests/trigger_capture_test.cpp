@@ -199,13 +199,8 @@ TEST_P(CaptureWithoutInterfaceTest, GivesZerosAndPollsNothing) {
   EXPECT_EQ(simvr::pendingEvents(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, CaptureWithoutInterfaceTest,
-                         ::testing::Values(NoInterface::NothingAttempted,
-                                           NoInterface::RefusedAttempt,
-                                           NoInterface::AttemptWithoutInterface),
-                         [](const ::testing::TestParamInfo<NoInterface> &info) {
-                           return std::string(nameOf(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(States, CaptureWithoutInterfaceTest, allNoInterfaceStates(),
+                         noInterfaceName);
 
 }  // namespace
 }  // namespace halvex_test

@@ -1,5 +1,7 @@
 #include "simulated_runtime_test.h"
 
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace halvex_test {
@@ -12,6 +14,10 @@ void SimulatedRuntimeTest::SetUp() {
 
   simvr::reset();
   host_ = std::make_unique<HalvexHost>(HALVEX_LIBRARY_PATH);
+}
+
+void SimulatedRuntimeTest::setEnvironment(const std::string &name, const std::string &value) {
+  environment_->set(name, value);
 }
 
 void SimulatedRuntimeTest::TearDown() {
@@ -37,6 +43,22 @@ const char *nameOf(NoInterface state) {
 }
 
 void PrintTo(NoInterface state, std::ostream *os) { *os << nameOf(state); }
+
+std::string noInterfaceName(const ::testing::TestParamInfo<NoInterface> &info) {
+  return nameOf(info.param);
+}
+
+uint64_t bitsOf(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+std::string exampleScene(const char *name) {
+  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "simvr" /
+          "scenes" / name)
+      .string();
+}
 
 void SimulatedRuntimeTest::enter(NoInterface state) {
   if (state == NoInterface::RefusedAttempt) {

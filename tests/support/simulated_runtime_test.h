@@ -23,6 +23,18 @@ namespace halvex_test {
 enum class NoInterface { NothingAttempted, RefusedAttempt, AttemptWithoutInterface };
 const char *nameOf(NoInterface state);
 void PrintTo(NoInterface state, std::ostream *os);
+// Every such state and their test names, for INSTANTIATE_TEST_SUITE_P.
+inline auto allNoInterfaceStates() {
+  return ::testing::Values(NoInterface::NothingAttempted, NoInterface::RefusedAttempt,
+                           NoInterface::AttemptWithoutInterface);
+}
+std::string noInterfaceName(const ::testing::TestParamInfo<NoInterface> &info);
+
+// The bit pattern of a double: -0.0, NaN and exact values compare exactly.
+uint64_t bitsOf(double value);
+
+// The path of a scene file the project ships in simvr/scenes.
+std::string exampleScene(const char *name);
 
 class SimulatedRuntimeTest : public ::testing::Test {
  protected:
@@ -39,6 +51,10 @@ class SimulatedRuntimeTest : public ::testing::Test {
   void removeRuntime();
   // Unloads and loads the library again: a freshly loaded library.
   void reloadLibrary();
+  // Sets an environment variable for this test only.
+  void setEnvironment(const std::string &name, const std::string &value);
+  // A directory of this test's own, removed after it.
+  const std::string &scratchDirectory() const { return environment_->scratchDirectory(); }
 
   // Calls of one method in the log, in order.
   static std::vector<simvr::Call> callsOf(simvr::Method method);

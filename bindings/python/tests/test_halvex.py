@@ -24,19 +24,8 @@ sys.path.insert(0, str(BINDING_DIR))
 
 import halvex  # noqa: E402
 
-# The scene every scene-serving runtime must accept.
-MINIMAL_SCENE = {
-    "devices": [
-        {"index": 0, "class": "hmd", "label": "SIM-HMD-0001",
-         "motion": {"type": "static", "position": [0.0, 1.7, 0.0]}},
-        {"index": 3, "class": "controller", "role": "right_hand",
-         "motion": {"type": "static", "position": [0.25, 1.0, -0.5]}},
-        {"index": 5, "class": "generic_tracker",
-         "motion": {"type": "static", "position": [1.0, 1.25, 0.5],
-                    "orientation": [1, 0, 0, 0]}},
-    ],
-    "events": [{"time": 0.0, "device": 3, "type": "button_press", "button": "trigger"}],
-}
+# The scene every scene-serving runtime must accept, as the project ships it.
+MINIMAL_SCENE = BINDING_DIR.parents[1] / "simvr" / "scenes" / "minimal.json"
 
 
 def as_float(*values: float) -> tuple:
@@ -85,23 +74,12 @@ def run_host(code: str, env: Dict[str, str]) -> object:
     return json.loads(result.stdout)
 
 
-def runtime_reads_scenes(tmp_path_factory: pytest.TempPathFactory) -> bool:
-    """A runtime that reads scene files refuses an unreadable one (init 101)."""
-    scratch = tmp_path_factory.mktemp("scene-probe")
-    env = runtime_env(scratch, scratch / "no-such-scene.json")
-    return run_host("import halvex, json; print(json.dumps(halvex.load().init()))", env) != 0
-
-
 @pytest.fixture(scope="module")
 def scene_host(tmp_path_factory: pytest.TempPathFactory, library_path: str) -> Iterator[halvex.Halvex]:
     """This process's library, connected to the simulated runtime serving MINIMAL_SCENE."""
-    if not runtime_reads_scenes(tmp_path_factory):
-        pytest.skip("the simulated runtime ignores HALVEX_SIM_SCENE (no scene support built in)")
     scratch = tmp_path_factory.mktemp("scene")
-    scene = scratch / "minimal.json"
-    scene.write_text(json.dumps(MINIMAL_SCENE, indent=2))
     with pytest.MonkeyPatch.context() as patch:
-        for name, value in runtime_env(scratch, scene).items():
+        for name, value in runtime_env(scratch, MINIMAL_SCENE).items():
             patch.setenv(name, value)
         host = halvex.load(library_path)
         assert host.init() == 0
