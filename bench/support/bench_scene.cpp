@@ -13,40 +13,25 @@ namespace {
 vr::HmdMatrix34_t tiltedAt(float x, float y, float z) {
   const float a = 0.5235988f, b = 0.3490659f;
   const float ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
-  vr::HmdMatrix34_t m{};
   const float rotation[3][3] = {{ca, sa * sb, sa * cb}, {0.0f, cb, -sb}, {-sa, ca * sb, ca * cb}};
-  const float position[3] = {x, y, z};
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) m.m[r][c] = rotation[r][c];
-    m.m[r][3] = position[r];
-  }
-  return m;
-}
-
-simvr::Slot device(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &pose) {
-  simvr::Slot slot;
-  slot.deviceClass = deviceClass;
-  slot.pose = pose;
-  slot.poseIsValid = true;
-  slot.connected = true;
-  return slot;
+  return simvr::poseMatrix(rotation, x, y, z);
 }
 
 }  // namespace
 
 void stageScene(uint32_t trackers) {
   for (uint32_t i = 0; i < simvr::kSlotCount; ++i) simvr::setSlot(i, simvr::Slot{});
-  simvr::setSlot(0, device(vr::TrackedDeviceClass_HMD, tiltedAt(0.0f, 1.7f, 0.0f)));
-  simvr::setSlot(kLeftControllerSlot,
-                 device(vr::TrackedDeviceClass_Controller, tiltedAt(-0.3f, 1.1f, -0.2f)));
+  simvr::setSlot(0, simvr::deviceSlot(vr::TrackedDeviceClass_HMD, tiltedAt(0.0f, 1.7f, 0.0f)));
+  simvr::setSlot(kLeftControllerSlot, simvr::deviceSlot(vr::TrackedDeviceClass_Controller,
+                                                        tiltedAt(-0.3f, 1.1f, -0.2f)));
   simvr::setSlot(kRightControllerSlot,
-                 device(vr::TrackedDeviceClass_Controller, tiltedAt(0.3f, 1.1f, -0.2f)));
+                 simvr::deviceSlot(vr::TrackedDeviceClass_Controller, tiltedAt(0.3f, 1.1f, -0.2f)));
   simvr::setRole(vr::TrackedControllerRole_LeftHand, kLeftControllerSlot);
   simvr::setRole(vr::TrackedControllerRole_RightHand, kRightControllerSlot);
   for (uint32_t t = 0; t < trackers && t < kMaxTrackers; ++t) {
     const float height = 0.1f + 0.02f * static_cast<float>(t);
-    simvr::setSlot(kFirstTrackerSlot + t,
-                   device(vr::TrackedDeviceClass_GenericTracker, tiltedAt(0.5f, height, 0.5f)));
+    simvr::setSlot(kFirstTrackerSlot + t, simvr::deviceSlot(vr::TrackedDeviceClass_GenericTracker,
+                                                            tiltedAt(0.5f, height, 0.5f)));
   }
   simvr::clearEvents();
 }

@@ -15,6 +15,26 @@ void animate(State &s, const Connection &connection) {
   s.animator(since.count());
 }
 
+vr::HmdMatrix34_t poseMatrix(const float (&rotation)[3][3], float x, float y, float z) {
+  vr::HmdMatrix34_t m{};
+  const float position[3] = {x, y, z};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) m.m[r][c] = rotation[r][c];
+    m.m[r][3] = position[r];
+  }
+  return m;
+}
+
+Slot deviceSlot(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &pose,
+                bool poseIsValid) {
+  Slot slot;
+  slot.deviceClass = deviceClass;
+  slot.pose = pose;
+  slot.poseIsValid = poseIsValid;
+  slot.connected = true;
+  return slot;
+}
+
 void reset() {
   State &s = state();
   Lock lock(s.lock);

@@ -88,29 +88,9 @@ std::vector<simvr::Call> SimulatedRuntimeTest::callsOf(simvr::Method method) {
   return matching;
 }
 
-vr::HmdMatrix34_t matrix(const float (&rotation)[3][3], float x, float y, float z) {
-  vr::HmdMatrix34_t m{};
-  const float position[3] = {x, y, z};
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) m.m[r][c] = rotation[r][c];
-    m.m[r][3] = position[r];
-  }
-  return m;
-}
-
 vr::HmdMatrix34_t at(float x, float y, float z) {
   const float identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  return matrix(identity, x, y, z);
-}
-
-simvr::Slot device(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &pose,
-                   bool poseIsValid) {
-  simvr::Slot slot;
-  slot.deviceClass = deviceClass;
-  slot.pose = pose;
-  slot.poseIsValid = poseIsValid;
-  slot.connected = true;
-  return slot;
+  return simvr::poseMatrix(identity, x, y, z);
 }
 
 }  // namespace halvex_test

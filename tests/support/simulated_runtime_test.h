@@ -65,13 +65,16 @@ class SimulatedRuntimeTest : public ::testing::Test {
   std::unique_ptr<HalvexHost> host_;
 };
 
-// A matrix with the given rotation part (row-major 3x3) and position.
-vr::HmdMatrix34_t matrix(const float (&rotation)[3][3], float x, float y, float z);
+// Short names for the runtime's scripting helpers.
+inline vr::HmdMatrix34_t matrix(const float (&rotation)[3][3], float x, float y, float z) {
+  return simvr::poseMatrix(rotation, x, y, z);
+}
+inline simvr::Slot device(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &pose,
+                          bool poseIsValid = true) {
+  return simvr::deviceSlot(deviceClass, pose, poseIsValid);
+}
 // Identity rotation at a position.
 vr::HmdMatrix34_t at(float x, float y, float z);
-// A slot of the given class with a pose.
-simvr::Slot device(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &pose,
-                   bool poseIsValid = true);
 
 }  // namespace halvex_test
 

@@ -62,6 +62,12 @@ struct Counters {
   uint32_t getGenericInterface;
 };
 
+// A pose matrix with the given rotation part (row-major 3x3) and position.
+vr::HmdMatrix34_t poseMatrix(const float (&rotation)[3][3], float x, float y, float z);
+// A connected device of that class at that pose.
+Slot deviceSlot(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &pose,
+                bool poseIsValid = true);
+
 // --- Scripting ---------------------------------------------------------------
 
 // Back to an empty room: no devices, no role held, no events, connections
