@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -61,6 +62,8 @@ bool emit(const std::string &text) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // The user's locale for what the terminal shows; numbers never follow it.
+  std::setlocale(LC_ALL, "");
   const monitor::ParsedOptions parsed = monitor::parseOptions(argc, argv);
   if (!parsed.error.empty()) {
     return fail(kBadOptions, parsed.error + "\nTry 'halvex-monitor --help'.");
