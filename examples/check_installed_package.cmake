@@ -12,9 +12,13 @@ function(run what)
   set(run_output "${out}" PARENT_SCOPE)
 endfunction()
 
+# The version comes from the installed header's macros, so this also checks
+# that header and package carry the same version.
 function(expect_connected_line what)
-  if(NOT run_output MATCHES "^Halvex connected: (yes|no)\n$")
-    message(FATAL_ERROR "${what} printed unexpected output:\n${run_output}")
+  string(REPLACE "." "[.]" version_pattern "${VERSION}")
+  if(NOT run_output MATCHES "^Halvex ${version_pattern} connected: (yes|no)\n$")
+    message(FATAL_ERROR "${what} printed unexpected output (expected Halvex ${VERSION}):\n"
+                        "${run_output}")
   endif()
 endfunction()
 
