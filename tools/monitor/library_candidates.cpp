@@ -24,7 +24,9 @@ std::string installedLibraryDirectory() {
   const std::string executable(path, static_cast<size_t>(length));
   const size_t slash = executable.rfind('/');
   if (slash == std::string::npos) return {};
-  return executable.substr(0, slash) + "/" HALVEX_MONITOR_LIBDIR_FROM_BINDIR;
+  const std::filesystem::path directory =
+      executable.substr(0, slash) + "/" HALVEX_MONITOR_LIBDIR_FROM_BINDIR;
+  return directory.lexically_normal().string();
 }
 #endif
 
