@@ -1,31 +1,19 @@
 #include "frame_rendering.h"
 
+#include <number_text/number_text.h>
 #include <openvr.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 
 #include "init_error_names.h"
 
 namespace monitor {
 namespace {
 
-std::string format(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
-
-std::string format(const char *pattern, ...) {
-  char buffer[512];
-  va_list arguments;
-  va_start(arguments, pattern);
-  const int length = std::vsnprintf(buffer, sizeof(buffer), pattern, arguments);
-  va_end(arguments);
-  if (length < 0) return {};
-  return std::string(buffer, std::min(static_cast<size_t>(length), sizeof(buffer) - 1));
-}
+using number_text::rightAligned;
 
 // Round-trips the float a runtime delivered; nan and inf print as such.
-std::string exact(double value) { return format("%.9g", value); }
+std::string exact(double value) { return number_text::general(value, 9); }
 
 std::string plainPose(const Pose &p) {
   return "x=" + exact(p.x) + " y=" + exact(p.y) + " z=" + exact(p.z) + " qw=" + exact(p.qw) +
@@ -51,7 +39,7 @@ std::string connectLine(const Session &session) {
 std::string plainFrame(const Frame &frame) {
   const std::string number = std::to_string(frame.number);
   std::string text =
-      "frame " + number + format(" time=%.6f", frame.time) +
+      "frame " + number + " time=" + number_text::fixed(frame.time, 6) +
       " connected=" + (frame.connected ? "yes" : "no") + " left=" + deviceIndexText(frame.left) +
       " right=" + deviceIndexText(frame.right) + " trackers=" + std::to_string(frame.trackerCount) +
       " highest=" + std::to_string(frame.highest) + "\n";
@@ -70,7 +58,8 @@ std::string plainFrame(const Frame &frame) {
             plainPose(device.pose) + "\n";
   }
   for (const Pose &press : frame.presses) {
-    text += "press " + number + format(" time=%.6f ", frame.time) + plainPosition(press) + "\n";
+    text += "press " + number + " time=" + number_text::fixed(frame.time, 6) + " " +
+            plainPosition(press) + "\n";
   }
   return text;
 }

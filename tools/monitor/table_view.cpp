@@ -1,9 +1,9 @@
 #include "table_view.h"
 
+#include <number_text/number_text.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <vector>
 
 #include "frame_rendering.h"
@@ -12,18 +12,6 @@
 
 namespace monitor {
 namespace {
-
-std::string format(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
-
-std::string format(const char *pattern, ...) {
-  char buffer[256];
-  va_list arguments;
-  va_start(arguments, pattern);
-  const int length = std::vsnprintf(buffer, sizeof(buffer), pattern, arguments);
-  va_end(arguments);
-  if (length < 0) return {};
-  return std::string(buffer, std::min(static_cast<size_t>(length), sizeof(buffer) - 1));
-}
 
 // Each value column: eight characters and a space before them.
 constexpr size_t kCellColumns = 9;
@@ -38,10 +26,11 @@ std::string cell(double value) {
   if (std::isnan(value)) return rightAligned("nan");
   if (std::isinf(value)) return rightAligned(value > 0 ? "inf" : "-inf");
   const double size = std::fabs(value);
-  if (size < 99.99995) return rightAligned(format("%.4f", value));
-  if (size < 99999.5) return rightAligned(format("%.1f", value));
-  const std::string scientific = format("%.1e", value);
-  return rightAligned(scientific.size() < kCellColumns ? scientific : format("%.0e", value));
+  if (size < 99.99995) return rightAligned(number_text::fixed(value, 4));
+  if (size < 99999.5) return rightAligned(number_text::fixed(value, 1));
+  const std::string scientific = number_text::scientific(value, 1);
+  return rightAligned(scientific.size() < kCellColumns ? scientific
+                                                       : number_text::scientific(value, 0));
 }
 
 struct Row {
@@ -130,9 +119,9 @@ std::string TableView::render(const Frame &frame, TerminalSize size) const {
   const size_t height = static_cast<size_t>(std::max(size.rows, 1));
 
   std::vector<std::string> top{
-      format("Halvex monitor   frame %llu   %.3f s   %g Hz   %s runtime",
-             static_cast<unsigned long long>(frame.number), frame.time, session_.rate,
-             session_.runtime.c_str()),
+      "Halvex monitor   frame " + std::to_string(frame.number) + "   " +
+          number_text::fixed(frame.time, 3) + " s   " + number_text::general(session_.rate, 6) +
+          " Hz   " + session_.runtime + " runtime",
       "library     " + printable(session_.library),
       "connection  " + initErrorName(session_.status) + " (" + std::to_string(session_.status) +
           ")   connected now: " + (frame.connected ? "yes" : "no") + "   Ctrl-C stops",
@@ -146,26 +135,31 @@ std::string TableView::render(const Frame &frame, TerminalSize size) const {
                     {}};
   for (const ControllerSample &controller : frame.controllers) {
     controllers.rows.push_back(
-        Row{format("  %-5s %5u", controller.left ? "left" : "right", controller.device.index),
+        Row{std::string(controller.left ? "  left  " : "  right ") +
+                number_text::rightAligned(std::to_string(controller.device.index), 5),
             poseCells(controller.device.pose)});
   }
   blocks.push_back(std::move(controllers));
 
   Block trackers{"generic trackers " + std::to_string(frame.trackerCount) + "   highest " +
                      std::to_string(frame.highest),
-                 "     n  index",
+                 "     n      index",
                  kPoseColumns,
                  {}};
   for (const TrackerSample &tracker : frame.trackers) {
     trackers.rows.push_back(
-        Row{format("  %4u %10u", tracker.n, tracker.device.index), poseCells(tracker.device.pose)});
+        Row{"  " + number_text::rightAligned(std::to_string(tracker.n), 4) + " " +
+                number_text::rightAligned(std::to_string(tracker.device.index), 10),
+            poseCells(tracker.device.pose)});
   }
   blocks.push_back(std::move(trackers));
 
   if (!frame.devices.empty()) {
     Block devices{"devices", "    index", kPoseColumns, {}};
     for (const DeviceSample &device : frame.devices) {
-      devices.rows.push_back(Row{format("    %5u", device.index), poseCells(device.pose)});
+      devices.rows.push_back(
+          Row{"    " + number_text::rightAligned(std::to_string(device.index), 5),
+              poseCells(device.pose)});
     }
     blocks.push_back(std::move(devices));
   }
@@ -177,7 +171,7 @@ std::string TableView::render(const Frame &frame, TerminalSize size) const {
                 {}};
   for (const Press &press : recent_) {
     presses.rows.push_back(
-        Row{format("  %10.3f s", press.time),
+        Row{"  " + number_text::rightAligned(number_text::fixed(press.time, 3), 10) + " s",
             {cell(press.position.x), cell(press.position.y), cell(press.position.z)}});
   }
   blocks.push_back(std::move(presses));
