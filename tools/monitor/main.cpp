@@ -1,5 +1,6 @@
 // halvex-monitor: connects through libHalvex and shows live what it answers.
 #include "csv_writer.h"
+#include "frame_json.h"
 #include "frame_rendering.h"
 #include "frame_sampler.h"
 #include "init_error_names.h"
@@ -92,8 +93,8 @@ int main(int argc, char **argv) {
   session.connected = api.IsOpenVRConnected();
   const auto connectedAt = std::chrono::steady_clock::now();
 
-  const bool table = !options.plain && isatty(STDOUT_FILENO) == 1;
-  if (!table) emit(monitor::connectLine(session));
+  const bool table = !options.plain && !options.json && isatty(STDOUT_FILENO) == 1;
+  if (!table && !options.json) emit(monitor::connectLine(session));
   if (session.status != 0 || !session.connected) {
     const std::string code = std::to_string(session.status);
     const std::string name = monitor::initErrorName(session.status);
@@ -118,7 +119,9 @@ int main(int argc, char **argv) {
     const double time = std::chrono::duration<double>(now - connectedAt).count();
     const monitor::Frame frame = monitor::sampleFrame(api, number, time, options.devices);
     csv.write(frame);
-    open = emit(table ? view.render(frame) : monitor::plainFrame(frame));
+    open = emit(options.json ? monitor::frameJsonLine(frame) + "\n"
+                : table      ? view.render(frame)
+                             : monitor::plainFrame(frame));
     if (options.frames && number >= *options.frames) break;
     sleepUntil(connectedAt + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                  period * static_cast<double>(number)));
