@@ -11,13 +11,12 @@ CsvWriter::~CsvWriter() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-bool CsvWriter::open(const std::string &path, std::string &error) {
-  file_ = std::fopen(path.c_str(), "w");
+bool CsvWriter::open(std::string &error) {
+  file_ = std::fopen(path_.c_str(), "w");
   if (file_ == nullptr) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    error = "cannot write " + path_ + ": " + std::strerror(errno);
     return false;
   }
-  path_ = path;
   std::fputs("time,device,x,y,z,qw,qx,qy,qz\n", file_);
   return true;
 }
@@ -34,8 +33,8 @@ void CsvWriter::row(double time, uint32_t index, const Pose &p) {
                p.qw, p.qx, p.qy, p.qz);
 }
 
-void CsvWriter::write(const Frame &frame) {
-  if (file_ == nullptr) return;
+bool CsvWriter::frame(const Frame &frame, std::string &) {
+  if (file_ == nullptr) return true;
   std::vector<bool> written(kSlotCount, false);
   auto once = [&](const DeviceSample &device) {
     if (device.index >= kSlotCount || written[device.index]) return;
@@ -47,9 +46,10 @@ void CsvWriter::write(const Frame &frame) {
   for (const DeviceSample &device : frame.devices) once(device);
   // A session cut short still leaves every frame so far on disk.
   std::fflush(file_);
+  return true;
 }
 
-bool CsvWriter::close(std::string &error) {
+bool CsvWriter::finish(std::string &error) {
   if (file_ == nullptr) return true;
   const bool failed = std::ferror(file_) != 0;
   const bool closeFailed = std::fclose(file_) != 0;

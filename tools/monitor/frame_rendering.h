@@ -9,16 +9,9 @@
 #include <utility>
 
 #include "frame_sampler.h"
+#include "session.h"
 
 namespace monitor {
-
-struct Session {
-  std::string library;
-  std::string runtime;  // "simulated" or "system"
-  double rate;
-  int32_t status;  // what InitOpenVRConnection answered
-  bool connected;  // IsOpenVRConnected right after
-};
 
 // "none" for vr::k_unTrackedDeviceIndexInvalid, else the number.
 std::string deviceIndexText(uint32_t index);
