@@ -1,8 +1,11 @@
 #include "csv_writer.h"
 
+#include <number_text/number_text.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace monitor {
@@ -23,14 +26,19 @@ bool CsvWriter::open(std::string &error) {
 
 void CsvWriter::row(double time, uint32_t index, const Pose &p) {
   const double values[] = {p.x, p.y, p.z, p.qw, p.qx, p.qy, p.qz};
+  const std::string start = number_text::fixed(time, 6);
   for (double value : values) {
     if (!std::isfinite(value)) {
-      std::fprintf(file_, "# %.6f: device %u has a pose that is not finite\n", time, index);
+      const std::string note =
+          "# " + start + ": device " + std::to_string(index) + " has a pose that is not finite\n";
+      std::fputs(note.c_str(), file_);
       return;
     }
   }
-  std::fprintf(file_, "%.6f,%u,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\n", time, index, p.x, p.y, p.z,
-               p.qw, p.qx, p.qy, p.qz);
+  std::string text = start + "," + std::to_string(index);
+  for (double value : values) text += "," + number_text::general(value, 9);
+  text += "\n";
+  std::fputs(text.c_str(), file_);
 }
 
 bool CsvWriter::frame(const Frame &frame, std::string &) {

@@ -2,6 +2,7 @@
 #include <hostkit/halvex_binding.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -24,6 +25,8 @@ int fail(int code, const std::string &message) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // The user's locale for what the terminal shows; numbers never follow it.
+  std::setlocale(LC_ALL, "");
   using namespace monitor;
   const ParsedOptions parsed = parseOptions(argc, argv);
   if (!parsed.error.empty()) {

@@ -1,8 +1,8 @@
 #include "options.h"
 
-#include <cerrno>
+#include <number_text/number_text.h>
+
 #include <cmath>
-#include <cstdlib>
 
 namespace monitor {
 namespace {
@@ -10,21 +10,12 @@ namespace {
 constexpr double kMaxRate = 1000.0;
 
 bool parseUnsigned(const std::string &text, uint64_t &value) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-  errno = 0;
-  char *end = nullptr;
-  const unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return false;
-  value = parsed;
-  return true;
+  return number_text::parseUnsigned(text, value);
 }
 
 bool parseRate(const std::string &text, double &value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char *end = nullptr;
-  const double parsed = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(parsed)) return false;
+  double parsed = 0.0;
+  if (!number_text::parseDecimal(text, parsed) || !std::isfinite(parsed)) return false;
   if (!(parsed > 0.0) || parsed > kMaxRate) return false;
   value = parsed;
   return true;

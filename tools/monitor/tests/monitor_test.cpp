@@ -364,6 +364,30 @@ TEST_F(MonitorTest, CsvRecordsTheShownDevicesEveryFrame) {
   EXPECT_EQ(headsetRows, 3);
 }
 
+TEST_F(MonitorTest, CommaDecimalLocaleChangesNoNumberShownOrRecorded) {
+  const Environment comma{{"LC_ALL", "de_DE.UTF-8"}};
+  const fs::path csv = scratch_ / "session.csv";
+  const Outcome recorded = run({"--scene", SCENES_DIR "/replay.json", "--frames", "4", "--rate",
+                                "50", "--device", "0", "--csv", csv.string()},
+                               comma);
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  EXPECT_EQ(parsePlain(recorded.out)["frame"], 4);  // every number as in the C locale
+  EXPECT_NE(recorded.out.find("device 1 index=0 x=0 y=1.70000005 z=0 qw=1 "), std::string::npos)
+      << recorded.out;
+  const std::string rows = readFile(csv);
+  EXPECT_NE(rows.find(",0,0,1.70000005,0,1,0,0,0\n"), std::string::npos) << rows;
+
+  // The recording replays in the simulated runtime, under the same locale.
+  const fs::path scene = scratch_ / "again.json";
+  std::ofstream(scene) << R"({"devices": [{"index": 0, "class": "hmd",
+      "motion": {"type": "keyframes", "file": "session.csv", "device": 0}}]})";
+  const Outcome replayed =
+      run({"--scene", scene.string(), "--frames", "1", "--device", "0"}, comma);
+  ASSERT_EQ(replayed.status, 0) << replayed.err;
+  EXPECT_NE(replayed.out.find("device 1 index=0 x=0 y=1.70000005 z=0 "), std::string::npos)
+      << replayed.out;
+}
+
 TEST_F(MonitorTest, HelpNamesEveryOption) {
   const Outcome result = run({"--help"});
   EXPECT_EQ(result.status, 0);
