@@ -201,6 +201,10 @@ std::string TableView::render(const Frame &frame, TerminalSize size) const {
                 number_text::rightAligned(std::to_string(tracker.device.index), 10),
             poseCells(tracker.device.pose)});
   }
+  for (uint32_t index : frame.lost) {
+    trackers.rows.push_back(Row{"     -" + number_text::rightAligned(std::to_string(index), 11),
+                                {rightAligned("lost")}});
+  }
   blocks.push_back(std::move(trackers));
 
   if (!frame.devices.empty()) {

@@ -133,6 +133,30 @@ TEST_F(MonitorTest, RoomPictureShowsEachDeviceWhereItIs) {
   EXPECT_NEAR(down, across / 2.0, 1.0);
 }
 
+TEST_F(MonitorTest, ATrackerThatDropsOutStaysListedAsLostUntilItReturns) {
+  const std::filesystem::path scene = scratch_ / "losing.json";
+  std::ofstream(scene) << R"({"devices": [
+    {"index": 5, "class": "generic_tracker", "motion": {"type": "static", "position": [0, 1, 0]}},
+    {"index": 6, "class": "generic_tracker", "motion": {"type": "static", "position": [1, 1, 0]},
+     "pose_lost": [{"from": 0.2, "to": 0.5}]}]})";
+  TerminalSession terminal({"--scene", scene.string(), "--frames", "40", "--rate", "50"},
+                           baseEnvironment(), 80, 24);
+  EXPECT_EQ(terminal.finish(), 0);
+  const std::vector<Screen> screens = screensIn(terminal.output());
+  ASSERT_EQ(screens.size(), 40u);
+  // Before the loss both are listed, during it 6 is a lost row, after it both again.
+  std::vector<char> phases;
+  for (const Screen &screen : screens) {
+    const bool lost = anyRowHas(screen, "     -          6     lost");
+    const bool listed = anyRowHas(screen, "     1          6 ");
+    EXPECT_NE(lost, listed);
+    EXPECT_EQ(anyRowHas(screen, "generic trackers 1 "), lost);
+    const char phase = lost ? 'L' : 'T';
+    if (phases.empty() || phases.back() != phase) phases.push_back(phase);
+  }
+  EXPECT_EQ(std::string(phases.begin(), phases.end()), "TLT");
+}
+
 struct WayOut {
   const char *what;
   void (*act)(TerminalSession &);
