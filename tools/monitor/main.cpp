@@ -58,7 +58,7 @@ int main(int argc, char **argv) {
   if (!accepted(session)) return fail(kRefused, refusalMessage(session, options));
 
   if (!runFrames(library->api, options, connectedAt, sinks, error)) {
-    return fail(kSetupFailed, error);
+    return fail(kWriteFailed, error);
   }
   return kDone;
 }
