@@ -10,6 +10,7 @@
 #include "exit_codes.h"
 #include "library_candidates.h"
 #include "options.h"
+#include "print_env.h"
 #include "run_loop.h"
 #include "runtime_environment.h"
 #include "sinks.h"
@@ -37,6 +38,7 @@ int main(int argc, char **argv) {
     std::fputs(usage(), stdout);
     return kDone;
   }
+  if (options.printEnv) return printEnvironment(options);
 
   std::string error;
   FrameSinks sinks;

@@ -21,6 +21,7 @@ struct Options {
   std::vector<uint32_t> devices;  // shown besides controllers and trackers
   bool plain = false;
   bool help = false;
+  bool printEnv = false;  // print the simulated runtime's environment and exit
 };
 
 struct ParsedOptions {
