@@ -37,8 +37,7 @@ void LoaderEnvironment::set(const std::string &name, const std::string &value) {
 std::optional<LoaderScratch> makeLoaderScratch(const std::string &prefix, std::string &error) {
   std::error_code status;
   const fs::path temporary = fs::temp_directory_path(status);
-  std::string pattern =
-      (status ? fs::path("/tmp") : temporary).string() + "/" + prefix + "-XXXXXX";
+  std::string pattern = (status ? fs::path("/tmp") : temporary).string() + "/" + prefix + "-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     error = "cannot make a scratch directory " + pattern + ": " + std::strerror(errno);
     return std::nullopt;

@@ -48,8 +48,8 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
     if (equals != std::string::npos) argument.value = word.substr(equals + 1);
 
     const std::string &name = argument.name;
-    if (name != "--print-env" && name != "--library" && name != "--runtime" &&
-        name != "--scene" && name != "--help") {
+    if (name != "--print-env" && name != "--library" && name != "--runtime" && name != "--scene" &&
+        name != "--help") {
       notForPrintEnv = name;
     }
     const bool isFlag = name == "--help" || name == "--plain" || name == "--print-env";
