@@ -12,9 +12,9 @@
 #include "options.h"
 #include "print_env.h"
 #include "run_loop.h"
+#include "run_signals.h"
 #include "runtime_environment.h"
 #include "sinks.h"
-#include "stop_signals.h"
 
 namespace {
 
@@ -40,6 +40,8 @@ int main(int argc, char **argv) {
   }
   if (options.printEnv) return printEnvironment(options);
 
+  // From here every way out passes the tidying below: files, terminal, scratch directory.
+  watchStopSignals();
   std::string error;
   FrameSinks sinks;
   if (!openSinks(options, sinks, error)) return fail(kSetupFailed, error);
@@ -52,7 +54,6 @@ int main(int argc, char **argv) {
   const std::optional<hostkit::BoundHalvex> library = hostkit::bindHalvex(candidates, error);
   if (!library) return fail(kBadLibrary, error);
 
-  watchStopSignals();
   const Session session = connect(*library, options);
   const auto connectedAt = std::chrono::steady_clock::now();
   for (const auto &sink : sinks) sink->connected(session, error);

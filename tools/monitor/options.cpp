@@ -52,12 +52,15 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
         name != "--help") {
       notForPrintEnv = name;
     }
-    const bool isFlag = name == "--help" || name == "--plain" || name == "--print-env";
+    const bool isFlag =
+        name == "--help" || name == "--plain" || name == "--json" || name == "--print-env";
     if (isFlag) {
       if (argument.value) return fail(name + " takes no value");
       if (name == "--help") options.help = true;
       if (name == "--plain") options.plain = true;
       if (name == "--print-env") options.printEnv = true;
+      if (name == "--json") options.json = true;
+      if (options.plain && options.json) return fail("--plain and --json exclude each other");
       continue;
     }
     const bool known = name == "--library" || name == "--runtime" || name == "--scene" ||
@@ -127,6 +130,8 @@ const char *usage() {
          "  --device N                  also show device index N (0..63), e.g. 0 for the headset;\n"
          "                              may be given more than once\n"
          "  --plain                     plain lines even on a terminal\n"
+         "  --json                      one JSON object per frame, one per line, instead of the\n"
+         "                              table or the plain lines\n"
          "  --print-env                 print shell 'export' lines that point any host at the\n"
          "                              simulated runtime, then exit:\n"
          "                              eval \"$(halvex-monitor --print-env)\"\n"
