@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace simvr {
 
@@ -21,6 +22,7 @@ struct Connection {
   std::chrono::steady_clock::time_point start;
   std::unique_ptr<SimulatedSystem> system;
   bool live;
+  bool strict;  // HALVEX_SIM_STRICT was set when it was made
 };
 
 // The events waiting to be polled, at most kMaxPendingEvents, in storage of
@@ -51,7 +53,10 @@ struct State {
   vr::EVRInitError initError = vr::VRInitError_None;
   bool offersSystemInterface = true;
 
+  bool strict = false;  // set through the control API; survives reset()
+
   std::array<Slot, kSlotCount> slots{};
+  std::array<std::string, kSlotCount> serialNumbers;  // empty: the default one
   vr::TrackedDeviceIndex_t leftHand = vr::k_unTrackedDeviceIndexInvalid;
   vr::TrackedDeviceIndex_t rightHand = vr::k_unTrackedDeviceIndexInvalid;
   EventQueue events;

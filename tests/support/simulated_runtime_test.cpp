@@ -14,6 +14,8 @@ void SimulatedRuntimeTest::SetUp() {
 
   simvr::reset();
   simvr::setCallLogging(true);  // tests read what the library asked
+  // The library must call nothing but its four slots; anything else aborts.
+  simvr::setStrictMode(true);
   host_ = std::make_unique<HalvexHost>(HALVEX_LIBRARY_PATH);
 }
 

@@ -46,11 +46,13 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
     if (equals != std::string::npos) argument.value = word.substr(equals + 1);
 
     const std::string &name = argument.name;
-    const bool isFlag = name == "--help" || name == "--plain";
+    const bool isFlag = name == "--help" || name == "--plain" || name == "--json";
     if (isFlag) {
       if (argument.value) return fail(name + " takes no value");
       if (name == "--help") options.help = true;
       if (name == "--plain") options.plain = true;
+      if (name == "--json") options.json = true;
+      if (options.plain && options.json) return fail("--plain and --json exclude each other");
       continue;
     }
     const bool known = name == "--library" || name == "--runtime" || name == "--scene" ||
@@ -117,6 +119,8 @@ const char *usage() {
          "  --device N                  also show device index N (0..63), e.g. 0 for the headset;\n"
          "                              may be given more than once\n"
          "  --plain                     plain lines even on a terminal\n"
+         "  --json                      one JSON object per frame, one per line, instead of the\n"
+         "                              table or the plain lines\n"
          "  --help                      show this text\n"
          "\n"
          "On a terminal the table is redrawn in place; otherwise each frame prints plain lines:\n"

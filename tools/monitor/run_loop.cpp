@@ -1,6 +1,6 @@
 #include "run_loop.h"
 
-#include "stop_signals.h"
+#include "run_signals.h"
 
 namespace monitor {
 
@@ -17,8 +17,13 @@ bool runFrames(const HalvexApi &api, const Options &options,
       if (running && !sink->frame(frame, error)) running = false;
     }
     if (options.frames && number >= *options.frames) break;
-    sleepUntil(connectedAt + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                 period * static_cast<double>(number)));
+    const auto next = connectedAt + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                        period * static_cast<double>(number));
+    while (running && waitUntil(next) && !stopRequested()) {
+      for (const auto &sink : sinks) {
+        if (running && !sink->refresh(error)) running = false;
+      }
+    }
   }
   bool finished = error.empty();
   for (const auto &sink : sinks) {
