@@ -8,6 +8,7 @@
 
 #include "frame_rendering.h"
 #include "init_error_names.h"
+#include "room_picture.h"
 #include "screen_text.h"
 
 namespace monitor {
@@ -90,6 +91,54 @@ std::vector<std::string> poseCells(const Pose &p) {
   return {cell(p.x), cell(p.y), cell(p.z), cell(p.qw), cell(p.qx), cell(p.qy), cell(p.qz)};
 }
 
+// The table's own width, and how much room the picture needs beside or below it.
+constexpr size_t kTableColumns = 80;
+constexpr size_t kGap = 2;
+constexpr size_t kPictureColumnsBeside = 18;
+constexpr size_t kPictureRowsBelow = 8;
+constexpr size_t kPictureColumnsBelow = 40;
+
+// How long the latest trigger press stays marked in the picture.
+constexpr double kPressMarkedSeconds = 1.5;
+
+std::vector<RoomMark> marksOf(const Frame &frame) {
+  std::vector<RoomMark> marks;
+  for (const DeviceSample &device : frame.devices) {
+    marks.push_back(RoomMark{device.pose.x, device.pose.z, std::to_string(device.index)});
+  }
+  for (const TrackerSample &tracker : frame.trackers) {
+    marks.push_back(RoomMark{tracker.device.pose.x, tracker.device.pose.z,
+                             std::to_string(tracker.device.index)});
+  }
+  for (const ControllerSample &controller : frame.controllers) {
+    marks.push_back(
+        RoomMark{controller.device.pose.x, controller.device.pose.z, controller.left ? "L" : "R"});
+  }
+  return marks;
+}
+
+// The picture beside the table when the window is wide enough, else below it
+// when there are rows to spare, else none.
+void addPicture(std::vector<std::string> &lines, std::vector<RoomMark> marks, size_t width,
+                size_t height) {
+  if (width >= kTableColumns + kGap + kPictureColumnsBeside) {
+    const std::vector<std::string> picture =
+        roomPicture(marks, width - kTableColumns - kGap, height);
+    lines.resize(std::max(lines.size(), picture.size()));
+    for (size_t i = 0; i < picture.size(); ++i) {
+      std::string &line = lines[i];
+      line = clipped(line, kTableColumns);
+      line += std::string(kTableColumns + kGap - displayColumns(line), ' ') + picture[i];
+    }
+    return;
+  }
+  if (width < kPictureColumnsBelow || lines.size() + 1 + kPictureRowsBelow > height) return;
+  const std::vector<std::string> picture =
+      roomPicture(marks, std::min(width, kTableColumns), height - lines.size() - 1);
+  lines.emplace_back();
+  lines.insert(lines.end(), picture.begin(), picture.end());
+}
+
 // Lines joined for a screen: each starts where the last ended, clears the
 // rest of its row (unless full, where clearing would take its last character),
 // and the last one ends without a line feed, so the screen never scrolls.
@@ -152,6 +201,10 @@ std::string TableView::render(const Frame &frame, TerminalSize size) const {
                 number_text::rightAligned(std::to_string(tracker.device.index), 10),
             poseCells(tracker.device.pose)});
   }
+  for (uint32_t index : frame.lost) {
+    trackers.rows.push_back(Row{"     -" + number_text::rightAligned(std::to_string(index), 11),
+                                {rightAligned("lost")}});
+  }
   blocks.push_back(std::move(trackers));
 
   if (!frame.devices.empty()) {
@@ -199,6 +252,11 @@ std::string TableView::render(const Frame &frame, TerminalSize size) const {
     lines.resize(kept);
     lines.push_back(marker);
   }
+  std::vector<RoomMark> marks = marksOf(frame);
+  if (!recent_.empty() && frame.time - recent_.front().time < kPressMarkedSeconds) {
+    marks.push_back(RoomMark{recent_.front().position.x, recent_.front().position.z, "*"});
+  }
+  addPicture(lines, std::move(marks), width, height);
   return screen(lines, width);
 }
 

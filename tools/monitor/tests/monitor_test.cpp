@@ -206,6 +206,22 @@ TEST_F(MonitorTest, AnswersNoRuntimeGivesAreShownWithoutACrash) {
   EXPECT_EQ(rows.size(), 1u + 2 * 2);  // devices 5 and 63, two frames
 }
 
+TEST_F(MonitorTest, AnIndexZeroInTheTrackerListIsNeverShownOrRecordedAsATracker) {
+  const fs::path csv = scratch_ / "wild.csv";
+  const Outcome result =
+      run({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100", "--csv", csv.string()},
+          {{"HALVEX_STUB_TRACKER_ZERO_AT", "0"}});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(parsePlain(result.out).at("tracker"), 2 * 63);
+  for (const std::string &line : lines(result.out)) {
+    EXPECT_NE(field(line, "index"), "0") << line;
+  }
+  for (const std::string &row : lines(readFile(csv))) {
+    EXPECT_EQ(row.find("device 0 "), std::string::npos) << row;
+    EXPECT_NE(row.substr(row.find(',') + 1, 2), "0,") << row;
+  }
+}
+
 TEST_F(MonitorTest, TerminalGetsATableRedrawnInPlace) {
   const Outcome result =
       runOnTerminal({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100"});

@@ -4,7 +4,9 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "monitor_process.h"
@@ -50,22 +52,24 @@ struct Window {
   int columns;
   int rows;
   bool everythingShown;  // else some rows or columns say "… N more"
+  bool picture;          // the room from above
 };
 
 TEST_F(MonitorTest, TableFitsTheWindowAndSaysWhatItLeavesOut) {
   const std::vector<std::string> wild{"--library", WILD_STUB_PATH, "--device", "63"};
   const std::vector<std::string> room{"--device", "0", "--device", "1", "--device", "2"};
   const Window windows[] = {
-      {"default room, 160x50", {}, 160, 50, true},
-      {"default room, 100x30", {}, 100, 30, true},
-      {"default room, 80x24", {}, 80, 24, true},
-      {"default room and three slots, 80x24", room, 80, 24, true},
-      {"default room, 60x24: quaternion columns go", {}, 60, 24, false},
-      {"default room and three slots, 80x16", room, 80, 16, false},
-      {"64 trackers, 160x50", wild, 160, 50, false},
-      {"64 trackers, 80x24", wild, 80, 24, false},
-      {"64 trackers, 30x8", wild, 30, 8, false},
-      {"64 trackers, 12x3", wild, 12, 3, false},
+      {"default room, 160x50", {}, 160, 50, true, true},
+      {"default room, 100x30", {}, 100, 30, true, true},
+      {"default room, 80x24", {}, 80, 24, true, false},
+      {"default room, 80x40: picture below", {}, 80, 40, true, true},
+      {"default room and three slots, 80x24", room, 80, 24, true, false},
+      {"default room, 60x24: quaternion columns go", {}, 60, 24, false, false},
+      {"default room and three slots, 80x16", room, 80, 16, false, false},
+      {"64 trackers, 160x50", wild, 160, 50, false, true},
+      {"64 trackers, 80x24", wild, 80, 24, false, false},
+      {"64 trackers, 30x8", wild, 30, 8, false, false},
+      {"64 trackers, 12x3", wild, 12, 3, false, false},
   };
   for (const Window &window : windows) {
     SCOPED_TRACE(window.what);
@@ -78,9 +82,79 @@ TEST_F(MonitorTest, TableFitsTheWindowAndSaysWhatItLeavesOut) {
     expectFits(screens, window.columns, window.rows);
     EXPECT_EQ(screens.back().rows.at(0).rfind("Halvex", 0), 0u);
     EXPECT_NE(anyRowHas(screens.back(), "more"), window.everythingShown);
+    EXPECT_EQ(anyRowHas(screens.back(), "top view, grid"), window.picture);
     EXPECT_EQ(terminal.output().rfind(kEnter, 0), 0u) << "not drawn on the alternate screen";
     expectRestoredAfterLastFrame(terminal.output());
   }
+}
+
+// Where a label is drawn in the picture: row and column, or none.
+std::pair<size_t, size_t> placeOf(const Screen &screen, char label, size_t fromColumn) {
+  for (size_t row = 0; row < screen.rows.size(); ++row) {
+    const size_t column = screen.rows[row].find(label, fromColumn);
+    if (column != std::string::npos) return {row, column};
+  }
+  return {std::string::npos, std::string::npos};
+}
+
+TEST_F(MonitorTest, RoomPictureShowsEachDeviceWhereItIs) {
+  const std::filesystem::path scene = scratch_ / "room.json";
+  std::ofstream(scene) << R"({"devices": [
+    {"index": 3, "class": "controller", "role": "left_hand",
+     "motion": {"type": "static", "position": [-1.0, 1.0, 0.0]}},
+    {"index": 4, "class": "controller", "role": "right_hand",
+     "motion": {"type": "static", "position": [1.0, 1.0, 0.0]}},
+    {"index": 9, "class": "generic_tracker",
+     "motion": {"type": "static", "position": [0.0, 0.1, 2.0]}}],
+   "events": [{"time": 0.0, "device": 3, "type": "button_press", "button": "trigger"}]})";
+  TerminalSession terminal({"--scene", scene.string(), "--frames", "3", "--rate", "50"},
+                           baseEnvironment(), 160, 50);
+  EXPECT_EQ(terminal.finish(), 0);
+  const std::vector<Screen> screens = screensIn(terminal.output());
+  ASSERT_FALSE(screens.empty()) << terminal.output();
+  const Screen &screen = screens.back();
+  const size_t picture = screen.rows.at(0).find("top view, grid 1 m");
+  ASSERT_NE(picture, std::string::npos);
+
+  const auto right = placeOf(screen, 'R', picture);
+  const auto tracker = placeOf(screen, '9', picture);
+  const auto press = placeOf(screen, '*', picture);  // over the left hand, pressed just now
+  ASSERT_NE(right.first, std::string::npos);
+  ASSERT_NE(tracker.first, std::string::npos);
+  ASSERT_NE(press.first, std::string::npos);
+  EXPECT_EQ(press.first, right.first);  // the same z
+  EXPECT_LT(press.second, tracker.second);
+  EXPECT_LT(tracker.second, right.second);
+  EXPECT_GT(tracker.first, right.first);  // further along z: lower down
+  // Equal scale both ways, a cell twice as tall as wide: 2 m of z are half the
+  // rows that 2 m of x are columns.
+  const double across = static_cast<double>(right.second - press.second) / 2.0;
+  const double down = static_cast<double>(tracker.first - right.first) / 2.0;
+  EXPECT_NEAR(down, across / 2.0, 1.0);
+}
+
+TEST_F(MonitorTest, ATrackerThatDropsOutStaysListedAsLostUntilItReturns) {
+  const std::filesystem::path scene = scratch_ / "losing.json";
+  std::ofstream(scene) << R"({"devices": [
+    {"index": 5, "class": "generic_tracker", "motion": {"type": "static", "position": [0, 1, 0]}},
+    {"index": 6, "class": "generic_tracker", "motion": {"type": "static", "position": [1, 1, 0]},
+     "pose_lost": [{"from": 0.2, "to": 0.5}]}]})";
+  TerminalSession terminal({"--scene", scene.string(), "--frames", "40", "--rate", "50"},
+                           baseEnvironment(), 80, 24);
+  EXPECT_EQ(terminal.finish(), 0);
+  const std::vector<Screen> screens = screensIn(terminal.output());
+  ASSERT_EQ(screens.size(), 40u);
+  // Before the loss both are listed, during it 6 is a lost row, after it both again.
+  std::vector<char> phases;
+  for (const Screen &screen : screens) {
+    const bool lost = anyRowHas(screen, "     -          6     lost");
+    const bool listed = anyRowHas(screen, "     1          6 ");
+    EXPECT_NE(lost, listed);
+    EXPECT_EQ(anyRowHas(screen, "generic trackers 1 "), lost);
+    const char phase = lost ? 'L' : 'T';
+    if (phases.empty() || phases.back() != phase) phases.push_back(phase);
+  }
+  EXPECT_EQ(std::string(phases.begin(), phases.end()), "TLT");
 }
 
 struct WayOut {
