@@ -46,11 +46,19 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
     if (equals != std::string::npos) argument.value = word.substr(equals + 1);
 
     const std::string &name = argument.name;
-    const bool isFlag = name == "--help" || name == "--plain";
+    const bool isFlag = name == "--help" || name == "--plain" || name == "--json";
     if (isFlag) {
       if (argument.value) return fail(name + " takes no value");
       if (name == "--help") options.help = true;
       if (name == "--plain") options.plain = true;
+      if (name == "--json") options.json = true;
+      if (options.plain && options.json) return fail("--plain and --json exclude each other");
+      continue;
+    }
+
+    if (name == "--list") {
+      if (argument.value) return fail(name + " takes no value");
+      options.list = true;
       continue;
     }
     const bool known = name == "--library" || name == "--runtime" || name == "--scene" ||
@@ -94,6 +102,9 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
       options.devices.push_back(static_cast<uint32_t>(index));
     }
   }
+  if (options.list && (!options.csv.empty() || options.frames)) {
+    return fail("--list shows the devices once and exits: it takes no --csv or --frames");
+  }
   return result;
 }
 
@@ -116,6 +127,9 @@ const char *usage() {
          "                              time,device,x,y,z,qw,qx,qy,qz\n"
          "  --device N                  also show device index N (0..63), e.g. 0 for the headset;\n"
          "                              may be given more than once\n"
+         "  --list                      list the connected devices and exit, one line each:\n"
+         "                              index=I class=C serial=\"S\" model=\"M\" [role=HAND];\n"
+         "                              with --json one JSON array\n"
          "  --plain                     plain lines even on a terminal\n"
          "  --help                      show this text\n"
          "\n"

@@ -1,5 +1,6 @@
 // halvex-monitor as a user runs it: a separate process, its output read back.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -392,7 +395,7 @@ TEST_F(MonitorTest, HelpNamesEveryOption) {
   const Outcome result = run({"--help"});
   EXPECT_EQ(result.status, 0);
   for (const char *option : {"--runtime", "--scene", "--library", "--rate", "--frames", "--csv",
-                             "--device", "--plain", "--help"}) {
+                             "--device", "--plain", "--list", "--help"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 }
@@ -425,6 +428,11 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
        3,
        "lacks the export GetTrackedObjectPose"},
       {{"--csv", unwritable, "--frames", "1"}, 1, "cannot write " + unwritable},
+      {{"--list=all"}, 2, "--list takes no value"},
+      {{"--list", "--csv", "devices.csv"}, 2, "--list shows the devices once and exits"},
+      {{"--list", "--frames", "3"}, 2, "--list shows the devices once and exits"},
+      // A library that never reached the loader leaves no connection to ask.
+      {{"--list", "--library", WILD_STUB_PATH}, 4, "VRInitError_Init_NotInitialized (109)"},
   };
   for (const Refusal &c : cases) {
     std::string command;
@@ -494,6 +502,109 @@ TEST_F(MonitorTest, InterruptEndsTheRunTidily) {
   EXPECT_GE(parsePlain(result.out)["frame"], 3);
   EXPECT_EQ(lines(readFile(csv)).at(0), "time,device,x,y,z,qw,qx,qy,qz");
   EXPECT_FALSE(scratchOfMonitorLeft());
+}
+
+// One line of --list, split into its fields.
+struct Listed {
+  uint32_t index;
+  std::string deviceClass;
+  std::string serial;
+  std::string model;
+  std::string role;  // empty when the line has none
+  bool operator==(const Listed &o) const {
+    return index == o.index && deviceClass == o.deviceClass && serial == o.serial &&
+           model == o.model && role == o.role;
+  }
+};
+
+std::ostream &operator<<(std::ostream &os, const Listed &d) {
+  return os << "index=" << d.index << " class=" << d.deviceClass << " serial=" << d.serial
+            << " model=" << d.model << " role=" << d.role;
+}
+
+// Every line must have exactly the fields of a listed device, in order.
+std::vector<Listed> parseList(const std::string &out) {
+  static const std::regex line(
+      R"re(index=(\d+) class=([a-z_0-9]+) serial="([^"\\]*)" model="([^"\\]*)"( role=([a-z_,]+))?)re");
+  std::vector<Listed> devices;
+  for (const std::string &text : lines(out)) {
+    std::smatch m;
+    if (!std::regex_match(text, m, line)) {
+      ADD_FAILURE() << "not a device line: " << text;
+      continue;
+    }
+    devices.push_back(Listed{static_cast<uint32_t>(std::stoul(m[1])), m[2], m[3], m[4], m[6]});
+  }
+  return devices;
+}
+
+std::vector<Listed> parseJsonList(const std::string &out) {
+  const nlohmann::json list = nlohmann::json::parse(out);
+  EXPECT_TRUE(list.is_array());
+  std::vector<Listed> devices;
+  for (const nlohmann::json &d : list) {
+    EXPECT_EQ(d.size(), 5u) << d.dump();
+    devices.push_back(Listed{d.at("index").get<uint32_t>(), d.at("class").get<std::string>(),
+                             d.at("serial").get<std::string>(), d.at("model").get<std::string>(),
+                             d.at("role").is_null() ? "" : d.at("role").get<std::string>()});
+  }
+  return devices;
+}
+
+TEST_F(MonitorTest, ListShowsEveryDeviceOfTheDefaultRoom) {
+  const std::vector<Listed> expected = {
+      {0, "hmd", "SIM-HMD-0001", "Simulated Headset", ""},
+      {1, "tracking_reference", "SIM-LHB-0001", "Simulated Base Station", ""},
+      {2, "tracking_reference", "SIM-LHB-0002", "Simulated Base Station", ""},
+      {3, "controller", "SIM-CTL-L001", "Simulated Controller", "left_hand"},
+      {4, "controller", "SIM-CTL-R001", "Simulated Controller", "right_hand"},
+      {5, "generic_tracker", "SIM-TRK-0001", "Simulated Tracker", ""},
+      {6, "generic_tracker", "SIM-TRK-0002", "Simulated Tracker", ""},
+      {7, "generic_tracker", "SIM-TRK-0003", "Simulated Tracker", ""},
+  };
+  const Outcome plain = run({"--list"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(parseList(plain.out), expected) << plain.out;
+  EXPECT_FALSE(scratchOfMonitorLeft());
+
+  const Outcome json = run({"--list", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(parseJsonList(json.out), expected) << json.out;
+}
+
+// Labels and none, gaps between indices, the last index, a left hand only.
+TEST_F(MonitorTest, ListShowsLabelsAsSerialsAndDefaultsWhereNoneIsGiven) {
+  const fs::path scene = scratch_ / "labels.json";
+  std::ofstream(scene) << R"({"devices": [
+      {"index": 2, "class": "generic_tracker", "label": "LHR-0A1B2C3D",
+       "motion": {"type": "static", "position": [0, 0.1, 0]}},
+      {"index": 9, "class": "controller", "role": "left_hand",
+       "motion": {"type": "static", "position": [0, 1, 0]}},
+      {"index": 10, "class": "controller", "label": "LHR-CTRL-NO-ROLE",
+       "motion": {"type": "static", "position": [0, 1, 0]}},
+      {"index": 63, "class": "hmd", "label": "HMD-63",
+       "motion": {"type": "static", "position": [0, 1.7, 0]}}]})";
+  const std::vector<Listed> expected = {
+      {2, "generic_tracker", "LHR-0A1B2C3D", "Simulated Tracker", ""},
+      {9, "controller", "SIMVR-09", "Simulated Controller", "left_hand"},
+      {10, "controller", "LHR-CTRL-NO-ROLE", "Simulated Controller", ""},
+      {63, "hmd", "HMD-63", "Simulated Headset", ""},
+  };
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "--json" : "plain");
+    std::vector<std::string> args{"--list", "--scene", scene.string()};
+    if (json) args.push_back("--json");
+    const Outcome result = run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(json ? parseJsonList(result.out) : parseList(result.out), expected) << result.out;
+  }
+
+  const fs::path empty = scratch_ / "empty.json";
+  std::ofstream(empty) << R"({"devices": []})";
+  const Outcome none = run({"--list", "--scene", empty.string(), "--json"});
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out, "[]\n");
 }
 
 }  // namespace
