@@ -131,6 +131,8 @@ const char *usage() {
          "                              index=I class=C serial=\"S\" model=\"M\" [role=HAND];\n"
          "                              with --json one JSON array\n"
          "  --plain                     plain lines even on a terminal\n"
+         "  --json                      one JSON object per frame, one per line, instead of the\n"
+         "                              table or the plain lines\n"
          "  --help                      show this text\n"
          "\n"
          "On a terminal the table is redrawn in place; otherwise each frame prints plain lines:\n"

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "frame_json.h"
 #include "frame_rendering.h"
 #include "standard_output.h"
 #include "terminal.h"
@@ -16,6 +17,14 @@ class PlainSink : public FrameSink {
   }
   bool frame(const Frame &frame, std::string &) override {
     return writeStandardOutput(plainFrame(frame));
+  }
+};
+
+// One JSON object per frame and line, nothing else: no connect line.
+class JsonSink : public FrameSink {
+ public:
+  bool frame(const Frame &frame, std::string &) override {
+    return writeStandardOutput(frameJsonLine(frame) + "\n");
   }
 };
 
@@ -43,6 +52,7 @@ class TableSink : public FrameSink {
 }  // namespace
 
 std::unique_ptr<FrameSink> standardOutputSink(const Options &options) {
+  if (options.json) return std::make_unique<JsonSink>();
   if (!options.plain && standardOutputIsTerminal()) return std::make_unique<TableSink>();
   return std::make_unique<PlainSink>();
 }

@@ -1,4 +1,5 @@
-// The outputs on standard output: the table on a terminal, plain lines elsewhere.
+// The outputs on standard output: the table on a terminal, plain lines elsewhere,
+// or JSON lines with --json.
 #ifndef HALVEX_MONITOR_STDOUT_SINKS_H
 #define HALVEX_MONITOR_STDOUT_SINKS_H
 

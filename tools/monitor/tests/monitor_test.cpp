@@ -395,7 +395,7 @@ TEST_F(MonitorTest, HelpNamesEveryOption) {
   const Outcome result = run({"--help"});
   EXPECT_EQ(result.status, 0);
   for (const char *option : {"--runtime", "--scene", "--library", "--rate", "--frames", "--csv",
-                             "--device", "--plain", "--list", "--help"}) {
+                             "--device", "--plain", "--json", "--list", "--help"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 }
@@ -423,6 +423,7 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
       {{"--device", "64"}, 2, "--device: '64'"},
       {{"--csv", ""}, 2, "--csv needs a file name"},
       {{"--help=yes"}, 2, "--help takes no value"},
+      {{"--plain", "--json"}, 2, "--plain and --json exclude each other"},
       {{"--library", missing, "--frames", "1"}, 3, "cannot load libHalvex " + missing},
       {{"--library", STUB_LACKING_POSE_PATH, "--frames", "1"},
        3,
