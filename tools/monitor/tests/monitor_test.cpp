@@ -15,7 +15,6 @@
 #include <fstream>
 #include <map>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -523,18 +522,40 @@ std::ostream &operator<<(std::ostream &os, const Listed &d) {
             << " model=" << d.model << " role=" << d.role;
 }
 
+// Reads `key` at `at`, then the value up to `end` (not included); false when
+// the text there is not that.
+bool take(const std::string &text, size_t &at, const std::string &key, char end,
+          std::string &value) {
+  if (text.compare(at, key.size(), key) != 0) return false;
+  at += key.size();
+  const size_t stop = text.find(end, at);
+  value = text.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+  at = stop == std::string::npos ? text.size() : stop;
+  return true;
+}
+
 // Every line must have exactly the fields of a listed device, in order.
 std::vector<Listed> parseList(const std::string &out) {
-  static const std::regex line(
-      R"re(index=(\d+) class=([a-z_0-9]+) serial="([^"\\]*)" model="([^"\\]*)"( role=([a-z_,]+))?)re");
   std::vector<Listed> devices;
   for (const std::string &text : lines(out)) {
-    std::smatch m;
-    if (!std::regex_match(text, m, line)) {
+    Listed d{};
+    std::string index;
+    std::string quote;
+    size_t at = 0;
+    bool fields = take(text, at, "index=", ' ', index) && isDigits(index) &&
+                  take(text, at, " class=", ' ', d.deviceClass) && !d.deviceClass.empty() &&
+                  take(text, at, " serial=\"", '"', d.serial) &&
+                  take(text, at, "\" model=\"", '"', d.model) && take(text, at, "\"", ' ', quote) &&
+                  quote.empty();
+    if (fields && at < text.size()) {
+      fields = take(text, at, " role=", ' ', d.role) && !d.role.empty() && at == text.size();
+    }
+    if (!fields) {
       ADD_FAILURE() << "not a device line: " << text;
       continue;
     }
-    devices.push_back(Listed{static_cast<uint32_t>(std::stoul(m[1])), m[2], m[3], m[4], m[6]});
+    d.index = static_cast<uint32_t>(std::stoul(index));
+    devices.push_back(d);
   }
   return devices;
 }
