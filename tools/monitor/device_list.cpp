@@ -2,9 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <cstring>
-
 #include "exit_codes.h"
 #include "standard_output.h"
 
@@ -87,10 +84,9 @@ int printDeviceList(const hostkit::HalvexApi &api, bool json, std::string &error
   const std::optional<RuntimeIdentity> identity = RuntimeIdentity::attach(error);
   if (!identity) return kRefused;
   const std::vector<ListedDevice> devices = listDevices(api, *identity);
-  errno = 0;
-  if (!writeStandardOutput(json ? jsonDeviceList(devices) : plainDeviceList(devices))) {
-    error = std::string("cannot write the device list: ") +
-            (errno != 0 ? std::strerror(errno) : "standard output failed");
+  // A reader that went away (| head) ends the list quietly, as it ends frames.
+  if (!writeStandardOutput(json ? jsonDeviceList(devices) : plainDeviceList(devices), error) &&
+      !error.empty()) {
     return kSetupFailed;
   }
   return kDone;

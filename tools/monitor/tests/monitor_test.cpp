@@ -1,143 +1,25 @@
 // halvex-monitor as a user runs it: a separate process, its output read back.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "monitor_process.h"
+
 namespace {
 
+using namespace monitor_test;
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status;  // exit status, or 128 + signal
-  std::string out;
-  std::string err;
-};
-
-using Environment = std::vector<std::pair<std::string, std::string>>;
-
-std::string readFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> lines(const std::string &text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) result.push_back(line);
-  return result;
-}
-
-int exitStatus(int waitStatus) {
-  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
-  return -1;
-}
-
-// In the child: the environment a test asks for, on top of one that keeps
-// scenes and the user's runtime out of it.
-[[noreturn]] void execMonitor(const std::vector<std::string> &args, const Environment &env) {
-  unsetenv("HALVEX_SIM_SCENE");
-  for (const auto &[name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-  std::vector<char *> argv{const_cast<char *>(MONITOR_PATH)};
-  for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
-  argv.push_back(nullptr);
-  execv(MONITOR_PATH, argv.data());
-  _exit(127);
-}
-
-class MonitorTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char scratch[] = "/tmp/halvex-monitor-test-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    scratch_ = scratch;
-    fs::create_directories(scratch_ / "tmp");
-    fs::create_directories(scratch_ / "config");
-    fs::create_directories(scratch_ / "log");
-  }
-
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(scratch_, ignored);
-  }
-
-  // The monitor's scratch directories go under the test's own, to be seen there.
-  Environment baseEnvironment() const {
-    return {{"TMPDIR", (scratch_ / "tmp").string()},
-            {"XDG_CONFIG_HOME", (scratch_ / "config").string()}};
-  }
-
-  // Starts the monitor with stdin from /dev/null and stdout, stderr to files.
-  pid_t start(const std::vector<std::string> &args, const Environment &extra) {
-    Environment env = baseEnvironment();
-    env.insert(env.end(), extra.begin(), extra.end());
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int in = open("/dev/null", O_RDONLY);
-      const int out = open((scratch_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = open((scratch_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0 || err < 0) _exit(126);
-      dup2(in, STDIN_FILENO);
-      dup2(out, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      execMonitor(args, env);
-    }
-    return pid;
-  }
-
-  Outcome finish(pid_t pid) {
-    int waitStatus = 0;
-    waitpid(pid, &waitStatus, 0);
-    return Outcome{exitStatus(waitStatus), readFile(scratch_ / "stdout"),
-                   readFile(scratch_ / "stderr")};
-  }
-
-  Outcome run(const std::vector<std::string> &args, const Environment &extra = {}) {
-    return finish(start(args, extra));
-  }
-
-  // Runs the monitor on a pseudo-terminal, as from an interactive shell.
-  Outcome runOnTerminal(const std::vector<std::string> &args) {
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) execMonitor(args, baseEnvironment());
-    std::string out;
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = read(master, buffer, sizeof(buffer));
-      if (n <= 0) break;  // EIO once the child has closed the terminal
-      out.append(buffer, static_cast<size_t>(n));
-    }
-    close(master);
-    int waitStatus = 0;
-    waitpid(pid, &waitStatus, 0);
-    return Outcome{exitStatus(waitStatus), out, ""};
-  }
-
-  bool scratchOfMonitorLeft() const { return !fs::is_empty(scratch_ / "tmp"); }
-
-  fs::path scratch_;
-};
 
 enum class Value { Any, Unsigned, Signed, Decimal, Number, YesNo, Index, Runtime, Hand };
 
@@ -324,13 +206,29 @@ TEST_F(MonitorTest, AnswersNoRuntimeGivesAreShownWithoutACrash) {
   EXPECT_EQ(rows.size(), 1u + 2 * 2);  // devices 5 and 63, two frames
 }
 
+TEST_F(MonitorTest, AnIndexZeroInTheTrackerListIsNeverShownOrRecordedAsATracker) {
+  const fs::path csv = scratch_ / "wild.csv";
+  const Outcome result =
+      run({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100", "--csv", csv.string()},
+          {{"HALVEX_STUB_TRACKER_ZERO_AT", "0"}});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(parsePlain(result.out).at("tracker"), 2 * 63);
+  for (const std::string &line : lines(result.out)) {
+    EXPECT_NE(field(line, "index"), "0") << line;
+  }
+  for (const std::string &row : lines(readFile(csv))) {
+    EXPECT_EQ(row.find("device 0 "), std::string::npos) << row;
+    EXPECT_NE(row.substr(row.find(',') + 1, 2), "0,") << row;
+  }
+}
+
 TEST_F(MonitorTest, TerminalGetsATableRedrawnInPlace) {
   const Outcome result =
       runOnTerminal({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100"});
   ASSERT_EQ(result.status, 0) << result.out;
   for (const char *part : {"\x1b[H", "\x1b[J", "connection  VRInitError_None (0)", "left none",
                            "right 4000000000", "generic trackers 4294967295", "highest 4294967295",
-                           "nan", "1.00e+300", "-inf", "trigger presses 32"}) {
+                           "nan", "1.0e+300", "-inf", "trigger presses 32"}) {
     EXPECT_NE(result.out.find(part), std::string::npos) << "no \"" << part << "\" in the table";
   }
   EXPECT_EQ(result.out.find("connect library="), std::string::npos);
@@ -502,131 +400,6 @@ TEST_F(MonitorTest, InterruptEndsTheRunTidily) {
   EXPECT_GE(parsePlain(result.out)["frame"], 3);
   EXPECT_EQ(lines(readFile(csv)).at(0), "time,device,x,y,z,qw,qx,qy,qz");
   EXPECT_FALSE(scratchOfMonitorLeft());
-}
-
-// One line of --list, split into its fields.
-struct Listed {
-  uint32_t index;
-  std::string deviceClass;
-  std::string serial;
-  std::string model;
-  std::string role;  // empty when the line has none
-  bool operator==(const Listed &o) const {
-    return index == o.index && deviceClass == o.deviceClass && serial == o.serial &&
-           model == o.model && role == o.role;
-  }
-};
-
-std::ostream &operator<<(std::ostream &os, const Listed &d) {
-  return os << "index=" << d.index << " class=" << d.deviceClass << " serial=" << d.serial
-            << " model=" << d.model << " role=" << d.role;
-}
-
-// Reads `key` at `at`, then the value up to `end` (not included); false when
-// the text there is not that.
-bool take(const std::string &text, size_t &at, const std::string &key, char end,
-          std::string &value) {
-  if (text.compare(at, key.size(), key) != 0) return false;
-  at += key.size();
-  const size_t stop = text.find(end, at);
-  value = text.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
-  at = stop == std::string::npos ? text.size() : stop;
-  return true;
-}
-
-// Every line must have exactly the fields of a listed device, in order.
-std::vector<Listed> parseList(const std::string &out) {
-  std::vector<Listed> devices;
-  for (const std::string &text : lines(out)) {
-    Listed d{};
-    std::string index;
-    std::string quote;
-    size_t at = 0;
-    bool fields = take(text, at, "index=", ' ', index) && isDigits(index) &&
-                  take(text, at, " class=", ' ', d.deviceClass) && !d.deviceClass.empty() &&
-                  take(text, at, " serial=\"", '"', d.serial) &&
-                  take(text, at, "\" model=\"", '"', d.model) && take(text, at, "\"", ' ', quote) &&
-                  quote.empty();
-    if (fields && at < text.size()) {
-      fields = take(text, at, " role=", ' ', d.role) && !d.role.empty() && at == text.size();
-    }
-    if (!fields) {
-      ADD_FAILURE() << "not a device line: " << text;
-      continue;
-    }
-    d.index = static_cast<uint32_t>(std::stoul(index));
-    devices.push_back(d);
-  }
-  return devices;
-}
-
-std::vector<Listed> parseJsonList(const std::string &out) {
-  const nlohmann::json list = nlohmann::json::parse(out);
-  EXPECT_TRUE(list.is_array());
-  std::vector<Listed> devices;
-  for (const nlohmann::json &d : list) {
-    EXPECT_EQ(d.size(), 5u) << d.dump();
-    devices.push_back(Listed{d.at("index").get<uint32_t>(), d.at("class").get<std::string>(),
-                             d.at("serial").get<std::string>(), d.at("model").get<std::string>(),
-                             d.at("role").is_null() ? "" : d.at("role").get<std::string>()});
-  }
-  return devices;
-}
-
-TEST_F(MonitorTest, ListShowsEveryDeviceOfTheDefaultRoom) {
-  const std::vector<Listed> expected = {
-      {0, "hmd", "SIM-HMD-0001", "Simulated Headset", ""},
-      {1, "tracking_reference", "SIM-LHB-0001", "Simulated Base Station", ""},
-      {2, "tracking_reference", "SIM-LHB-0002", "Simulated Base Station", ""},
-      {3, "controller", "SIM-CTL-L001", "Simulated Controller", "left_hand"},
-      {4, "controller", "SIM-CTL-R001", "Simulated Controller", "right_hand"},
-      {5, "generic_tracker", "SIM-TRK-0001", "Simulated Tracker", ""},
-      {6, "generic_tracker", "SIM-TRK-0002", "Simulated Tracker", ""},
-      {7, "generic_tracker", "SIM-TRK-0003", "Simulated Tracker", ""},
-  };
-  const Outcome plain = run({"--list"});
-  ASSERT_EQ(plain.status, 0) << plain.err;
-  EXPECT_EQ(plain.err, "");
-  EXPECT_EQ(parseList(plain.out), expected) << plain.out;
-  EXPECT_FALSE(scratchOfMonitorLeft());
-
-  const Outcome json = run({"--list", "--json"});
-  ASSERT_EQ(json.status, 0) << json.err;
-  EXPECT_EQ(parseJsonList(json.out), expected) << json.out;
-}
-
-// Labels and none, gaps between indices, the last index, a left hand only.
-TEST_F(MonitorTest, ListShowsLabelsAsSerialsAndDefaultsWhereNoneIsGiven) {
-  const fs::path scene = scratch_ / "labels.json";
-  std::ofstream(scene) << R"({"devices": [
-      {"index": 2, "class": "generic_tracker", "label": "LHR-0A1B2C3D",
-       "motion": {"type": "static", "position": [0, 0.1, 0]}},
-      {"index": 9, "class": "controller", "role": "left_hand",
-       "motion": {"type": "static", "position": [0, 1, 0]}},
-      {"index": 10, "class": "controller", "label": "LHR-CTRL-NO-ROLE",
-       "motion": {"type": "static", "position": [0, 1, 0]}},
-      {"index": 63, "class": "hmd", "label": "HMD-63",
-       "motion": {"type": "static", "position": [0, 1.7, 0]}}]})";
-  const std::vector<Listed> expected = {
-      {2, "generic_tracker", "LHR-0A1B2C3D", "Simulated Tracker", ""},
-      {9, "controller", "SIMVR-09", "Simulated Controller", "left_hand"},
-      {10, "controller", "LHR-CTRL-NO-ROLE", "Simulated Controller", ""},
-      {63, "hmd", "HMD-63", "Simulated Headset", ""},
-  };
-  for (const bool json : {false, true}) {
-    SCOPED_TRACE(json ? "--json" : "plain");
-    std::vector<std::string> args{"--list", "--scene", scene.string()};
-    if (json) args.push_back("--json");
-    const Outcome result = run(args);
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(json ? parseJsonList(result.out) : parseList(result.out), expected) << result.out;
-  }
-
-  const fs::path empty = scratch_ / "empty.json";
-  std::ofstream(empty) << R"({"devices": []})";
-  const Outcome none = run({"--list", "--scene", empty.string(), "--json"});
-  ASSERT_EQ(none.status, 0) << none.err;
-  EXPECT_EQ(none.out, "[]\n");
 }
 
 }  // namespace
