@@ -34,6 +34,13 @@ class FrameSink {
   // when the end is a quiet one (the reader went away).
   virtual bool frame(const Frame &frame, std::string &error) = 0;
 
+  // Between frames, when a signal woke the run: the table redraws for a new
+  // window size, or leaves the screen for Ctrl-Z and comes back after fg.
+  virtual bool refresh(std::string &error) {
+    (void)error;
+    return true;
+  }
+
   // Once after the last frame of a run that connected, however it ended.
   virtual bool finish(std::string &error) {
     (void)error;

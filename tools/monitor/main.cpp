@@ -11,9 +11,9 @@
 #include "library_candidates.h"
 #include "options.h"
 #include "run_loop.h"
+#include "run_signals.h"
 #include "runtime_environment.h"
 #include "sinks.h"
-#include "stop_signals.h"
 
 namespace {
 
@@ -38,6 +38,8 @@ int main(int argc, char **argv) {
     return kDone;
   }
 
+  // From here every way out passes the tidying below: files, terminal, scratch directory.
+  watchStopSignals();
   std::string error;
   FrameSinks sinks;
   if (!openSinks(options, sinks, error)) return fail(kSetupFailed, error);
@@ -50,7 +52,6 @@ int main(int argc, char **argv) {
   const std::optional<hostkit::BoundHalvex> library = hostkit::bindHalvex(candidates, error);
   if (!library) return fail(kBadLibrary, error);
 
-  watchStopSignals();
   const Session session = connect(*library, options);
   const auto connectedAt = std::chrono::steady_clock::now();
   for (const auto &sink : sinks) sink->connected(session, error);

@@ -6,8 +6,11 @@
 
 namespace monitor {
 
-// Writes and flushes; false once stdout can take no more (a closed pipe).
-bool writeStandardOutput(const std::string &text);
+// Writes all of `text` with as few write calls as the file takes (one for a
+// frame on a terminal or pipe). False once standard output takes no more:
+// `error` names the real error, or stays empty for a reader that went away
+// (a closed pipe under `| head`), which ends the run quietly.
+bool writeStandardOutput(const std::string &text, std::string &error);
 
 }  // namespace monitor
 

@@ -4,7 +4,9 @@
 
 #include "frame_json.h"
 #include "frame_rendering.h"
+#include "run_signals.h"
 #include "standard_output.h"
+#include "table_view.h"
 #include "terminal.h"
 
 namespace monitor {
@@ -12,41 +14,76 @@ namespace {
 
 class PlainSink : public FrameSink {
  public:
-  bool connected(const Session &session, std::string &) override {
-    return writeStandardOutput(connectLine(session));
+  bool connected(const Session &session, std::string &error) override {
+    return writeStandardOutput(connectLine(session), error);
   }
-  bool frame(const Frame &frame, std::string &) override {
-    return writeStandardOutput(plainFrame(frame));
+  bool frame(const Frame &frame, std::string &error) override {
+    return writeStandardOutput(plainFrame(frame), error);
   }
 };
 
 // One JSON object per frame and line, nothing else: no connect line.
 class JsonSink : public FrameSink {
  public:
-  bool frame(const Frame &frame, std::string &) override {
-    return writeStandardOutput(frameJsonLine(frame) + "\n");
+  bool frame(const Frame &frame, std::string &error) override {
+    return writeStandardOutput(frameJsonLine(frame) + "\n", error);
   }
 };
 
+// The table, full screen. Each frame is one write: the screen whole.
 class TableSink : public FrameSink {
  public:
   bool connected(const Session &session, std::string &) override {
     view_.emplace(session);
     return true;
   }
-  bool frame(const Frame &frame, std::string &) override {
-    std::string text = started_ ? std::string() : std::string(TableView::begin());
-    started_ = true;
-    return writeStandardOutput(text + view_->render(frame));
+
+  bool frame(const Frame &frame, std::string &error) override {
+    if (!screen_.entered()) watchTerminalSignals(true);
+    view_->take(frame);
+    last_ = frame;
+    return draw(error);
   }
-  bool finish(std::string &) override {
-    if (started_) writeStandardOutput(std::string(TableView::end()) + "\n");
-    return true;
+
+  bool refresh(std::string &error) override {
+    if (!last_) return true;
+    bool redraw = takeResize();
+    if (takeSuspendRequest()) {
+      std::string ignored;  // a terminal that is gone does not keep the process from stopping
+      writeStandardOutput(screen_.leave(), ignored);
+      stopUntilContinued();
+      redraw = true;
+    }
+    // Continued, after Ctrl-Z or a stop from elsewhere: the shell has had the terminal.
+    if (takeContinued()) {
+      std::string ignored;
+      writeStandardOutput(screen_.leave(), ignored);
+      redraw = true;
+    }
+    return !redraw || draw(error);
+  }
+
+  bool finish(std::string &error) override {
+    watchTerminalSignals(false);
+    if (!screen_.entered()) return true;
+    std::string failure;
+    writeStandardOutput(screen_.leave(), failure);
+    // After SIGHUP the terminal is gone, and nothing is left to restore.
+    if (failure.empty() || stopRequested()) return true;
+    error = failure;
+    return false;
   }
 
  private:
+  bool draw(std::string &error) {
+    std::string text = screen_.entered() ? std::string() : screen_.enter();
+    text += view_->render(*last_, terminalSize());
+    return writeStandardOutput(text, error);
+  }
+
   std::optional<TableView> view_;
-  bool started_ = false;
+  std::optional<Frame> last_;
+  FullScreen screen_;
 };
 
 }  // namespace
