@@ -76,10 +76,13 @@ int OscReceiver::onMessage(const char *path, const char *types, lo_arg **argv, i
   auto &receiver = *static_cast<OscReceiver *>(self);
   OscMessage message{path, types, {}};
   for (int k = 0; k < argc; ++k) {
+    // liblo's arguments are aligned to 4 bytes only, less than its lo_arg union
+    // asks for: their bytes are copied out, never read through a member.
+    const void *bytes = argv[k];
     OscArgument argument{types[k], 0, 0, 0};
-    if (types[k] == 'i') argument.i = argv[k]->i;
-    if (types[k] == 'f') std::memcpy(&argument.f, &argv[k]->f, sizeof argument.f);
-    if (types[k] == 'd') std::memcpy(&argument.d, &argv[k]->d, sizeof argument.d);
+    if (types[k] == 'i') std::memcpy(&argument.i, bytes, sizeof argument.i);
+    if (types[k] == 'f') std::memcpy(&argument.f, bytes, sizeof argument.f);
+    if (types[k] == 'd') std::memcpy(&argument.d, bytes, sizeof argument.d);
     message.arguments.push_back(argument);
   }
   if (receiver.depth_ > 0) {
