@@ -7,6 +7,7 @@
 #include <string>
 
 #include "connection.h"
+#include "device_list.h"
 #include "exit_codes.h"
 #include "library_candidates.h"
 #include "options.h"
@@ -42,7 +43,7 @@ int main(int argc, char **argv) {
   watchStopSignals();
   std::string error;
   FrameSinks sinks;
-  if (!openSinks(options, sinks, error)) return fail(kSetupFailed, error);
+  if (!options.list && !openSinks(options, sinks, error)) return fail(kSetupFailed, error);
 
   RuntimeEnvironment environment;
   if (!environment.setUp(options, error)) return fail(kSetupFailed, error);
@@ -56,6 +57,10 @@ int main(int argc, char **argv) {
   const auto connectedAt = std::chrono::steady_clock::now();
   for (const auto &sink : sinks) sink->connected(session, error);
   if (!accepted(session)) return fail(kRefused, refusalMessage(session, options));
+  if (options.list) {
+    const int code = printDeviceList(library->api, options.json, error);
+    return code == kDone ? kDone : fail(code, error);
+  }
 
   if (!runFrames(library->api, options, connectedAt, sinks, error)) {
     return fail(kSetupFailed, error);

@@ -55,6 +55,12 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
       if (options.plain && options.json) return fail("--plain and --json exclude each other");
       continue;
     }
+
+    if (name == "--list") {
+      if (argument.value) return fail(name + " takes no value");
+      options.list = true;
+      continue;
+    }
     const bool known = name == "--library" || name == "--runtime" || name == "--scene" ||
                        name == "--rate" || name == "--frames" || name == "--csv" ||
                        name == "--device" || name == "--osc";
@@ -101,6 +107,9 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
       options.osc.push_back(target);
     }
   }
+  if (options.list && (!options.csv.empty() || options.frames || !options.osc.empty())) {
+    return fail("--list shows the devices once and exits: it takes no --csv, --frames or --osc");
+  }
   return result;
 }
 
@@ -123,6 +132,9 @@ const char *usage() {
          "                              time,device,x,y,z,qw,qx,qy,qz\n"
          "  --device N                  also show device index N (0..63), e.g. 0 for the headset;\n"
          "                              may be given more than once\n"
+         "  --list                      list the connected devices and exit, one line each:\n"
+         "                              index=I class=C serial=\"S\" model=\"M\" [role=HAND];\n"
+         "                              with --json one JSON array\n"
          "  --plain                     plain lines even on a terminal\n"
          "  --json                      one JSON object per frame, one per line, instead of the\n"
          "                              table or the plain lines\n"

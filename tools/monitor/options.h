@@ -16,6 +16,7 @@ enum class Runtime { Simulated, System };
 struct Options {
   std::string library;  // empty: the default places
   Runtime runtime = Runtime::Simulated;
+  bool list = false;  // list the connected devices and exit
   std::string scene;  // empty: the simulated runtime's default scene
   double rate = 10.0;
   std::optional<uint64_t> frames;  // none: until interrupted
