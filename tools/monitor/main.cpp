@@ -11,6 +11,7 @@
 #include "exit_codes.h"
 #include "library_candidates.h"
 #include "options.h"
+#include "print_env.h"
 #include "run_loop.h"
 #include "run_signals.h"
 #include "runtime_environment.h"
@@ -38,6 +39,7 @@ int main(int argc, char **argv) {
     std::fputs(usage(), stdout);
     return kDone;
   }
+  if (options.printEnv) return printEnvironment(options);
 
   // From here every way out passes the tidying below: files, terminal, scratch directory.
   watchStopSignals();

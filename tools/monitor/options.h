@@ -23,6 +23,7 @@ struct Options {
   bool plain = false;
   bool json = false;  // one JSON object per frame instead of the table or plain lines
   bool help = false;
+  bool printEnv = false;  // print the simulated runtime's environment and exit
 };
 
 struct ParsedOptions {
