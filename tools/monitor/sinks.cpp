@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "csv_writer.h"
+#include "osc_sink.h"
 #include "replayed_files.h"
 #include "stdout_sinks.h"
 
@@ -43,6 +44,7 @@ bool openSinks(const Options &options, FrameSinks &sinks, std::string &error) {
   if (!refuseReplayedFiles(options, error)) return false;
   sinks.push_back(standardOutputSink(options));
   if (!options.csv.empty()) sinks.push_back(std::make_unique<CsvWriter>(options.csv));
+  if (!options.osc.empty()) sinks.push_back(std::make_unique<OscSink>(options.osc));
   for (const auto &sink : sinks) {
     if (!sink->open(error)) return false;
   }
