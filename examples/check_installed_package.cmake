@@ -125,3 +125,26 @@ run("building the pkg-config consumer"
     -o ${pc_consumer})
 run("running the pkg-config consumer" ${pc_consumer})
 expect_connected_line("the pkg-config consumer")
+
+# --- Hosts pointed at the installed simulated runtime by --print-env alone -----
+# A shell with an empty environment evaluates what the installed monitor
+# prints, then runs the installed C example (built against the installed
+# package) and a Python host; neither gets anything else.
+set(c_host ${WORK_DIR}/halvex_host)
+run("building the installed C example"
+    ${C_COMPILER} -std=c99 -Wall -Wextra -Wpedantic -Werror
+    ${prefix}/${DATADIR}/halvex/examples/c/halvex_host.c ${pc_flags} -Wl,-rpath,${pc_libdir}
+    -o ${c_host})
+set(prepare "eval \"$('${prefix}/bin/halvex-monitor' --print-env --scene '${prefix}/${DATADIR}/halvex/scenes/minimal.json')\"")
+run_elsewhere("the C host under --print-env" /bin/sh -c "${prepare} && exec '${c_host}'")
+if(NOT run_output MATCHES "connected: yes\n.*right controller: 3\n.*trigger pressed at [(]0.25, 1, -0.5[)]")
+  message(FATAL_ERROR "the C host under --print-env saw another runtime:\n${run_output}")
+endif()
+if(PYTHON)
+  run_elsewhere("the Python host under --print-env" /bin/sh -c
+                "${prepare} && PYTHONPATH='${SOURCE_DIR}/bindings/python' exec '${PYTHON}' -c \"print(*(lambda vr: (vr.init(), vr.right_controller(), vr.file))(__import__('halvex').load()))\"")
+  if(NOT run_output STREQUAL "0 3 ${libdir}/libHalvex.so.${major}\n")
+    message(FATAL_ERROR "the Python host under --print-env saw another runtime or library:\n"
+                        "${run_output}")
+  endif()
+endif()
