@@ -1,7 +1,7 @@
 // The simulated runtime itself: a call in any slot a tracking client must not
 // use stops the process with a message naming the slot.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <hostkit/dynamic_library.h>
 #include <openvr.h>
 #include <simvr/control.h>
 
@@ -12,9 +12,10 @@ namespace {
 // runs this afresh and leaves nothing behind.
 vr::IVRSystem *system() {
   simvr::reset();
-  void *module = dlopen(HALVEX_SIM_RUNTIME_DIR "/bin/linux64/vrclient.so", RTLD_NOW);
-  auto factory =
-      reinterpret_cast<void *(*)(const char *, int *)>(dlsym(module, "VRClientCoreFactory"));
+  std::string why;
+  void *module = hostkit::openLibrary(HALVEX_SIM_CLIENT_MODULE, why);
+  auto factory = reinterpret_cast<void *(*)(const char *, int *)>(
+      hostkit::exportOf(module, "VRClientCoreFactory"));
   int code = 0;
   auto *core = static_cast<vr::IVRClientCore *>(factory(vr::IVRClientCore_Version, &code));
   core->Init(vr::VRApplication_Background, nullptr);

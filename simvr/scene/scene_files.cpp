@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace simvr::scene {
@@ -16,10 +17,9 @@ struct FileCloser {
   void operator()(std::FILE *f) const { std::fclose(f); }
 };
 
+// By the platform's rules: on Windows a backslash separates too.
 std::string directoryOf(const std::string &path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  return std::filesystem::path(path).parent_path().string();
 }
 
 }  // namespace
