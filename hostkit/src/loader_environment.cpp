@@ -1,6 +1,6 @@
 #include "hostkit/loader_environment.h"
 
-#include "process_environment.h"
+#include "hostkit/process_environment.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "process_environment.h"
+#include "hostkit/process_environment.h"
 
 #include <windows.h>
 

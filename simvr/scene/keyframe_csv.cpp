@@ -2,9 +2,9 @@
 
 #include "motion.h"
 
+#include <number_text/number_text.h>
+
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace simvr::scene {
 namespace {
@@ -15,15 +15,7 @@ constexpr double kMaxCoordinate = 1000.0;
 
 // A whole field as a finite decimal number; no spaces, no hex, no inf/nan.
 bool parseNumber(const std::string &field, double &value) {
-  if (field.empty()) return false;
-  for (char c : field) {
-    const bool allowed =
-        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
-    if (!allowed) return false;
-  }
-  char *end = nullptr;
-  value = std::strtod(field.c_str(), &end);
-  return end == field.c_str() + field.size() && std::isfinite(value);
+  return number_text::parseDecimal(field, value) && std::isfinite(value);
 }
 
 std::vector<std::string> splitFields(std::string_view line) {
@@ -126,11 +118,12 @@ bool parseRecording(std::string_view text, Recording &recording, std::string &er
 }
 
 std::string formatRecordingRow(double time, uint32_t device, const Pose &pose) {
-  char row[256];
   const Quat &q = pose.orientation;
-  std::snprintf(row, sizeof row, "%.9g,%u,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\n", time, device,
-                pose.position.x, pose.position.y, pose.position.z, q.w, q.x, q.y, q.z);
-  return row;
+  std::string row = number_text::general(time, 9) + "," + std::to_string(device);
+  for (double value : {pose.position.x, pose.position.y, pose.position.z, q.w, q.x, q.y, q.z}) {
+    row += "," + number_text::general(value, 9);
+  }
+  return row + "\n";
 }
 
 }  // namespace simvr::scene

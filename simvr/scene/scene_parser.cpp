@@ -3,6 +3,7 @@
 #include "keyframe_csv.h"
 #include "motion.h"
 
+#include <openvr_device_class_names.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -29,13 +30,13 @@ struct Refusal {
   std::string problem;
 };
 
-const std::map<std::string, vr::ETrackedDeviceClass> kClasses = {
-    {"hmd", vr::TrackedDeviceClass_HMD},
-    {"controller", vr::TrackedDeviceClass_Controller},
-    {"generic_tracker", vr::TrackedDeviceClass_GenericTracker},
-    {"tracking_reference", vr::TrackedDeviceClass_TrackingReference},
-    {"display_redirect", vr::TrackedDeviceClass_DisplayRedirect},
-};
+const std::map<std::string, vr::ETrackedDeviceClass> kClasses = [] {
+  std::map<std::string, vr::ETrackedDeviceClass> classes;
+  for (const vr_device_class::Name &entry : vr_device_class::kNames) {
+    classes.emplace(entry.name, entry.deviceClass);
+  }
+  return classes;
+}();
 const std::map<std::string, vr::ETrackedControllerRole> kRoles = {
     {"left_hand", vr::TrackedControllerRole_LeftHand},
     {"right_hand", vr::TrackedControllerRole_RightHand},

@@ -2,6 +2,8 @@
 #include "simulated_system.h"
 #include "state.h"
 
+#include <stdexcept>
+
 namespace simvr {
 
 State &state() {
@@ -42,6 +44,7 @@ void reset() {
   s.initError = vr::VRInitError_None;
   s.offersSystemInterface = true;
   s.slots.fill(Slot{});
+  for (std::string &serial : s.serialNumbers) serial.clear();
   s.leftHand = vr::k_unTrackedDeviceIndexInvalid;
   s.rightHand = vr::k_unTrackedDeviceIndexInvalid;
   s.events.clear();
@@ -59,6 +62,12 @@ void releaseScriptControl() {
   State &s = state();
   Lock lock(s.lock);
   s.scripted = false;
+}
+
+void setStrictMode(bool strict) {
+  State &s = state();
+  Lock lock(s.lock);
+  s.strict = strict;
 }
 
 void setInitError(vr::EVRInitError error) {
@@ -101,6 +110,15 @@ void setDeviceClass(uint32_t index, vr::ETrackedDeviceClass deviceClass) {
   State &s = state();
   Lock lock(s.lock);
   s.slots.at(index).deviceClass = deviceClass;
+}
+
+void setSerialNumber(uint32_t index, const std::string &serial) {
+  State &s = state();
+  Lock lock(s.lock);
+  if (serial.size() >= vr::k_unMaxPropertyStringSize) {
+    throw std::length_error("simvr::setSerialNumber: a serial number must fit in 32 KiB");
+  }
+  s.serialNumbers.at(index) = serial;
 }
 
 void setRole(vr::ETrackedControllerRole role, vr::TrackedDeviceIndex_t index) {

@@ -44,6 +44,10 @@ vr::EVRInitError startScene() {
     }
     // Nothing of an earlier connection's scene stays behind.
     clearEvents();
+    for (uint32_t i = 0; i < kSlotCount; ++i) setSerialNumber(i, "");
+    for (const scene::Device &device : result.scene->devices) {
+      setSerialNumber(device.index, device.label);
+    }
     auto engine = std::make_shared<scene::SceneEngine>(std::move(*result.scene));
     serve(*engine, 0.0);
     setAnimator([engine](double seconds) { serve(*engine, seconds); });

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace simvr {
@@ -21,6 +22,7 @@ struct Connection {
   std::chrono::steady_clock::time_point start;
   std::unique_ptr<SimulatedSystem> system;
   bool live;
+  bool strict;  // HALVEX_SIM_STRICT was set when it was made
 };
 
 struct State {
@@ -30,7 +32,10 @@ struct State {
   vr::EVRInitError initError = vr::VRInitError_None;
   bool offersSystemInterface = true;
 
+  bool strict = false;  // set through the control API; survives reset()
+
   std::array<Slot, kSlotCount> slots{};
+  std::array<std::string, kSlotCount> serialNumbers;  // empty: the default one
   vr::TrackedDeviceIndex_t leftHand = vr::k_unTrackedDeviceIndexInvalid;
   vr::TrackedDeviceIndex_t rightHand = vr::k_unTrackedDeviceIndexInvalid;
   std::deque<std::pair<vr::VREvent_t, vr::TrackedDevicePose_t>> events;

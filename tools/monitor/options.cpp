@@ -1,8 +1,8 @@
 #include "options.h"
 
-#include <cerrno>
+#include <number_text/number_text.h>
+
 #include <cmath>
-#include <cstdlib>
 
 namespace monitor {
 namespace {
@@ -10,21 +10,12 @@ namespace {
 constexpr double kMaxRate = 1000.0;
 
 bool parseUnsigned(const std::string &text, uint64_t &value) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-  errno = 0;
-  char *end = nullptr;
-  const unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return false;
-  value = parsed;
-  return true;
+  return number_text::parseUnsigned(text, value);
 }
 
 bool parseRate(const std::string &text, double &value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char *end = nullptr;
-  const double parsed = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(parsed)) return false;
+  double parsed = 0.0;
+  if (!number_text::parseDecimal(text, parsed) || !std::isfinite(parsed)) return false;
   if (!(parsed > 0.0) || parsed > kMaxRate) return false;
   value = parsed;
   return true;
@@ -55,11 +46,13 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
     if (equals != std::string::npos) argument.value = word.substr(equals + 1);
 
     const std::string &name = argument.name;
-    const bool isFlag = name == "--help" || name == "--plain";
+    const bool isFlag = name == "--help" || name == "--plain" || name == "--json";
     if (isFlag) {
       if (argument.value) return fail(name + " takes no value");
       if (name == "--help") options.help = true;
       if (name == "--plain") options.plain = true;
+      if (name == "--json") options.json = true;
+      if (options.plain && options.json) return fail("--plain and --json exclude each other");
       continue;
     }
     const bool known = name == "--library" || name == "--runtime" || name == "--scene" ||
@@ -126,6 +119,8 @@ const char *usage() {
          "  --device N                  also show device index N (0..63), e.g. 0 for the headset;\n"
          "                              may be given more than once\n"
          "  --plain                     plain lines even on a terminal\n"
+         "  --json                      one JSON object per frame, one per line, instead of the\n"
+         "                              table or the plain lines\n"
          "  --help                      show this text\n"
          "\n"
          "On a terminal the table is redrawn in place; otherwise each frame prints plain lines:\n"

@@ -20,6 +20,7 @@ struct Options {
   std::string csv;
   std::vector<uint32_t> devices;  // shown besides controllers and trackers
   bool plain = false;
+  bool json = false;  // one JSON object per frame instead of the table or plain lines
   bool help = false;
 };
 

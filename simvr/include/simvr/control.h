@@ -27,12 +27,15 @@ struct Slot {
   bool connected = false;
 };
 
-// The four system-interface methods a client may call; any other slot aborts.
+// The system-interface methods the runtime serves: the first four to any
+// client, the last two only outside strict mode; any other slot aborts.
 enum class Method {
   GetDeviceToAbsoluteTrackingPose,
   GetTrackedDeviceIndexForControllerRole,
   GetTrackedDeviceClass,
   PollNextEventWithPose,
+  IsTrackedDeviceConnected,
+  GetStringTrackedDeviceProperty,
 };
 
 // One call on a system interface, with the arguments that matter for it.
@@ -43,8 +46,10 @@ struct Call {
   float predictedSeconds;  // pose calls
   uint32_t count;          // pose calls: number of records asked for
   uint32_t eventSize;      // poll calls: the event size the client passed
-  uint32_t deviceIndex;    // class calls
+  uint32_t deviceIndex;    // class, connected and property calls
   int32_t role;            // role calls
+  int32_t property;        // property calls
+  uint32_t bufferSize;     // property calls
 };
 
 // One IVRClientCore::Init as the runtime saw it.
@@ -81,6 +86,15 @@ void reset();
 // process that never called reset(). For tests of the scene loader.
 void releaseScriptControl();
 
+// Strict mode: any system-interface slot but the four a tracking client uses
+// (11, 18, 20, 30) stops the process with a message naming the slot, so a
+// test proves that the library calls nothing else. Off by default, where
+// slots 21 (IsTrackedDeviceConnected) and 27 (GetStringTrackedDeviceProperty)
+// are served for tools. reset() leaves the mode as it is. A process that does
+// not script the runtime turns it on with HALVEX_SIM_STRICT=1 in the
+// environment when it connects.
+void setStrictMode(bool strict);
+
 // What the next IVRClientCore::Init returns; none (0) accepts the connection.
 void setInitError(vr::EVRInitError error);
 // Whether "IVRSystem_017" is offered to a connected client.
@@ -91,6 +105,11 @@ Slot slot(uint32_t index);
 void setPose(uint32_t index, const vr::HmdMatrix34_t &pose);
 void setPoseValid(uint32_t index, bool valid);
 void setDeviceClass(uint32_t index, vr::ETrackedDeviceClass deviceClass);
+
+// The serial number a device reports (Prop_SerialNumber_String); empty gives
+// back the default one, "SIMVR-" and the two-digit index. A scene sets every
+// slot's from the devices' labels when a connection starts.
+void setSerialNumber(uint32_t index, const std::string &serial);
 
 // The device index answered for a role; k_unTrackedDeviceIndexInvalid when
 // no device holds it.

@@ -1,0 +1,20 @@
+// What the monitor knows about its connection, shown above the frames.
+#ifndef HALVEX_MONITOR_SESSION_H
+#define HALVEX_MONITOR_SESSION_H
+
+#include <cstdint>
+#include <string>
+
+namespace monitor {
+
+struct Session {
+  std::string library;
+  std::string runtime;  // "simulated" or "system"
+  double rate;
+  int32_t status;  // what InitOpenVRConnection answered
+  bool connected;  // IsOpenVRConnected right after
+};
+
+}  // namespace monitor
+
+#endif  // HALVEX_MONITOR_SESSION_H

@@ -1,0 +1,97 @@
+#include "stdout_sinks.h"
+
+#include <optional>
+
+#include "frame_json.h"
+#include "frame_rendering.h"
+#include "run_signals.h"
+#include "standard_output.h"
+#include "table_view.h"
+#include "terminal.h"
+
+namespace monitor {
+namespace {
+
+class PlainSink : public FrameSink {
+ public:
+  bool connected(const Session &session, std::string &error) override {
+    return writeStandardOutput(connectLine(session), error);
+  }
+  bool frame(const Frame &frame, std::string &error) override {
+    return writeStandardOutput(plainFrame(frame), error);
+  }
+};
+
+// One JSON object per frame and line, nothing else: no connect line.
+class JsonSink : public FrameSink {
+ public:
+  bool frame(const Frame &frame, std::string &error) override {
+    return writeStandardOutput(frameJsonLine(frame) + "\n", error);
+  }
+};
+
+// The table, full screen. Each frame is one write: the screen whole.
+class TableSink : public FrameSink {
+ public:
+  bool connected(const Session &session, std::string &) override {
+    view_.emplace(session);
+    return true;
+  }
+
+  bool frame(const Frame &frame, std::string &error) override {
+    if (!screen_.entered()) watchTerminalSignals(true);
+    view_->take(frame);
+    last_ = frame;
+    return draw(error);
+  }
+
+  bool refresh(std::string &error) override {
+    if (!last_) return true;
+    bool redraw = takeResize();
+    if (takeSuspendRequest()) {
+      std::string ignored;  // a terminal that is gone does not keep the process from stopping
+      writeStandardOutput(screen_.leave(), ignored);
+      stopUntilContinued();
+      redraw = true;
+    }
+    // Continued, after Ctrl-Z or a stop from elsewhere: the shell has had the terminal.
+    if (takeContinued()) {
+      std::string ignored;
+      writeStandardOutput(screen_.leave(), ignored);
+      redraw = true;
+    }
+    return !redraw || draw(error);
+  }
+
+  bool finish(std::string &error) override {
+    watchTerminalSignals(false);
+    if (!screen_.entered()) return true;
+    std::string failure;
+    writeStandardOutput(screen_.leave(), failure);
+    // After SIGHUP the terminal is gone, and nothing is left to restore.
+    if (failure.empty() || stopRequested()) return true;
+    error = failure;
+    return false;
+  }
+
+ private:
+  bool draw(std::string &error) {
+    std::string text = screen_.entered() ? std::string() : screen_.enter();
+    text += view_->render(*last_, terminalSize());
+    return writeStandardOutput(text, error);
+  }
+
+  std::optional<TableView> view_;
+  std::optional<Frame> last_;
+  FullScreen screen_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSink> standardOutputSink(const Options &options) {
+  if (options.json) return std::make_unique<JsonSink>();
+  if (!options.plain && standardOutputIsTerminal()) return std::make_unique<TableSink>();
+  return std::make_unique<PlainSink>();
+}
+
+}  // namespace monitor
