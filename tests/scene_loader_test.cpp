@@ -2,9 +2,7 @@
 // script control loads the scene named by HALVEX_SIM_SCENE (or its built-in
 // default) at connection, and a bad scene fails the connection with 101 and
 // one message on stderr.
-#include "support/simulated_runtime_test.h"
-
-#include <stdlib.h>
+#include "support/scene_loader_test.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,23 +12,6 @@
 
 namespace halvex_test {
 namespace {
-
-class SceneLoaderTest : public SimulatedRuntimeTest {
- protected:
-  void SetUp() override {
-    SimulatedRuntimeTest::SetUp();
-    setEnvironment("HALVEX_SIM_SCENE", "");  // empty: the built-in scene
-    simvr::releaseScriptControl();
-  }
-
-  // Writes a file into the scratch directory; returns its path.
-  std::string write(const std::string &name, const std::string &contents) {
-    const std::string path = scratchDirectory() + "/" + name;
-    std::ofstream(path) << contents;
-    return path;
-  }
-  void useScene(const std::string &path) { setEnvironment("HALVEX_SIM_SCENE", path); }
-};
 
 TEST_F(SceneLoaderTest, ServesTheNamedSceneFile) {
   useScene(exampleScene("minimal.json"));
@@ -98,6 +79,24 @@ TEST_F(SceneLoaderTest, MissingSceneFileFailsTheConnection) {
                             ": cannot read the scene: No such file or directory"),
             std::string::npos)
       << stderrText;
+}
+
+// Whatever a scene holds, its message is one line of bounded length.
+TEST_F(SceneLoaderTest, MessagesStayOneShortLine) {
+  const std::string key(1 << 20, 'k');
+  const std::string cases[] = {
+      R"({"devices": [], ")" + key + R"(": 1})",
+      R"({"devices": [{"index": 1, "class": ")" + key + "\n" + key + R"("}]})",
+      R"({"devices": [{"index": 1, "class": "hmd", "motion": {"type": "keyframes", "file": ")" +
+          key + R"(", "device": 1}}]})",
+      R"({"devices": [], "description": ")" + key + "\n" + key + R"("})",
+  };
+  for (const std::string &json : cases) {
+    useScene(write("long.json", json));
+    const std::string message = refusal();
+    EXPECT_LT(message.size(), 400u) << message.substr(0, 400);
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << message.substr(0, 400);
+  }
 }
 
 TEST_F(SceneLoaderTest, ScriptedRuntimeIgnoresTheSceneVariable) {

@@ -31,24 +31,31 @@ void LoaderEnvironment::set(const std::string &name, const std::string &value) {
   setEnvironmentVariable(name, value);
 }
 
+std::optional<LoaderScratch> makeLoaderScratch(const std::string &prefix, std::string &error) {
+  const std::optional<std::string> directory = makeScratchDirectory(prefix, error);
+  if (!directory) return std::nullopt;
+  const std::string &made = *directory;
+  LoaderScratch scratch{made, made + "/config", made + "/log", made + "/openvrpaths.vrpath"};
+  std::error_code status;
+  fs::create_directory(scratch.config, status);
+  if (!status) fs::create_directory(scratch.log, status);
+  if (status) {
+    error = "cannot make directories in " + scratch.directory + ": " + status.message();
+    fs::remove_all(scratch.directory, status);
+    return std::nullopt;
+  }
+  return scratch;
+}
+
 bool LoaderEnvironment::pointLoaderAt(const std::string &runtimeDirectory,
                                       const std::string &scratchPrefix, std::string &error) {
-  const std::optional<std::string> scratch = makeScratchDirectory(scratchPrefix, error);
+  const std::optional<LoaderScratch> scratch = makeLoaderScratch(scratchPrefix, error);
   if (!scratch) return false;
-  scratchDirectory_ = *scratch;
-  std::error_code status;
-  fs::create_directories(scratchDirectory_ + "/config", status);
-  if (!status) fs::create_directories(scratchDirectory_ + "/log", status);
-  if (status) {
-    error = "cannot make directories in " + scratchDirectory_ + ": " + status.message();
-    return false;
-  }
-
+  scratchDirectory_ = scratch->directory;
   set("VR_OVERRIDE", runtimeDirectory);
-  set("VR_CONFIG_PATH", scratchDirectory_ + "/config");
-  set("VR_LOG_PATH", scratchDirectory_ + "/log");
-  // Never created: the loader finds no path registry, not the user's.
-  set("VR_PATHREG_OVERRIDE", scratchDirectory_ + "/openvrpaths.vrpath");
+  set("VR_CONFIG_PATH", scratch->config);
+  set("VR_LOG_PATH", scratch->log);
+  set("VR_PATHREG_OVERRIDE", scratch->pathRegistry);
   return true;
 }
 

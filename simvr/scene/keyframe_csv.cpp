@@ -1,5 +1,6 @@
 #include "keyframe_csv.h"
 
+#include "bounded_text.h"
 #include "motion.h"
 
 #include <number_text/number_text.h>
@@ -37,6 +38,11 @@ const char *const kColumnNames[kColumns] = {"time", "device", "x",  "y", "z",
 
 bool parseRecording(std::string_view text, Recording &recording, std::string &error) {
   recording = Recording{};
+  // A byte-order mark, as editors on Windows write it.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
   size_t lineNumber = 0;
   bool sawHeader = false;
   size_t start = 0;
@@ -48,6 +54,10 @@ bool parseRecording(std::string_view text, Recording &recording, std::string &er
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::string where = "line " + std::to_string(lineNumber) + ": ";
+    if (line.find('\0') != std::string_view::npos) {
+      error = where + "a NUL byte; a recording is text";
+      return false;
+    }
 
     if (!sawHeader) {
       if (line != kRecordingHeader) {
@@ -67,7 +77,7 @@ bool parseRecording(std::string_view text, Recording &recording, std::string &er
     double values[kColumns];
     for (size_t i = 0; i < kColumns; ++i) {
       if (!parseNumber(fields[i], values[i])) {
-        error = where + "column " + kColumnNames[i] + ": \"" + fields[i].substr(0, 40) +
+        error = where + "column " + kColumnNames[i] + ": \"" + shortened(fields[i]) +
                 "\" is not a finite number";
         return false;
       }
@@ -100,7 +110,7 @@ bool parseRecording(std::string_view text, Recording &recording, std::string &er
     }
     std::vector<Keyframe> &frames = recording.devices[static_cast<size_t>(device)];
     if (!frames.empty() && time < frames.back().time) {
-      error = where + "time goes back for device " + fields[1];
+      error = where + "time goes back for device " + std::to_string(static_cast<int>(device));
       return false;
     }
     Keyframe frame;

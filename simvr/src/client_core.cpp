@@ -33,7 +33,7 @@ class ClientCore final : public vr::IVRClientCore {
     vr::EVRInitError error = s.initError;
     if (error == vr::VRInitError_None && !s.scripted) error = startScene();
     record.result = error;
-    s.inits.push_back(record);
+    if (s.callLogging) s.inits.push_back(record);
     if (error != vr::VRInitError_None) return error;
 
     Connection &connection = s.connections.emplace_back();

@@ -100,9 +100,9 @@ bool SimulatedSystem::PollNextEventWithPose(vr::ETrackingUniverseOrigin eOrigin,
   // A client built against another event layout gets nothing, as from a real
   // runtime: writing our record into its buffer would overrun it.
   if (s.events.empty() || eventSize != sizeof(vr::VREvent_t)) return false;
-  std::memcpy(event, &s.events.front().first, sizeof(vr::VREvent_t));
-  if (pose != nullptr) *pose = s.events.front().second;
-  s.events.pop_front();
+  std::memcpy(event, &s.events.frontEvent(), sizeof(vr::VREvent_t));
+  if (pose != nullptr) *pose = s.events.frontPose();
+  s.events.pop();
   return true;
 }
 

@@ -7,11 +7,11 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <utility>
 
 namespace simvr {
 
@@ -23,6 +23,27 @@ struct Connection {
   std::unique_ptr<SimulatedSystem> system;
   bool live;
   bool strict;  // HALVEX_SIM_STRICT was set when it was made
+};
+
+// The events waiting to be polled, at most kMaxPendingEvents, in storage of
+// their own: queueing never allocates.
+class EventQueue {
+ public:
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  bool full() const { return size_ == kMaxPendingEvents; }
+  // False, and nothing queued, when full.
+  bool push(const vr::VREvent_t &event, const vr::TrackedDevicePose_t &pose);
+  const vr::VREvent_t &frontEvent() const { return events_[head_]; }
+  const vr::TrackedDevicePose_t &frontPose() const { return poses_[head_]; }
+  void pop();
+  void clear() { head_ = size_ = 0; }
+
+ private:
+  std::array<vr::VREvent_t, kMaxPendingEvents> events_{};
+  std::array<vr::TrackedDevicePose_t, kMaxPendingEvents> poses_{};
+  size_t head_ = 0;
+  size_t size_ = 0;
 };
 
 struct State {
@@ -38,10 +59,12 @@ struct State {
   std::array<std::string, kSlotCount> serialNumbers;  // empty: the default one
   vr::TrackedDeviceIndex_t leftHand = vr::k_unTrackedDeviceIndexInvalid;
   vr::TrackedDeviceIndex_t rightHand = vr::k_unTrackedDeviceIndexInvalid;
-  std::deque<std::pair<vr::VREvent_t, vr::TrackedDevicePose_t>> events;
-  Animator animator;
+  EventQueue events;
+  // Shared, so a call that runs it keeps it alive while the animator itself
+  // replaces or removes it.
+  std::shared_ptr<const Animator> animator;
 
-  bool callLogging = true;
+  bool callLogging = false;
   std::vector<Call> calls;
   Counters counters{};
   std::vector<InitRecord> inits;

@@ -37,6 +37,8 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
     return result;
   };
 
+  // The first option that does nothing with --print-env.
+  std::string notForPrintEnv;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
     if (word.rfind("--", 0) != 0 || word == "--") return fail("unexpected argument '" + word + "'");
@@ -46,13 +48,25 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
     if (equals != std::string::npos) argument.value = word.substr(equals + 1);
 
     const std::string &name = argument.name;
-    const bool isFlag = name == "--help" || name == "--plain" || name == "--json";
+    if (name != "--print-env" && name != "--library" && name != "--runtime" && name != "--scene" &&
+        name != "--help") {
+      notForPrintEnv = name;
+    }
+    const bool isFlag =
+        name == "--help" || name == "--plain" || name == "--json" || name == "--print-env";
     if (isFlag) {
       if (argument.value) return fail(name + " takes no value");
       if (name == "--help") options.help = true;
       if (name == "--plain") options.plain = true;
+      if (name == "--print-env") options.printEnv = true;
       if (name == "--json") options.json = true;
       if (options.plain && options.json) return fail("--plain and --json exclude each other");
+      continue;
+    }
+
+    if (name == "--list") {
+      if (argument.value) return fail(name + " takes no value");
+      options.list = true;
       continue;
     }
     const bool known = name == "--library" || name == "--runtime" || name == "--scene" ||
@@ -96,6 +110,12 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
       options.devices.push_back(static_cast<uint32_t>(index));
     }
   }
+  if (options.printEnv && !notForPrintEnv.empty()) {
+    return fail("--print-env takes only --library, --runtime and --scene, not " + notForPrintEnv);
+  }
+  if (options.list && (!options.csv.empty() || options.frames)) {
+    return fail("--list shows the devices once and exits: it takes no --csv or --frames");
+  }
   return result;
 }
 
@@ -118,9 +138,15 @@ const char *usage() {
          "                              time,device,x,y,z,qw,qx,qy,qz\n"
          "  --device N                  also show device index N (0..63), e.g. 0 for the headset;\n"
          "                              may be given more than once\n"
+         "  --list                      list the connected devices and exit, one line each:\n"
+         "                              index=I class=C serial=\"S\" model=\"M\" [role=HAND];\n"
+         "                              with --json one JSON array\n"
          "  --plain                     plain lines even on a terminal\n"
          "  --json                      one JSON object per frame, one per line, instead of the\n"
          "                              table or the plain lines\n"
+         "  --print-env                 print shell 'export' lines that point any host at the\n"
+         "                              simulated runtime, then exit:\n"
+         "                              eval \"$(halvex-monitor --print-env)\"\n"
          "  --help                      show this text\n"
          "\n"
          "On a terminal the table is redrawn in place; otherwise each frame prints plain lines:\n"

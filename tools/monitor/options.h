@@ -14,6 +14,7 @@ enum class Runtime { Simulated, System };
 struct Options {
   std::string library;  // empty: the default places
   Runtime runtime = Runtime::Simulated;
+  bool list = false;  // list the connected devices and exit
   std::string scene;  // empty: the simulated runtime's default scene
   double rate = 10.0;
   std::optional<uint64_t> frames;  // none: until interrupted
@@ -22,6 +23,7 @@ struct Options {
   bool plain = false;
   bool json = false;  // one JSON object per frame instead of the table or plain lines
   bool help = false;
+  bool printEnv = false;  // print the simulated runtime's environment and exit
 };
 
 struct ParsedOptions {

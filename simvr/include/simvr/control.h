@@ -18,6 +18,8 @@
 namespace simvr {
 
 constexpr uint32_t kSlotCount = vr::k_unMaxTrackedDeviceCount;
+// The event queue holds at most this many events waiting to be polled.
+constexpr size_t kMaxPendingEvents = 1024;
 
 // One device slot as the runtime reports it.
 struct Slot {
@@ -75,10 +77,10 @@ Slot deviceSlot(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &po
 
 // --- Scripting ---------------------------------------------------------------
 
-// Back to an empty room: no devices, no role held, no events, connections
-// accepted with "IVRSystem_017" offered, logs and counters cleared, every
-// connection forgotten. Also puts the runtime under script control: from now
-// on no scene is loaded at connection time.
+// Back to an empty room: no devices, no role held, no events, no animator,
+// connections accepted with "IVRSystem_017" offered, logs cleared and off,
+// counters cleared, every connection forgotten. Also puts the runtime under script control: from
+// now on no scene is loaded at connection time.
 void reset();
 
 // Gives up script control: from now on every connection loads its scene (the
@@ -115,28 +117,31 @@ void setSerialNumber(uint32_t index, const std::string &serial);
 // no device holds it.
 void setRole(vr::ETrackedControllerRole role, vr::TrackedDeviceIndex_t index);
 
-// Queues an event and the pose delivered with it; one poll takes one.
-void pushEvent(const vr::VREvent_t &event, const vr::TrackedDevicePose_t &pose);
+// Queues an event and the pose delivered with it; one poll takes one. False,
+// and nothing queued, when kMaxPendingEvents wait already.
+bool pushEvent(const vr::VREvent_t &event, const vr::TrackedDevicePose_t &pose);
 size_t pendingEvents();
 void clearEvents();
 
 // Called before every system-interface call with the seconds since the
 // serving connection began; a scene uses it to move its devices and to queue
 // the events that are due. It runs under the state's lock and may call any
-// function here. An empty function removes it.
+// function here, reset() and setAnimator() included: the call that runs it
+// keeps it alive until it returns. An empty function removes it.
 using Animator = std::function<void(double secondsSinceConnect)>;
 void setAnimator(Animator animator);
 
 // --- Observation -------------------------------------------------------------
 
+// The log of calls and of connection attempts. Off until switched on, and
+// off again after reset(): a runtime serving a host for hours keeps nothing
+// per call. Tests that read the log switch it on.
+void setCallLogging(bool enabled);
 std::vector<Call> calls();
 void clearCalls();
-// Off for long runs (benchmarks, soaks), where an ever-growing log would be
-// the only thing that grows.
-void setCallLogging(bool enabled);
+std::vector<InitRecord> inits();
 
 Counters counters();
-std::vector<InitRecord> inits();
 
 // Id of the connection that serves requests now (1 for the first successful
 // Init, 2 for the next, ...); 0 when none does.

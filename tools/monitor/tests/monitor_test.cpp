@@ -292,7 +292,7 @@ TEST_F(MonitorTest, HelpNamesEveryOption) {
   const Outcome result = run({"--help"});
   EXPECT_EQ(result.status, 0);
   for (const char *option : {"--runtime", "--scene", "--library", "--rate", "--frames", "--csv",
-                             "--device", "--plain", "--json", "--help"}) {
+                             "--device", "--plain", "--json", "--list", "--help"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 }
@@ -326,6 +326,11 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
        3,
        "lacks the export GetTrackedObjectPose"},
       {{"--csv", unwritable, "--frames", "1"}, 1, "cannot write " + unwritable},
+      {{"--list=all"}, 2, "--list takes no value"},
+      {{"--list", "--csv", "devices.csv"}, 2, "--list shows the devices once and exits"},
+      {{"--list", "--frames", "3"}, 2, "--list shows the devices once and exits"},
+      // A library that never reached the loader leaves no connection to ask.
+      {{"--list", "--library", WILD_STUB_PATH}, 4, "VRInitError_Init_NotInitialized (109)"},
   };
   for (const Refusal &c : cases) {
     std::string command;
