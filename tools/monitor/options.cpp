@@ -7,6 +7,7 @@
 namespace monitor {
 namespace {
 
+constexpr double kMinRate = 0.1;
 constexpr double kMaxRate = 1000.0;
 
 bool parseUnsigned(const std::string &text, uint64_t &value) {
@@ -16,7 +17,7 @@ bool parseUnsigned(const std::string &text, uint64_t &value) {
 bool parseRate(const std::string &text, double &value) {
   double parsed = 0.0;
   if (!number_text::parseDecimal(text, parsed) || !std::isfinite(parsed)) return false;
-  if (!(parsed > 0.0) || parsed > kMaxRate) return false;
+  if (!(parsed >= kMinRate) || parsed > kMaxRate) return false;
   value = parsed;
   return true;
 }
@@ -71,7 +72,7 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
     }
     const bool known = name == "--library" || name == "--runtime" || name == "--scene" ||
                        name == "--rate" || name == "--frames" || name == "--csv" ||
-                       name == "--device";
+                       name == "--device" || name == "--osc";
     if (!known) return fail("unknown option '" + name + "'");
     if (!argument.value) {
       if (i + 1 >= argc) return fail(name + " needs a value");
@@ -94,7 +95,7 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
       }
     } else if (name == "--rate") {
       if (!parseRate(value, options.rate)) {
-        return fail("--rate: '" + value + "' is not a rate in Hz above 0 and at most 1000");
+        return fail("--rate: '" + value + "' is not a rate in Hz from 0.1 to 1000");
       }
     } else if (name == "--frames") {
       uint64_t frames = 0;
@@ -108,13 +109,18 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
         return fail("--device: '" + value + "' is not a device index from 0 to 63");
       }
       options.devices.push_back(static_cast<uint32_t>(index));
+    } else if (name == "--osc") {
+      OscTarget target;
+      std::string error;
+      if (!parseOscTarget(value, target, error)) return fail("--osc: " + error);
+      options.osc.push_back(target);
     }
   }
   if (options.printEnv && !notForPrintEnv.empty()) {
     return fail("--print-env takes only --library, --runtime and --scene, not " + notForPrintEnv);
   }
-  if (options.list && (!options.csv.empty() || options.frames)) {
-    return fail("--list shows the devices once and exits: it takes no --csv or --frames");
+  if (options.list && (!options.csv.empty() || options.frames || !options.osc.empty())) {
+    return fail("--list shows the devices once and exits: it takes no --csv, --frames or --osc");
   }
   return result;
 }
@@ -132,7 +138,7 @@ const char *usage() {
          "  --library PATH              libHalvex to load (default: the one built or installed\n"
          "                              with the monitor, then libHalvex.so.1 from the search "
          "path)\n"
-         "  --rate HZ                   frames per second, above 0 and at most 1000 (default 10)\n"
+         "  --rate HZ                   frames per second, from 0.1 to 1000 (default 10)\n"
          "  --frames N                  stop after N frames (default: run until interrupted)\n"
          "  --csv FILE                  record the poses shown, one row per device per frame:\n"
          "                              time,device,x,y,z,qw,qx,qy,qz\n"
@@ -144,6 +150,9 @@ const char *usage() {
          "  --plain                     plain lines even on a terminal\n"
          "  --json                      one JSON object per frame, one per line, instead of the\n"
          "                              table or the plain lines\n"
+         "  --osc HOST:PORT             also send each frame as an OSC bundle over UDP to HOST\n"
+         "                              (IPv4, [IPv6] or a name) at PORT; may be given more\n"
+         "                              than once\n"
          "  --print-env                 print shell 'export' lines that point any host at the\n"
          "                              simulated runtime, then exit:\n"
          "                              eval \"$(halvex-monitor --print-env)\"\n"
@@ -158,8 +167,8 @@ const char *usage() {
          "  device N index=I x= y= z= qw= qx= qy= qz=\n"
          "  press N time=SECONDS x= y= z=\n"
          "\n"
-         "Exit status: 0 done, 1 setup failed (CSV file, simulated runtime), 2 bad options,\n"
-         "3 libHalvex missing or lacking an export, 4 connection refused.\n";
+         "Exit status: 0 done, 1 setup failed (CSV file, simulated runtime, OSC socket), 2 bad\n"
+         "options, 3 libHalvex missing or lacking an export, 4 connection refused.\n";
 }
 
 }  // namespace monitor

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "osc_target.h"
+
 namespace monitor {
 
 enum class Runtime { Simulated, System };
@@ -21,7 +23,8 @@ struct Options {
   std::string csv;
   std::vector<uint32_t> devices;  // shown besides controllers and trackers
   bool plain = false;
-  bool json = false;  // one JSON object per frame instead of the table or plain lines
+  std::vector<OscTarget> osc;  // each frame as an OSC bundle to each
+  bool json = false;           // one JSON object per frame instead of the table or plain lines
   bool help = false;
   bool printEnv = false;  // print the simulated runtime's environment and exit
 };
