@@ -52,7 +52,8 @@ bool openSinks(const Options &options, FrameSinks &sinks, std::string &error) {
   if (!options.record.empty()) {
     sinks.push_back(std::make_unique<SceneRecorder>(options.record, options.rate));
   }
-  if (!options.osc.empty()) sinks.push_back(std::make_unique<OscSink>(options.osc));
+  if (!options.osc.empty())
+    sinks.push_back(std::make_unique<OscSink>(options.osc, showsTable(options)));
   for (const auto &sink : sinks) {
     if (!sink->open(error)) return false;
   }
