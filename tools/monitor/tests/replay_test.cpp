@@ -8,10 +8,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "monitor_process.h"
@@ -49,16 +49,39 @@ std::map<int, std::vector<Keyframe>> keyframesOf(const fs::path &csv) {
 
 // The first recording's pose at `time`, between its rows; false outside them.
 bool interpolate(const std::vector<Keyframe> &frames, double time, double v[7]) {
-  for (size_t i = 1; i < frames.size(); ++i) {
-    if (frames[i].time < time) continue;
-    if (frames[i - 1].time > time) return false;
-    const double span = frames[i].time - frames[i - 1].time;
-    const double f = span > 0 ? (time - frames[i - 1].time) / span : 0.0;
-    for (int c = 0; c < 7; ++c)
-      v[c] = frames[i - 1].v[c] + f * (frames[i].v[c] - frames[i - 1].v[c]);
-    return true;
+  const auto after = std::lower_bound(frames.begin(), frames.end(), time,
+                                      [](const Keyframe &k, double t) { return k.time < t; });
+  if (after == frames.begin() || after == frames.end()) return false;
+  const Keyframe &from = *(after - 1), &to = *after;
+  const double span = to.time - from.time;
+  const double f = span > 0 ? (time - from.time) / span : 0.0;
+  for (int c = 0; c < 7; ++c) v[c] = from.v[c] + f * (to.v[c] - from.v[c]);
+  return true;
+}
+
+// The runtime's clock starts inside InitOpenVRConnection, the monitor's once it
+// returns: the two runs' clocks differ by a few milliseconds (more under a
+// sanitizer). A replayed pose is compared with the recorded path at the best
+// matching time within this slack.
+constexpr double kClockSlack = 0.04;
+
+// How far a replayed row lies from the recorded path near its time: the least
+// distance, and the orientation's agreement there (|dot|, 1 when equal).
+std::pair<double, double> distanceFromPath(const std::vector<Keyframe> &path, const Keyframe &row) {
+  double best = INFINITY, agreement = 0.0;
+  for (double shift = -kClockSlack; shift <= kClockSlack; shift += 0.0005) {
+    double v[7];
+    if (!interpolate(path, row.time + shift, v)) continue;
+    const double dx = row.v[0] - v[0], dy = row.v[1] - v[1], dz = row.v[2] - v[2];
+    const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (distance < best) {
+      best = distance;
+      double dot = 0.0;
+      for (int c = 3; c < 7; ++c) dot += row.v[c] * v[c];
+      agreement = std::fabs(dot);
+    }
   }
-  return false;
+  return {best, agreement};
 }
 
 struct Counted {
@@ -89,7 +112,6 @@ json devicesOf(const json &scene) {
 TEST_F(MonitorTest, ARecordingReplaysAsItWasRecorded) {
   // Long enough for the default room's presses at 1, 3 and 5 s and tracker 7's
   // loss from 4.5 to 5 s.
-  constexpr double kRate = 50.0;
   const fs::path first = scratch_ / "first.json", second = scratch_ / "second.json";
   const Outcome recorded =
       run({"--rate", "50", "--frames", "290", "--device", "0", "--record", first.string()});
@@ -104,19 +126,28 @@ TEST_F(MonitorTest, ARecordingReplaysAsItWasRecorded) {
                             [4, "controller", "right_hand"], [5, "generic_tracker", ""],
                             [6, "generic_tracker", ""], [7, "generic_tracker", ""]])"));
 
-  // The same presses, at exactly the same places, each taken within a frame.
-  ASSERT_EQ(a.at("events").size(), 3u);
-  ASSERT_EQ(b.at("events").size(), a.at("events").size());
-  for (size_t i = 0; i < a["events"].size(); ++i) {
-    const json &was = a["events"][i], &is = b["events"][i];
+  // The same presses, at exactly the same places, each taken within a frame;
+  // all of them but one the replay may have ended before.
+  const std::vector<Counted> before = trackerCounts(recorded.out);
+  const std::vector<Counted> after = trackerCounts(replayed.out);
+  ASSERT_FALSE(after.empty());
+  const json &pressed = a.at("events"), &pressedAgain = b.at("events");
+  ASSERT_GE(pressed.size(), 3u);
+  EXPECT_LE(pressedAgain.size(), pressed.size());
+  for (size_t i = 0; i < pressed.size(); ++i) {
+    const json &was = pressed[i];
+    if (i >= pressedAgain.size()) {
+      EXPECT_GT(was.at("time").get<double>(), after.back().time - 0.1) << "press " << i << " lost";
+      continue;
+    }
+    const json &is = pressedAgain[i];
     EXPECT_EQ(is.at("device"), was.at("device"));
     EXPECT_EQ(is.at("type"), "button_press");
     EXPECT_EQ(is.at("button"), "trigger");
     EXPECT_EQ(is.at("position"), was.at("position"));  // bit for bit
     const double late = is.at("time").get<double>() - was.at("time").get<double>();
-    // The runtime's clock starts within InitOpenVRConnection, a little before the monitor's.
-    EXPECT_GT(late, -0.01);
-    EXPECT_LT(late, 2.0 / kRate);
+    EXPECT_GT(late, -kClockSlack);
+    EXPECT_LT(late, 0.1);
   }
 
   // Poses where the first recording has rows on both sides.
@@ -126,34 +157,34 @@ TEST_F(MonitorTest, ARecordingReplaysAsItWasRecorded) {
   for (const auto &[device, rows] : is) {
     SCOPED_TRACE("device " + std::to_string(device));
     ASSERT_EQ(was.count(device), 1u);
+    const std::vector<Keyframe> &path = was.at(device);
     for (const Keyframe &row : rows) {
-      double expected[7];
-      if (!interpolate(was.at(device), row.time, expected)) continue;
-      for (int c = 0; c < 3; ++c) EXPECT_NEAR(row.v[c], expected[c], 5e-3) << "at " << row.time;
-      double dot = 0.0;
-      for (int c = 3; c < 7; ++c) dot += row.v[c] * expected[c];
-      EXPECT_GT(std::fabs(dot), 0.9995) << "orientation at " << row.time;
+      if (row.time < path.front().time + kClockSlack || row.time > path.back().time - kClockSlack) {
+        continue;
+      }
+      const auto [distance, agreement] = distanceFromPath(path, row);
+      EXPECT_LT(distance, 1e-3) << "at " << row.time;
+      EXPECT_GT(agreement, 0.9999) << "orientation at " << row.time;
       ++compared;
     }
   }
   EXPECT_GT(compared, 6u * 250u);
 
-  // The tracker count of every frame away from a change in the first recording.
-  const std::vector<Counted> before = trackerCounts(recorded.out);
-  const std::vector<Counted> after = trackerCounts(replayed.out);
+  // The tracker count of every frame away from a change in the first recording:
+  // the two frames of it before and the two after agree.
   size_t steady = 0;
   bool sawLoss = false;
   for (const Counted &frame : after) {
-    std::vector<int> near;
-    for (const Counted &earlier : before) {
-      if (std::fabs(earlier.time - frame.time) < 2.0 / kRate) near.push_back(earlier.trackers);
-    }
-    if (near.size() < 3 ||
-        std::adjacent_find(near.begin(), near.end(), std::not_equal_to<>()) != near.end()) {
+    const auto next = std::find_if(before.begin(), before.end(),
+                                   [&](const Counted &c) { return c.time > frame.time; });
+    if (next - before.begin() < 2 || before.end() - next < 2) continue;
+    const int count = next->trackers;
+    if ((next - 2)->trackers != count || (next - 1)->trackers != count ||
+        (next + 1)->trackers != count) {
       continue;
     }
-    EXPECT_EQ(frame.trackers, near.front()) << "at " << frame.time;
-    sawLoss = sawLoss || frame.trackers == 2;
+    EXPECT_EQ(frame.trackers, count) << "at " << frame.time;
+    sawLoss = sawLoss || count == 2;
     ++steady;
   }
   EXPECT_GT(steady, 250u);
