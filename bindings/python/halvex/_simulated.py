@@ -30,7 +30,11 @@ def _library_file(library: Optional[PathLike]) -> str:
     """The absolute file of the library load() would load."""
     path = os.fspath(library) if library is not None else (
         os.environ.get("HALVEX_LIBRARY") or DEFAULT_LIBRARY)
-    return loaded_file(open_library(path)) or os.path.abspath(path)
+    found = loaded_file(open_library(path))
+    if found is None:
+        raise HalvexError(f"cannot tell which file '{path}' was loaded from; pass library= "
+                          "with its path, or runtime= with the simulated runtime's directory")
+    return found
 
 
 def find_simulated_runtime(library: Optional[PathLike] = None) -> str:
