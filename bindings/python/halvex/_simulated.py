@@ -18,10 +18,12 @@ _RUNTIME_MODULE = os.path.join("bin", "vrclient_x64.dll") if sys.platform == "wi
     else os.path.join("bin", "linux64", "vrclient.so")
 
 # The simulated runtime's directory relative to the library's: as installed
-# (lib/libHalvex.so.1, lib/halvex/simulated-runtime), then as built
-# (build/Halvex/libHalvex.so.1, build/simvr-runtime).
+# (lib/libHalvex.so.1, lib/halvex/simulated-runtime; on Windows bin/Halvex.dll,
+# lib/halvex/simulated-runtime), then as built (build/Halvex/libHalvex.so.1,
+# build/simvr-runtime).
 _BESIDE_THE_LIBRARY = (
-    os.path.join("halvex", "simulated-runtime"),
+    os.path.join(os.pardir, "lib", "halvex", "simulated-runtime") if sys.platform == "win32"
+    else os.path.join("halvex", "simulated-runtime"),
     os.path.join(os.pardir, "simvr-runtime"),
 )
 
