@@ -76,9 +76,13 @@ std::pair<double, double> distanceFromPath(const std::vector<Keyframe> &path, co
     const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (distance < best) {
       best = distance;
-      double dot = 0.0;
-      for (int c = 3; c < 7; ++c) dot += row.v[c] * v[c];
-      agreement = std::fabs(dot);
+      // Between two rows the interpolated quaternion is shorter than 1: compare directions.
+      double dot = 0.0, length = 0.0;
+      for (int c = 3; c < 7; ++c) {
+        dot += row.v[c] * v[c];
+        length += v[c] * v[c];
+      }
+      agreement = std::fabs(dot) / std::sqrt(length);
     }
   }
   return {best, agreement};
