@@ -291,8 +291,9 @@ TEST_F(MonitorTest, CommaDecimalLocaleChangesNoNumberShownOrRecorded) {
 TEST_F(MonitorTest, HelpNamesEveryOption) {
   const Outcome result = run({"--help"});
   EXPECT_EQ(result.status, 0);
-  for (const char *option : {"--runtime", "--scene", "--library", "--rate", "--frames", "--csv",
-                             "--device", "--plain", "--json", "--osc", "--list", "--help"}) {
+  for (const char *option :
+       {"--runtime", "--scene", "--library", "--rate", "--frames", "--csv", "--record", "--device",
+        "--plain", "--json", "--osc", "--list", "--help"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 }
