@@ -35,6 +35,9 @@ class TableSink : public FrameSink {
  public:
   bool connected(const Session &session, std::string &) override {
     view_.emplace(session);
+    // Serials beside the indices when the loader holds the library's connection.
+    std::string unreachable;
+    if (const auto identity = RuntimeIdentity::attach(unreachable)) view_->identify(*identity);
     return true;
   }
 
