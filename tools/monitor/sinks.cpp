@@ -44,7 +44,8 @@ bool openSinks(const Options &options, FrameSinks &sinks, std::string &error) {
   if (!refuseReplayedFiles(options, error)) return false;
   sinks.push_back(standardOutputSink(options));
   if (!options.csv.empty()) sinks.push_back(std::make_unique<CsvWriter>(options.csv));
-  if (!options.osc.empty()) sinks.push_back(std::make_unique<OscSink>(options.osc));
+  if (!options.osc.empty())
+    sinks.push_back(std::make_unique<OscSink>(options.osc, showsTable(options)));
   for (const auto &sink : sinks) {
     if (!sink->open(error)) return false;
   }

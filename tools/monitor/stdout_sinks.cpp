@@ -91,9 +91,13 @@ class TableSink : public FrameSink {
 
 }  // namespace
 
+bool showsTable(const Options &options) {
+  return !options.json && !options.plain && standardOutputIsTerminal();
+}
+
 std::unique_ptr<FrameSink> standardOutputSink(const Options &options) {
   if (options.json) return std::make_unique<JsonSink>();
-  if (!options.plain && standardOutputIsTerminal()) return std::make_unique<TableSink>();
+  if (showsTable(options)) return std::make_unique<TableSink>();
   return std::make_unique<PlainSink>();
 }
 

@@ -13,6 +13,9 @@ namespace monitor {
 // The one sink that writes standard output, as the options and the terminal decide.
 std::unique_ptr<FrameSink> standardOutputSink(const Options &options);
 
+// Whether that sink is the table, redrawn on the terminal's alternate screen.
+bool showsTable(const Options &options);
+
 }  // namespace monitor
 
 #endif  // HALVEX_MONITOR_STDOUT_SINKS_H

@@ -132,9 +132,14 @@ pid_t MonitorTest::start(const std::vector<std::string> &args, const Environment
   return pid;
 }
 
-Outcome MonitorTest::finish(pid_t pid) {
+Outcome MonitorTest::finish(pid_t pid, const std::function<void()> &whileRunning) {
   int waitStatus = 0;
-  waitpid(pid, &waitStatus, 0);
+  if (whileRunning) {
+    while (waitpid(pid, &waitStatus, WNOHANG) == 0) whileRunning();
+    whileRunning();
+  } else {
+    waitpid(pid, &waitStatus, 0);
+  }
   return Outcome{exitStatus(waitStatus), readFile(scratch_ / "stdout"),
                  readFile(scratch_ / "stderr")};
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,7 +54,9 @@ class MonitorTest : public ::testing::Test {
   // Starts the monitor with stdin from /dev/null and stdout, stderr to files.
   pid_t start(const std::vector<std::string> &args, const Environment &extra,
               const Child &child = {});
-  Outcome finish(pid_t pid);
+  // Waits for the monitor's end; `whileRunning`, if given, is called over and
+  // over until then (it should wait a little each time), and once more after.
+  Outcome finish(pid_t pid, const std::function<void()> &whileRunning = {});
   Outcome run(const std::vector<std::string> &args, const Environment &extra = {},
               const Child &child = {});
 
