@@ -5,8 +5,6 @@
 // this under ThreadSanitizer; in every stage each answer must be right.
 #include "support/simulated_runtime_test.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -20,16 +18,6 @@ constexpr int kRounds = 200;
 constexpr int32_t kTracker = 5;
 
 enum class TokenChange { RefusedReconnect, HostShutdown, HostReconnect };
-
-// The loader's own entry points, as a host that uses OpenVR itself calls them.
-template <typename Function>
-Function *loaderFunction(const char *name) {
-  void *loader = dlopen("libopenvr_api.so.1", RTLD_NOW | RTLD_NOLOAD);
-  if (loader == nullptr) return nullptr;
-  auto *function = reinterpret_cast<Function *>(dlsym(loader, name));
-  dlclose(loader);
-  return function;
-}
 
 class ConcurrencyAfterTokenChangeTest : public SimulatedRuntimeTest,
                                         public ::testing::WithParamInterface<TokenChange> {
@@ -66,25 +54,20 @@ class ConcurrencyAfterTokenChangeTest : public SimulatedRuntimeTest,
 };
 
 TEST_P(ConcurrencyAfterTokenChangeTest, EightThreadsGetTheAnswersOfTheNewState) {
-  using InitInternal2 = uint32_t(vr::EVRInitError *, vr::EVRApplicationType, const char *);
-  auto *shutdown = loaderFunction<void()>("VR_ShutdownInternal");
-  auto *init = loaderFunction<InitInternal2>("VR_InitInternal2");
-  ASSERT_NE(shutdown, nullptr);
-  ASSERT_NE(init, nullptr);
-
   bool served = false;
   switch (GetParam()) {
     case TokenChange::RefusedReconnect:
       simvr::setInitError(vr::VRInitError_Init_HmdNotFound);
       ASSERT_EQ(halvex().InitOpenVRConnection(), vr::VRInitError_Init_HmdNotFound);
       break;
+    // The host's own calls into the loader, the library's loader.
     case TokenChange::HostShutdown:
-      shutdown();
+      vr::VR_ShutdownInternal();
       break;
     case TokenChange::HostReconnect: {
-      shutdown();
+      vr::VR_ShutdownInternal();
       vr::EVRInitError error = vr::VRInitError_None;
-      init(&error, vr::VRApplication_Background, nullptr);
+      vr::VR_InitInternal2(&error, vr::VRApplication_Background, nullptr);
       ASSERT_EQ(error, vr::VRInitError_None);
       ASSERT_EQ(simvr::currentConnection(), 2u);
       served = true;
