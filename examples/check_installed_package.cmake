@@ -92,12 +92,16 @@ run("building the installed C example"
     ${prefix}/${DATADIR}/halvex/examples/c/halvex_host.c ${pc_flags} -Wl,-rpath,${pc_libdir}
     -o ${c_host})
 set(prepare "eval \"$('${prefix}/bin/halvex-monitor' --print-env --scene '${prefix}/${DATADIR}/halvex/scenes/minimal.json')\"")
-run_in(${elsewhere} "the C host under --print-env" /bin/sh -c "${prepare} && exec '${c_host}'")
+# The scratch directories --print-env leaves for the shell go into the work directory.
+set(scratch_for_shell TMPDIR=${WORK_DIR}/tmp)
+file(MAKE_DIRECTORY ${WORK_DIR}/tmp)
+run_in(${elsewhere} "the C host under --print-env" ${scratch_for_shell} /bin/sh -c
+       "${prepare} && exec '${c_host}'")
 if(NOT run_output MATCHES "connected: yes\n.*right controller: 3\n.*trigger pressed at [(]0.25, 1, -0.5[)]")
   message(FATAL_ERROR "the C host under --print-env saw another runtime:\n${run_output}")
 endif()
 if(PYTHON)
-  run_in(${elsewhere} "the Python host under --print-env" /bin/sh -c
+  run_in(${elsewhere} "the Python host under --print-env" ${scratch_for_shell} /bin/sh -c
                 "${prepare} && PYTHONPATH='${SOURCE_DIR}/bindings/python' exec '${PYTHON}' -c \"print(*(lambda vr: (vr.init(), vr.right_controller(), vr.file))(__import__('halvex').load()))\"")
   if(NOT run_output STREQUAL "0 3 ${libdir}/libHalvex.so.${major}\n")
     message(FATAL_ERROR "the Python host under --print-env saw another runtime or library:\n"

@@ -83,7 +83,9 @@ public static class Halvex
     [DllImport("libc.so.6", EntryPoint = "free", CallingConvention = CallingConvention.Cdecl)]
     private static extern void FreeLibc(IntPtr block);
 
-    public static bool WindowsBuildUsesMsvcrt { get; set; }
+    // True for this project's Halvex.dll, which MinGW builds against msvcrt.dll;
+    // set it false for a DLL built with MSVC, which uses the UCRT.
+    public static bool WindowsBuildUsesMsvcrt { get; set; } = true;
 
     private static void FreeFromLibrary(IntPtr block)
     {
