@@ -85,7 +85,8 @@ expect_connected_line("the pkg-config consumer")
 # --- Hosts pointed at the installed simulated runtime by --print-env alone -----
 # A shell with an empty environment evaluates what the installed monitor
 # prints, then runs the installed C example (built against the installed
-# package) and a Python host; neither gets anything else.
+# package) and a Python host with the installed Python package; neither gets
+# anything else.
 set(c_host ${WORK_DIR}/halvex_host)
 run("building the installed C example"
     ${C_COMPILER} -std=c99 -Wall -Wextra -Wpedantic -Werror
@@ -102,7 +103,7 @@ if(NOT run_output MATCHES "connected: yes\n.*right controller: 3\n.*trigger pres
 endif()
 if(PYTHON)
   run_in(${elsewhere} "the Python host under --print-env" ${scratch_for_shell} /bin/sh -c
-                "${prepare} && PYTHONPATH='${SOURCE_DIR}/bindings/python' exec '${PYTHON}' -c \"print(*(lambda vr: (vr.init(), vr.right_controller(), vr.file))(__import__('halvex').load()))\"")
+                "${prepare} && PYTHONPATH='${prefix}/${DATADIR}/halvex/python' exec '${PYTHON}' -c \"print(*(lambda vr: (vr.init(), vr.right_controller(), vr.file))(__import__('halvex').load()))\"")
   if(NOT run_output STREQUAL "0 3 ${libdir}/libHalvex.so.${major}\n")
     message(FATAL_ERROR "the Python host under --print-env saw another runtime or library:\n"
                         "${run_output}")
