@@ -5,6 +5,7 @@
 #include "csv_writer.h"
 #include "osc_sink.h"
 #include "replayed_files.h"
+#include "scene_recorder.h"
 #include "stdout_sinks.h"
 
 namespace monitor {
@@ -21,6 +22,10 @@ std::string sceneOf(const Options &options) {
 std::vector<std::string> recordedFiles(const Options &options) {
   std::vector<std::string> files;
   if (!options.csv.empty()) files.push_back(options.csv);
+  if (!options.record.empty()) {
+    files.push_back(options.record);
+    files.push_back(keyframeFileOf(options.record));
+  }
   return files;
 }
 
@@ -44,6 +49,9 @@ bool openSinks(const Options &options, FrameSinks &sinks, std::string &error) {
   if (!refuseReplayedFiles(options, error)) return false;
   sinks.push_back(standardOutputSink(options));
   if (!options.csv.empty()) sinks.push_back(std::make_unique<CsvWriter>(options.csv));
+  if (!options.record.empty()) {
+    sinks.push_back(std::make_unique<SceneRecorder>(options.record, options.rate));
+  }
   if (!options.osc.empty())
     sinks.push_back(std::make_unique<OscSink>(options.osc, showsTable(options)));
   for (const auto &sink : sinks) {
