@@ -64,7 +64,7 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
     }
     const bool known = name == "--library" || name == "--runtime" || name == "--scene" ||
                        name == "--rate" || name == "--frames" || name == "--csv" ||
-                       name == "--device";
+                       name == "--device" || name == "--web";
     if (!known) return fail("unknown option '" + name + "'");
     if (!argument.value) {
       if (i + 1 >= argc) return fail(name + " needs a value");
@@ -95,6 +95,12 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
         return fail("--frames: '" + value + "' is not a whole number of frames of at least 1");
       }
       options.frames = frames;
+    } else if (name == "--web") {
+      options.web = parseWebAddress(value);
+      if (!options.web) {
+        return fail("--web: '" + value +
+                    "' is not [ADDRESS:]PORT, e.g. 8080, 127.0.0.1:8080 or [::1]:8080");
+      }
     } else if (name == "--device") {
       uint64_t index = 0;
       if (!parseUnsigned(value, index) || index > 63) {
@@ -125,6 +131,11 @@ const char *usage() {
          "                              time,device,x,y,z,qw,qx,qy,qz\n"
          "  --device N                  also show device index N (0..63), e.g. 0 for the headset;\n"
          "                              may be given more than once\n"
+         "  --web [ADDRESS:]PORT        also serve a live 3D view of the room to a browser at\n"
+         "                              http://ADDRESS:PORT/ (ADDRESS defaults to 127.0.0.1;\n"
+         "                              port 0 picks a free one); frames as Server-Sent Events\n"
+         "                              at /frames. No password: anyone who can reach the\n"
+         "                              address sees the tracking data\n"
          "  --plain                     plain lines even on a terminal\n"
          "  --help                      show this text\n"
          "\n"

@@ -2,6 +2,8 @@
 #ifndef HALVEX_MONITOR_OPTIONS_H
 #define HALVEX_MONITOR_OPTIONS_H
 
+#include "web_address.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@ struct Options {
   std::optional<uint64_t> frames;  // none: until interrupted
   std::string csv;
   std::vector<uint32_t> devices;  // shown besides controllers and trackers
+  std::optional<WebAddress> web;  // --web: serve the live room view there
   bool plain = false;
   bool help = false;
 };

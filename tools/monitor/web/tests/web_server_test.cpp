@@ -1,0 +1,424 @@
+// The monitor's web view as a browser or another program meets it over HTTP:
+// the monitor runs as its own process with --web on a free port of the
+// loopback, and plain HTTP clients ask it things.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Json = nlohmann::json;
+
+std::string readFile(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One halvex-monitor process, stdout and stderr in files of a scratch directory.
+class Monitor {
+ public:
+  explicit Monitor(const std::vector<std::string> &args) {
+    char scratch[] = "/tmp/halvex-web-test-XXXXXX";
+    if (mkdtemp(scratch) == nullptr) throw std::runtime_error("no scratch directory");
+    scratch_ = scratch;
+    fs::create_directories(scratch_ / "tmp");
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int in = open("/dev/null", O_RDONLY);
+      const int out = open((scratch_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open((scratch_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || out < 0 || err < 0) _exit(126);
+      dup2(in, STDIN_FILENO);
+      dup2(out, STDOUT_FILENO);
+      dup2(err, STDERR_FILENO);
+      setenv("TMPDIR", (scratch_ / "tmp").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", scratch_.c_str(), 1);
+      unsetenv("HALVEX_SIM_SCENE");
+      std::vector<char *> argv{const_cast<char *>(MONITOR_PATH), const_cast<char *>("--plain")};
+      for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(MONITOR_PATH, argv.data());
+      _exit(127);
+    }
+  }
+
+  ~Monitor() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ignored;
+    fs::remove_all(scratch_, ignored);
+  }
+
+  // The address of its "web url=http://HOST:PORT/" line; empty if none comes.
+  std::string waitForUrl() {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline && !exited()) {
+      const std::string out = readFile(scratch_ / "stdout");
+      const size_t at = out.find("web url=http://");
+      const size_t end = out.find("/\n", at);
+      if (at != std::string::npos && end != std::string::npos) {
+        return out.substr(at + 15, end - at - 15);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return "";
+  }
+
+  // Waits up to `seconds` for the process to end; its exit status, or
+  // 128 + signal, or -1 if it is still running.
+  int wait(int seconds) {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (!exited() && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status_ ? *status_ : -1;
+  }
+
+  void signal(int number) const { kill(pid_, number); }
+  std::string err() const { return readFile(scratch_ / "stderr"); }
+  std::string out() const { return readFile(scratch_ / "stdout"); }
+
+ private:
+  bool exited() {
+    if (status_) return true;
+    int waitStatus = 0;
+    if (waitpid(pid_, &waitStatus, WNOHANG) != pid_) return false;
+    status_ = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    return true;
+  }
+
+  fs::path scratch_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+struct Address {
+  std::string host;
+  int port;
+};
+
+Address split(const std::string &hostAndPort) {
+  const size_t colon = hostAndPort.rfind(':');
+  std::string host = hostAndPort.substr(0, colon);
+  if (host.size() > 1 && host.front() == '[') host = host.substr(1, host.size() - 2);
+  return {host, std::stoi(hostAndPort.substr(colon + 1))};
+}
+
+// Reads /frames until `enough` says so (given each event's data) or the
+// stream ends; the response's status, 0 when no answer came.
+int readEvents(const Address &address, const std::function<bool(const std::string &)> &enough,
+               const httplib::Headers &headers = {}) {
+  httplib::Client client(address.host, address.port);
+  client.set_read_timeout(std::chrono::seconds(15));
+  std::string pending;
+  int status = 0;
+  client.Get(
+      "/frames", headers,
+      [&](const httplib::Response &response) {
+        status = response.status;
+        return true;
+      },
+      [&](const char *data, size_t length) {
+        pending.append(data, length);
+        for (size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
+          const std::string event = pending.substr(0, end);
+          pending.erase(0, end + 2);
+          if (event.rfind("data: ", 0) == 0 && enough(event.substr(6))) return false;
+        }
+        return true;
+      });
+  return status;
+}
+
+class WebViewTest : public ::testing::Test {
+ protected:
+  // A monitor on the default room with --web on a port the system picks.
+  void startMonitor(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), {"--web", "127.0.0.1:0"});
+    monitor_ = std::make_unique<Monitor>(args);
+    const std::string url = monitor_->waitForUrl();
+    ASSERT_FALSE(url.empty()) << monitor_->err();
+    address_ = split(url);
+  }
+
+  std::unique_ptr<Monitor> monitor_;
+  Address address_;
+};
+
+TEST_F(WebViewTest, ServesThePageAndEveryFileItNeeds) {
+  ASSERT_NO_FATAL_FAILURE(startMonitor());
+  httplib::Client client(address_.host, address_.port);
+  const auto page = client.Get("/");
+  ASSERT_TRUE(page) << httplib::to_string(page.error());
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  // Nothing comes from elsewhere: each file names the next, all served here.
+  const std::pair<const char *, const char *> files[] = {
+      {"/room.css", "/room.css"},
+      {"/room.js", "/room.js"},
+      {"/three.module.js", "/three.module.js"},
+      {"/OrbitControls.js", "/OrbitControls.js"},  // named by room.js
+      {"/three.core.js", "./three.core.js"},       // named by three.module.js
+  };
+  std::string served = page->body;
+  for (const auto &[path, reference] : files) {
+    SCOPED_TRACE(path);
+    EXPECT_NE(served.find(reference), std::string::npos);
+    const auto asset = client.Get(path);
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->status, 200);
+    EXPECT_EQ(asset->get_header_value("Content-Type"), "text/" +
+                  std::string(std::string(path).find(".css") != std::string::npos ? "css"
+                                                                                  : "javascript") +
+                  "; charset=utf-8");
+    EXPECT_EQ(asset->get_header_value("Content-Length"), std::to_string(asset->body.size()));
+    served += asset->body;
+  }
+  EXPECT_EQ(page->body.find("http"), std::string::npos);
+  EXPECT_EQ(served.find("from 'http"), std::string::npos);
+  EXPECT_EQ(served.find("from \"http"), std::string::npos);
+}
+
+TEST_F(WebViewTest, AnswersOnlyGetOfItsOwnPaths) {
+  ASSERT_NO_FATAL_FAILURE(startMonitor());
+  struct Case {
+    const char *method;
+    const char *path;
+    const char *host;  // the Host header; null: the client's own
+    int status;
+  };
+  const Case cases[] = {
+      {"POST", "/", nullptr, 405},         {"POST", "/frames", nullptr, 405},
+      {"PUT", "/room.js", nullptr, 405},   {"DELETE", "/", nullptr, 405},
+      {"PATCH", "/frames", nullptr, 405},  {"OPTIONS", "/", nullptr, 405},
+      {"HEAD", "/", nullptr, 405},         {"GET", "/index.html", nullptr, 404},
+      {"GET", "/nothing", nullptr, 404},   {"GET", "/../../etc/passwd", nullptr, 404},
+      {"POST", "/nothing", nullptr, 404},  {"GET", "/frames/", nullptr, 404},
+      {"GET", "/", "evil.example", 403},   {"GET", "/frames", "evil.example:80", 403},
+      {"GET", "/", "localhost", 403},      {"GET", "/room.css", nullptr, 200},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.path + (c.host ? " Host: " : "") +
+                 (c.host ? c.host : ""));
+    httplib::Client client(address_.host, address_.port);
+    httplib::Request request;
+    request.method = c.method;
+    request.path = c.path;
+    if (c.host) request.set_header("Host", c.host);
+    if (request.method == "POST") request.body = "{}";
+    const auto result = client.send(request);
+    ASSERT_TRUE(result) << httplib::to_string(result.error());
+    EXPECT_EQ(result->status, c.status);
+    if (c.status == 405) {
+      EXPECT_EQ(result->get_header_value("Allow"), "GET");
+    }
+  }
+  // Asked by its name instead of its address, the server answers too.
+  httplib::Client client(address_.host, address_.port);
+  const auto byName =
+      client.Get("/", {{"Host", "localhost:" + std::to_string(address_.port)}});
+  ASSERT_TRUE(byName);
+  EXPECT_EQ(byName->status, 200);
+}
+
+TEST_F(WebViewTest, StreamsOneJsonFrameAfterAnotherAsEvents) {
+  ASSERT_NO_FATAL_FAILURE(startMonitor({"--rate", "50"}));
+  std::vector<Json> frames;
+  const int status = readEvents(address_, [&](const std::string &data) {
+    frames.push_back(Json::parse(data));
+    return frames.size() == 10;
+  });
+  EXPECT_EQ(status, 200);
+  ASSERT_EQ(frames.size(), 10u);
+  for (size_t i = 1; i < frames.size(); ++i) {
+    SCOPED_TRACE(frames[i].dump());
+    // A reader that keeps up gets every frame, in order.
+    EXPECT_EQ(frames[i]["frame"].get<uint64_t>(), frames[i - 1]["frame"].get<uint64_t>() + 1);
+    EXPECT_GT(frames[i]["time"].get<double>(), frames[i - 1]["time"].get<double>());
+    EXPECT_EQ(frames[i]["connected"], true);
+    EXPECT_EQ(frames[i]["left"]["index"], 3);
+    EXPECT_EQ(frames[i]["right"]["index"], 4);
+  }
+}
+
+TEST_F(WebViewTest, AtMostEightViewersAtOnceAndAFreedPlaceIsTakenAgain) {
+  ASSERT_NO_FATAL_FAILURE(startMonitor({"--rate", "50"}));
+  std::atomic<bool> release{false};
+  std::atomic<int> streaming{0};
+  std::vector<std::thread> viewers;
+  std::vector<int> statuses(8, 0);
+  for (size_t v = 0; v < statuses.size(); ++v) {
+    viewers.emplace_back([&, v] {
+      bool counted = false;
+      statuses[v] = readEvents(address_, [&](const std::string &) {
+        if (!counted) ++streaming;
+        counted = true;
+        return release.load();
+      });
+    });
+  }
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (streaming < 8 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(streaming, 8);
+
+  // The ninth is refused, and says so; the page itself is still served.
+  httplib::Client client(address_.host, address_.port);
+  const auto ninth = client.Get("/frames");
+  ASSERT_TRUE(ninth) << httplib::to_string(ninth.error());
+  EXPECT_EQ(ninth->status, 503);
+  EXPECT_FALSE(ninth->get_header_value("Retry-After").empty());
+  const auto page = client.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+
+  release = true;
+  for (std::thread &viewer : viewers) viewer.join();
+  for (int status : statuses) EXPECT_EQ(status, 200);
+  // Their places are given back once their connections close.
+  int again = 0;
+  for (int attempt = 0; attempt < 100 && again != 200; ++attempt) {
+    again = readEvents(address_, [](const std::string &) { return true; });
+    if (again != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(again, 200);
+}
+
+// A viewer that stops reading fills its connection; the server drops it and
+// the monitor goes on with its frames for everyone else.
+TEST_F(WebViewTest, AViewerThatStopsReadingIsDroppedAndHoldsUpNoOne) {
+  ASSERT_NO_FATAL_FAILURE(startMonitor({"--rate", "1000"}));
+  const int stalled = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(stalled, 0);
+  const int small = 4096;
+  setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(address_.port));
+  inet_pton(AF_INET, address_.host.c_str(), &to.sin_addr);
+  ASSERT_EQ(connect(stalled, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+  const std::string request = "GET /frames HTTP/1.1\r\nHost: " + address_.host + ":" +
+                              std::to_string(address_.port) + "\r\n\r\n";
+  ASSERT_EQ(send(stalled, request.data(), request.size(), 0),
+            static_cast<ssize_t>(request.size()));
+
+  // Meanwhile another viewer gets frames that keep coming, one after another,
+  // for longer than the server waits on a stalled viewer.
+  uint64_t first = 0, last = 0, count = 0;
+  const auto start = Clock::now();
+  readEvents(address_, [&](const std::string &data) {
+    last = Json::parse(data)["frame"].get<uint64_t>();
+    if (first == 0) first = last;
+    ++count;
+    return Clock::now() - start > std::chrono::seconds(6);
+  });
+  EXPECT_GT(count, 100u);
+  EXPECT_EQ(last - first + 1, count);
+
+  // What the stalled one was sent is bounded: reading it all now ends in the
+  // closed connection instead of an endless stream.
+  bool closed = false;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  char buffer[65536];
+  while (!closed && Clock::now() < deadline) {
+    pollfd readable{stalled, POLLIN, 0};
+    if (poll(&readable, 1, 1000) <= 0) continue;
+    const ssize_t n = recv(stalled, buffer, sizeof buffer, 0);
+    closed = n <= 0;
+  }
+  close(stalled);
+  EXPECT_TRUE(closed) << "the stalled viewer was never dropped";
+  EXPECT_EQ(monitor_->wait(0), -1) << "the monitor stopped: " << monitor_->err();
+}
+
+// Ctrl-C or a kill ends the monitor with its viewers still connected.
+TEST_F(WebViewTest, StopsCleanlyWithViewersConnected) {
+  for (const int stop : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(stop));
+    ASSERT_NO_FATAL_FAILURE(startMonitor());
+    std::atomic<int> events{0};
+    std::thread viewer([&] {
+      readEvents(address_, [&](const std::string &) {
+        ++events;
+        return false;
+      });
+    });
+    while (events == 0 && monitor_->wait(0) == -1) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    monitor_->signal(stop);
+    EXPECT_EQ(monitor_->wait(20), 0) << monitor_->err();
+    viewer.join();  // its stream ended with the monitor
+    EXPECT_GT(events, 0);
+    EXPECT_EQ(monitor_->err(), "");
+  }
+}
+
+// Nothing else holds the port once the monitor is gone, and a second monitor
+// on a port in use is told so.
+TEST_F(WebViewTest, APortInUseIsASetupFailure) {
+  ASSERT_NO_FATAL_FAILURE(startMonitor());
+  const std::string taken = address_.host + ":" + std::to_string(address_.port);
+  Monitor second({"--web", taken, "--frames", "1"});
+  EXPECT_EQ(second.wait(30), 1);
+  EXPECT_EQ(second.err(), "halvex-monitor: --web: cannot listen on " + taken +
+                              ": Address already in use\n");
+}
+
+TEST_F(WebViewTest, ListensOnTheIPv6Loopback) {
+  const int probe = socket(AF_INET6, SOCK_STREAM, 0);
+  sockaddr_in6 loopback{};
+  loopback.sin6_family = AF_INET6;
+  loopback.sin6_addr = in6addr_loopback;
+  const bool hasIPv6 =
+      probe >= 0 && bind(probe, reinterpret_cast<sockaddr *>(&loopback), sizeof loopback) == 0;
+  if (probe >= 0) close(probe);
+  if (!hasIPv6) GTEST_SKIP() << "no IPv6 loopback here";
+  monitor_ = std::make_unique<Monitor>(std::vector<std::string>{"--web", "[::1]:0"});
+  const std::string url = monitor_->waitForUrl();
+  ASSERT_EQ(url.rfind("[::1]:", 0), 0u) << url << monitor_->err();
+  address_ = split(url);
+  int frames = 0;
+  EXPECT_EQ(readEvents(address_, [&](const std::string &) { return ++frames == 2; }), 200);
+}
+
+TEST(WebViewOptions, RefusesWhatIsNotAnAddressAndPort) {
+  for (const char *value : {"", "http", "-1", "65536", "8080x", "1.2.3:80", "1.2.3.4.5:80",
+                            "example.com:80", "[::1]80", "[::1]", "::1:80", "[1.2.3.4]:80",
+                            "127.0.0.1:", ":80", "127.0.0.1:+80", "127.0.0.1:0x50"}) {
+    SCOPED_TRACE(value);
+    Monitor monitor({"--web", value, "--frames", "1"});
+    EXPECT_EQ(monitor.wait(30), 2);
+    EXPECT_NE(monitor.err().find("halvex-monitor: --web: '" + std::string(value) +
+                                 "' is not [ADDRESS:]PORT"),
+              std::string::npos)
+        << monitor.err();
+  }
+}
+
+}  // namespace
