@@ -12,9 +12,13 @@ function(run what)
   set(run_output "${out}" PARENT_SCOPE)
 endfunction()
 
+# The version comes from the installed header's macros, so this also checks
+# that header and package carry the same version.
 function(expect_connected_line what)
-  if(NOT run_output MATCHES "^Halvex connected: (yes|no)\n$")
-    message(FATAL_ERROR "${what} printed unexpected output:\n${run_output}")
+  string(REPLACE "." "[.]" version_pattern "${VERSION}")
+  if(NOT run_output MATCHES "^Halvex ${version_pattern} connected: (yes|no)\n$")
+    message(FATAL_ERROR "${what} printed unexpected output (expected Halvex ${VERSION}):\n"
+                        "${run_output}")
   endif()
 endfunction()
 
@@ -40,6 +44,40 @@ foreach(link IN ITEMS libHalvex.so.${major} libHalvex.so)
     message(FATAL_ERROR "not installed as a link: ${libdir}/${link}")
   endif()
 endforeach()
+
+# --- The installed tools, run from another directory with no environment ----
+# Nothing installed may name the build or source tree: an installed tree finds
+# its parts relative to itself.
+execute_process(COMMAND grep -rlF -e ${BUILD_DIR} -e ${SOURCE_DIR} ${prefix}
+                RESULT_VARIABLE grep_result OUTPUT_VARIABLE naming_the_tree)
+if(NOT grep_result EQUAL 1)
+  message(FATAL_ERROR "installed files name the build or source tree:\n${naming_the_tree}")
+endif()
+foreach(file IN ITEMS bin/halvex-monitor ${LIBDIR}/halvex/simulated-runtime/bin/linux64/vrclient.so
+                      ${DATADIR}/halvex/scenes/minimal.json ${DATADIR}/halvex/examples/c/halvex_host.c)
+  if(NOT EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "not installed: ${prefix}/${file}")
+  endif()
+endforeach()
+
+set(elsewhere ${WORK_DIR}/elsewhere)
+file(MAKE_DIRECTORY ${elsewhere})
+function(run_elsewhere what)
+  execute_process(COMMAND env -i ${ARGN} WORKING_DIRECTORY ${elsewhere}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${result}):\n${ARGN}\n${out}\n${err}")
+  endif()
+  set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+run_elsewhere("the installed monitor" ${prefix}/bin/halvex-monitor --frames 3)
+string(REPLACE "." "[.]" libdir_pattern "${libdir}")
+if(NOT run_output MATCHES "^connect library=${libdir_pattern}/libHalvex[.]so[.]${major} runtime=simulated [^\n]* connected=yes\n"
+   OR NOT run_output MATCHES "\nframe 3 [^\n]*connected=yes")
+  message(FATAL_ERROR "the installed monitor did not use the installed library and runtime "
+                      "for three frames:\n${run_output}")
+endif()
 
 # What consumers read must not hand them OpenVR: it is the library's private
 # dependency. Comments and the description may name it; settings may not.

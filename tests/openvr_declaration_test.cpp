@@ -22,6 +22,8 @@ TEST(OpenVRDeclarationTest, SystemInterfaceMethodsSitInTheirSlots) {
   EXPECT_EQ(slotOf(&vr::IVRSystem::GetDeviceToAbsoluteTrackingPose), 11);
   EXPECT_EQ(slotOf(&vr::IVRSystem::GetTrackedDeviceIndexForControllerRole), 18);
   EXPECT_EQ(slotOf(&vr::IVRSystem::GetTrackedDeviceClass), 20);
+  EXPECT_EQ(slotOf(&vr::IVRSystem::IsTrackedDeviceConnected), 21);
+  EXPECT_EQ(slotOf(&vr::IVRSystem::GetStringTrackedDeviceProperty), 27);
   EXPECT_EQ(slotOf(&vr::IVRSystem::PollNextEventWithPose), 30);
   EXPECT_EQ(slotOf(&vr::IVRSystem::unused44_AcknowledgeQuit_UserPrompt), 44);
 }

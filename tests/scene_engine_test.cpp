@@ -125,5 +125,37 @@ TEST(SceneEngineTest, LongSilenceQueuesOnlyTheLatestOccurrences) {
   EXPECT_LE(due.back().time, 1000.0);
 }
 
+// 50,000 events every millisecond. A look hands out no more than the room
+// it is given, oldest first, and nothing further behind than its event's
+// latest kMaxCatchUp occurrences; a client gets a full batch at every look.
+TEST(SceneEngineTest, ManyRepeatingEventsCostALookOnlyWhatItHandsOut) {
+  constexpr size_t kEvents = 50000;
+  constexpr double kEvery = 0.001;
+  Scene scene;
+  scene.devices = {controller(3, vr::TrackedControllerRole_RightHand)};
+  for (size_t i = 0; i < kEvents; ++i) scene.events.push_back(press(i * 1e-7, kEvery, 3));
+  SceneEngine engine(scene);
+
+  auto look = [&](double seconds, size_t room) {
+    const std::vector<DueEvent> &due = engine.takeDueEvents(seconds, room);
+    EXPECT_LE(due.size(), room);
+    double latest = 0.0;
+    for (const DueEvent &d : due) {
+      EXPECT_GE(d.time, latest) << "handed out out of order at " << seconds;
+      EXPECT_LE(d.time, seconds);
+      EXPECT_GE(d.time, seconds - SceneEngine::kMaxCatchUp * kEvery - 1e-6);
+      EXPECT_EQ(d.event.eventAgeSeconds, static_cast<float>(seconds - d.time));
+      latest = d.time;
+    }
+    return due.size();
+  };
+
+  EXPECT_EQ(look(100.0, 0), 0u);
+  for (int i = 0; i <= 200; ++i) EXPECT_EQ(look(100.0 + i * kEvery, 1024), 1024u);
+  EXPECT_EQ(look(100.2, 3), 3u);
+  // Never more than the queue holds, whatever room a look is given.
+  EXPECT_EQ(look(100.2, 1u << 30), simvr::kMaxPendingEvents);
+}
+
 }  // namespace
 }  // namespace halvex_test

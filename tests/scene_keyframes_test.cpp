@@ -60,16 +60,20 @@ TEST(SceneKeyframesTest, RecordingReadsBackTheFloatsItWrote) {
   EXPECT_EQ(recording.devices[0].size(), 2u);
 }
 
-TEST(SceneKeyframesTest, AcceptsWindowsLineEndsAndNoFinalNewline) {
-  Recording recording;
-  std::string error;
-  ASSERT_TRUE(
-      parseRecording("time,device,x,y,z,qw,qx,qy,qz\r\n0,1,1,2,3,1,0,0,0\r\n"
-                     "0.5,1,2,2,3,1,0,0,0",
-                     recording, error))
-      << error;
-  ASSERT_EQ(recording.devices[1].size(), 2u);
-  EXPECT_EQ(recording.devices[1][1].pose.position.x, 2.0);
+TEST(SceneKeyframesTest, AcceptsWhatWindowsEditorsWrite) {
+  const char *const texts[] = {
+      "time,device,x,y,z,qw,qx,qy,qz\r\n0,1,1,2,3,1,0,0,0\r\n0.5,1,2,2,3,1,0,0,0",
+      "\xEF\xBB\xBFtime,device,x,y,z,qw,qx,qy,qz\n0,1,1,2,3,1,0,0,0\n0.5,1,2,2,3,1,0,0,0\n",
+      "\xEF\xBB\xBFtime,device,x,y,z,qw,qx,qy,qz\r\n0,1,1,2,3,1,0,0,0\r\n0.5,1,2,2,3,1,0,0,0\r\n",
+  };
+  for (const char *text : texts) {
+    SCOPED_TRACE(text);
+    Recording recording;
+    std::string error;
+    ASSERT_TRUE(parseRecording(text, recording, error)) << error;
+    ASSERT_EQ(recording.devices[1].size(), 2u);
+    EXPECT_EQ(recording.devices[1][1].pose.position.x, 2.0);
+  }
 }
 
 KeyframeMotion twoFrames(bool loop) {

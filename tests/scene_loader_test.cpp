@@ -5,6 +5,10 @@
 #include "support/simulated_runtime_test.h"
 
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +34,14 @@ class SceneLoaderTest : public SimulatedRuntimeTest {
     return path;
   }
   void useScene(const std::string &path) { setEnvironment("HALVEX_SIM_SCENE", path); }
+
+  // Connects, expecting the scene refused; returns what the runtime printed.
+  std::string refusal() {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(halvex().InitOpenVRConnection(), vr::VRInitError_Init_InstallationCorrupt);
+    EXPECT_FALSE(halvex().IsOpenVRConnected());
+    return testing::internal::GetCapturedStderr();
+  }
 };
 
 TEST_F(SceneLoaderTest, ServesTheNamedSceneFile) {
@@ -98,6 +110,65 @@ TEST_F(SceneLoaderTest, MissingSceneFileFailsTheConnection) {
                             ": cannot read the scene: No such file or directory"),
             std::string::npos)
       << stderrText;
+}
+
+// Only regular files are read: anything else is refused at once, never waited on.
+TEST_F(SceneLoaderTest, RefusesWhatIsNotARegularFileAtOnce) {
+  alarm(60);  // a read that blocks fails the test instead of stalling it
+  const std::string fifo = scratchDirectory() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketPath = scratchDirectory() + "/socket";
+  const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  const std::string huge = scratchDirectory() + "/huge.json";
+  write("huge.json", "");
+  ASSERT_EQ(truncate(huge.c_str(), (16 << 20) + 1), 0);
+  const std::string keyframesFromFifo =
+      write("fifo-keyframes.json", R"({"devices": [{"index": 2, "class": "generic_tracker",
+          "motion": {"type": "keyframes", "file": "fifo", "device": 2}}]})");
+
+  struct Case {
+    std::string scene;
+    std::string message;
+  };
+  const Case cases[] = {
+      {fifo, fifo + ": cannot read the scene: not a regular file (a FIFO)"},
+      {socketPath, socketPath + ": cannot read the scene: not a regular file (a socket)"},
+      {scratchDirectory(),
+       scratchDirectory() + ": cannot read the scene: not a regular file (a directory)"},
+      {"/dev/null", "/dev/null: cannot read the scene: not a regular file (a character device)"},
+      {huge, huge + ": cannot read the scene: larger than 16 MiB"},
+      {keyframesFromFifo, keyframesFromFifo + ": devices[0].motion.file: cannot read " + fifo +
+                              ": not a regular file (a FIFO)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.scene);
+    useScene(c.scene);
+    EXPECT_EQ(refusal(), "simulated runtime: " + c.message + "\n");
+  }
+  close(listening);
+  alarm(0);
+}
+
+// Whatever a scene holds, its message is one line of bounded length.
+TEST_F(SceneLoaderTest, MessagesStayOneShortLine) {
+  const std::string key(1 << 20, 'k');
+  const std::string cases[] = {
+      R"({"devices": [], ")" + key + R"(": 1})",
+      R"({"devices": [{"index": 1, "class": ")" + key + "\n" + key + R"("}]})",
+      R"({"devices": [{"index": 1, "class": "hmd", "motion": {"type": "keyframes", "file": ")" +
+          key + R"(", "device": 1}}]})",
+      R"({"devices": [], "description": ")" + key + "\n" + key + R"("})",
+  };
+  for (const std::string &json : cases) {
+    useScene(write("long.json", json));
+    const std::string message = refusal();
+    EXPECT_LT(message.size(), 400u) << message.substr(0, 400);
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << message.substr(0, 400);
+  }
 }
 
 TEST_F(SceneLoaderTest, ScriptedRuntimeIgnoresTheSceneVariable) {

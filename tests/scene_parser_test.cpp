@@ -39,6 +39,25 @@ ParseResult parse(const std::string &json, const std::string &csv = "") {
 
 std::filesystem::path exampleScenes() { return exampleScene(""); }
 
+// 5000 times 'k', as messages shorten it.
+const std::string kShortK = std::string(39, 'k') + "..." + std::string(38, 'k');
+
+std::string repeated(const std::string &text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+// `inner` as the value of "x" in `depth` objects nested in one another, closing the scene.
+std::string nested(int depth, const std::string &inner) {
+  std::string json;
+  for (int i = 0; i < depth; ++i) json += R"("x": {)";
+  json.pop_back();
+  json += inner;
+  for (int i = 0; i < depth; ++i) json += "}";
+  return json;
+}
+
 TEST(SceneParserTest, AcceptsTheMinimalScene) {
   std::string file;
   std::string error;
@@ -232,12 +251,73 @@ TEST(SceneParserTest, RefusesBadScenesNamingFilePlaceAndProblem) {
        "scenes/rec.csv: line 3: time goes back for device 3"},
       {"device not in the CSV", withMotion(keyframes), kCsvHeader + "0,2,0,1,0,1,0,0,0\n",
        "room.json: devices[0].motion.device: no rows for device 3 in scenes/rec.csv"},
+      // Text after a NUL byte must not go unread.
+      {"NUL byte in the scene", std::string("{\"devices\": []}\n") + '\0' + "{\"x\": 1}", "",
+       "room.json: line 2, column 1: a NUL byte; a scene is text"},
+      {"NUL byte in a CSV", withMotion(keyframes),
+       kCsvHeader + "0,3,0,1,0,1,0,0,0\n" + "1,3,0,1,0,1,0,0,0" + '\0' + "garbage\n",
+       "scenes/rec.csv: line 3: a NUL byte; a recording is text"},
+      // Whatever the input holds, names and values in messages are shortened.
+      {"huge field name", R"({"devices": [], ")" + std::string(5000, 'k') + R"(": 1})", "",
+       "room.json: " + kShortK + ": unknown field (expected one of devices, events, description)"},
+      {"huge class", withDevice(R"({"index": 1, "class": ")" + std::string(5000, 'k') + R"("})"),
+       "",
+       "room.json: devices[0].class: unknown class \"" + kShortK +
+           "\" (expected one of \"controller\", \"display_redirect\", \"generic_tracker\", "
+           "\"hmd\", \"tracking_reference\")"},
+      {"huge keyframe file name",
+       withMotion(R"({"type": "keyframes", "file": ")" + std::string(5000, 'k') +
+                  R"(", "device": 3})"),
+       "",
+       "room.json: devices[0].motion.file: cannot read scenes/" + std::string(32, 'k') + "..." +
+           std::string(38, 'k') + ": No such file or directory"},
+      {"huge CSV field", withMotion(keyframes),
+       kCsvHeader + "0,3," + std::string(5000, '1') + "x,1,0,1,0,0,0\n",
+       "scenes/rec.csv: line 2: column x: \"" + std::string(39, '1') + "..." +
+           std::string(37, '1') + "x\" is not a finite number"},
+      {"duplicate deep down",
+       R"({"devices": [], "description": ")" + std::string(10, 'd') + R"(", )" +
+           nested(40, R"({"k": 1, "k": 2})"),
+       "",
+       "room.json: " + repeated("x.", 19) + "x..." + repeated(".x", 18) +
+           ".k"
+           ": the field appears twice"},
   };
   for (const BadScene &c : cases) {
     SCOPED_TRACE(c.what);
     const ParseResult result = parse(c.json, c.csv);
     EXPECT_FALSE(result.scene);
     EXPECT_EQ(result.error, c.message);
+  }
+}
+
+TEST(SceneParserTest, ReadsAKeyframeFileOncePerSceneHoweverManyDevicesPlayIt) {
+  std::string json = R"({"devices": [)";
+  for (int i = 0; i < 64; ++i) {
+    json += (i > 0 ? ", " : "") + std::string(R"({"index": )") + std::to_string(i) +
+            R"(, "class": "generic_tracker", "motion": {"type": "keyframes", "file": "rec.csv", )"
+            R"("device": )" +
+            std::to_string(i % 2) + "}}";
+  }
+  json += "]}";
+  int reads = 0;
+  const simvr::scene::FileReader counting = [&reads](const std::string &path, std::string &contents,
+                                                     std::string &error) {
+    ++reads;
+    if (path != "scenes/rec.csv") {
+      error = "No such file or directory";
+      return false;
+    }
+    contents = kCsvHeader + "0,0,1,2,3,1,0,0,0\n0,1,4,5,6,1,0,0,0\n";
+    return true;
+  };
+  const ParseResult result = parseScene(json, "room.json", "scenes", counting);
+  ASSERT_TRUE(result.scene) << result.error;
+  EXPECT_EQ(reads, 1);
+  for (const simvr::scene::Device &device : result.scene->devices) {
+    const auto &k = std::get<simvr::scene::KeyframeMotion>(device.motion.path);
+    ASSERT_EQ(k.frames.size(), 1u);
+    EXPECT_EQ(k.frames[0].pose.position.x, device.index % 2 == 0 ? 1.0 : 4.0);
   }
 }
 

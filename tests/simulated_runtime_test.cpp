@@ -1,9 +1,13 @@
 // The simulated runtime itself: a call in any slot a tracking client must not
-// use stops the process with a message naming the slot.
+// use stops the process with a message naming the slot; in strict mode also a
+// call in the two slots only tools use.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <openvr.h>
 #include <simvr/control.h>
+#include <stdlib.h>
+
+#include <functional>
 
 namespace {
 
@@ -29,6 +33,35 @@ TEST(SimulatedRuntimeDeathTest, UnusedSlotsAbortNamingThemselves) {
                "slot 0 \\(GetRecommendedRenderTargetSize\\)");
   EXPECT_DEATH(system()->unused44_AcknowledgeQuit_UserPrompt(),
                "slot 44 \\(AcknowledgeQuit_UserPrompt\\)");
+}
+
+// Strict mode, switched either way a test can: by the control API, or by the
+// environment of a process that connects.
+TEST(SimulatedRuntimeDeathTest, StrictModeStopsAtTheSlotsOnlyToolsUse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::function<vr::IVRSystem *()> strictRuntimes[] = {
+      [] {
+        unsetenv("HALVEX_SIM_STRICT");
+        vr::IVRSystem *s = system();
+        simvr::setStrictMode(true);
+        return s;
+      },
+      [] {
+        simvr::setStrictMode(false);
+        setenv("HALVEX_SIM_STRICT", "1", 1);
+        return system();
+      },
+  };
+  for (const auto &strict : strictRuntimes) {
+    EXPECT_DEATH(strict()->IsTrackedDeviceConnected(0),
+                 "slot 21 \\(IsTrackedDeviceConnected\\) was called in strict mode");
+    char value[64];
+    EXPECT_DEATH(strict()->GetStringTrackedDeviceProperty(0, vr::Prop_SerialNumber_String, value,
+                                                          sizeof value, nullptr),
+                 "slot 27 \\(GetStringTrackedDeviceProperty\\) was called in strict mode");
+    // The library's four slots are still served.
+    EXPECT_EQ(strict()->GetTrackedDeviceClass(0), vr::TrackedDeviceClass_Invalid);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,13 @@
 #include <stdbool.h>
 #endif
 
+/* The version of this header and of the library it declares; the build, the
+ * CMake and pkg-config packages, the Python package and the Debian package all
+ * take theirs from here. The major version changes only when an export does. */
+#define HALVEX_VERSION_MAJOR 1
+#define HALVEX_VERSION_MINOR 0
+#define HALVEX_VERSION_PATCH 0
+
 #if defined(_WIN32)
 #if defined(HALVEX_BUILDING_LIBRARY)
 #define HALVEX_API __declspec(dllexport)

@@ -22,8 +22,7 @@ SimulatedRuntimeEnvironment::SimulatedRuntimeEnvironment() {
 SimulatedRuntimeEnvironment::~SimulatedRuntimeEnvironment() = default;
 
 void SimulatedRuntimeEnvironment::connectHalvex() {
-  simvr::reset();
-  simvr::setCallLogging(false);
+  simvr::reset();  // the call log stays off
   const int32_t error = halvex().InitOpenVRConnection();
   if (error != 0 || !halvex().IsOpenVRConnected()) {
     std::fprintf(stderr, "halvex bench: InitOpenVRConnection on the simulated runtime gave %d\n",

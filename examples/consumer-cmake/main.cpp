@@ -4,6 +4,7 @@
 #include <cstdio>
 
 int main() {
-  std::printf("Halvex connected: %s\n", IsOpenVRConnected() ? "yes" : "no");
+  std::printf("Halvex %d.%d.%d connected: %s\n", HALVEX_VERSION_MAJOR, HALVEX_VERSION_MINOR,
+              HALVEX_VERSION_PATCH, IsOpenVRConnected() ? "yes" : "no");
   return 0;
 }

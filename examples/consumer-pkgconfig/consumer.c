@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 int main(void) {
-  printf("Halvex connected: %s\n", IsOpenVRConnected() ? "yes" : "no");
+  printf("Halvex %d.%d.%d connected: %s\n", HALVEX_VERSION_MAJOR, HALVEX_VERSION_MINOR,
+         HALVEX_VERSION_PATCH, IsOpenVRConnected() ? "yes" : "no");
   return 0;
 }

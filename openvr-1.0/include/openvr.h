@@ -33,6 +33,9 @@ static const uint32_t k_unMaxTrackedDeviceCount = 64;
 static const uint32_t k_unTrackedDeviceIndexInvalid = 0xFFFFFFFF;
 static const uint32_t k_unTrackedDeviceIndex_Hmd = 0;
 
+// Every string property fits in this many bytes, NUL included.
+static const uint32_t k_unMaxPropertyStringSize = 32 * 1024;
+
 enum EVRApplicationType : int32_t {
   VRApplication_Other = 0,
   VRApplication_Scene = 1,
@@ -60,6 +63,32 @@ enum ETrackedControllerRole : int32_t {
   TrackedControllerRole_Invalid = 0,
   TrackedControllerRole_LeftHand = 1,
   TrackedControllerRole_RightHand = 2,
+};
+
+// The string properties a tool reads to tell devices apart.
+enum ETrackedDeviceProperty : int32_t {
+  Prop_Invalid = 0,
+  Prop_TrackingSystemName_String = 1000,
+  Prop_ModelNumber_String = 1001,
+  Prop_SerialNumber_String = 1002,
+  Prop_RenderModelName_String = 1003,
+  Prop_ManufacturerName_String = 1005,
+};
+
+enum ETrackedPropertyError : int32_t {
+  TrackedProp_Success = 0,
+  TrackedProp_WrongDataType = 1,
+  TrackedProp_WrongDeviceClass = 2,
+  TrackedProp_BufferTooSmall = 3,
+  TrackedProp_UnknownProperty = 4,
+  TrackedProp_InvalidDevice = 5,
+  TrackedProp_CouldNotContactServer = 6,
+  TrackedProp_ValueNotProvidedByDevice = 7,
+  TrackedProp_StringExceedsMaximumLength = 8,
+  TrackedProp_NotYetAvailable = 9,
+  TrackedProp_PermissionDenied = 10,
+  TrackedProp_InvalidOperation = 11,
+  TrackedProp_CannotWriteToWildcards = 12,
 };
 
 enum ETrackingResult : int32_t {
@@ -155,9 +184,10 @@ struct VREvent_t {
 static const char *const IVRSystem_Version = "IVRSystem_017";
 static const char *const IVRClientCore_Version = "IVRClientCore_003";
 
-// "IVRSystem_017". Slot order is the binary contract; the methods Halvex never
-// calls carry placeholder names and signatures, which leaves their slots in
-// place without declaring types nobody here uses.
+// "IVRSystem_017". Slot order is the binary contract. The library calls slots
+// 11, 18, 20 and 30; tools also call 21 and 27 to tell devices apart. The
+// methods nobody here calls carry placeholder names and signatures, which
+// leaves their slots in place without declaring types nobody here uses.
 class IVRSystem {
  public:
   virtual void unused00_GetRecommendedRenderTargetSize() = 0;
@@ -185,13 +215,19 @@ class IVRSystem {
       ETrackedControllerRole unDeviceType) = 0;
   virtual void unused19_GetControllerRoleForTrackedDeviceIndex() = 0;
   virtual ETrackedDeviceClass GetTrackedDeviceClass(TrackedDeviceIndex_t unDeviceIndex) = 0;
-  virtual void unused21_IsTrackedDeviceConnected() = 0;
+  virtual bool IsTrackedDeviceConnected(TrackedDeviceIndex_t unDeviceIndex) = 0;
   virtual void unused22_GetBoolTrackedDeviceProperty() = 0;
   virtual void unused23_GetFloatTrackedDeviceProperty() = 0;
   virtual void unused24_GetInt32TrackedDeviceProperty() = 0;
   virtual void unused25_GetUint64TrackedDeviceProperty() = 0;
   virtual void unused26_GetMatrix34TrackedDeviceProperty() = 0;
-  virtual void unused27_GetStringTrackedDeviceProperty() = 0;
+  // Returns the bytes the value needs, NUL included (0 for an invalid device
+  // or a property that is not a string); copies it only when it fits.
+  // pError may be null.
+  virtual uint32_t GetStringTrackedDeviceProperty(TrackedDeviceIndex_t unDeviceIndex,
+                                                  ETrackedDeviceProperty prop, char *pchValue,
+                                                  uint32_t unBufferSize,
+                                                  ETrackedPropertyError *pError) = 0;
   virtual void unused28_GetPropErrorNameFromEnum() = 0;
   virtual void unused29_PollNextEvent() = 0;
   virtual bool PollNextEventWithPose(ETrackingUniverseOrigin eOrigin, VREvent_t *pEvent,

@@ -1,10 +1,11 @@
 #include "keyframe_csv.h"
 
+#include "bounded_text.h"
 #include "motion.h"
 
+#include <number_text/number_text.h>
+
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace simvr::scene {
 namespace {
@@ -15,15 +16,7 @@ constexpr double kMaxCoordinate = 1000.0;
 
 // A whole field as a finite decimal number; no spaces, no hex, no inf/nan.
 bool parseNumber(const std::string &field, double &value) {
-  if (field.empty()) return false;
-  for (char c : field) {
-    const bool allowed =
-        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
-    if (!allowed) return false;
-  }
-  char *end = nullptr;
-  value = std::strtod(field.c_str(), &end);
-  return end == field.c_str() + field.size() && std::isfinite(value);
+  return number_text::parseDecimal(field, value) && std::isfinite(value);
 }
 
 std::vector<std::string> splitFields(std::string_view line) {
@@ -45,6 +38,11 @@ const char *const kColumnNames[kColumns] = {"time", "device", "x",  "y", "z",
 
 bool parseRecording(std::string_view text, Recording &recording, std::string &error) {
   recording = Recording{};
+  // A byte-order mark, as editors on Windows write it.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
   size_t lineNumber = 0;
   bool sawHeader = false;
   size_t start = 0;
@@ -56,6 +54,10 @@ bool parseRecording(std::string_view text, Recording &recording, std::string &er
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::string where = "line " + std::to_string(lineNumber) + ": ";
+    if (line.find('\0') != std::string_view::npos) {
+      error = where + "a NUL byte; a recording is text";
+      return false;
+    }
 
     if (!sawHeader) {
       if (line != kRecordingHeader) {
@@ -75,7 +77,7 @@ bool parseRecording(std::string_view text, Recording &recording, std::string &er
     double values[kColumns];
     for (size_t i = 0; i < kColumns; ++i) {
       if (!parseNumber(fields[i], values[i])) {
-        error = where + "column " + kColumnNames[i] + ": \"" + fields[i].substr(0, 40) +
+        error = where + "column " + kColumnNames[i] + ": \"" + shortened(fields[i]) +
                 "\" is not a finite number";
         return false;
       }
@@ -108,7 +110,7 @@ bool parseRecording(std::string_view text, Recording &recording, std::string &er
     }
     std::vector<Keyframe> &frames = recording.devices[static_cast<size_t>(device)];
     if (!frames.empty() && time < frames.back().time) {
-      error = where + "time goes back for device " + fields[1];
+      error = where + "time goes back for device " + std::to_string(static_cast<int>(device));
       return false;
     }
     Keyframe frame;
@@ -126,11 +128,12 @@ bool parseRecording(std::string_view text, Recording &recording, std::string &er
 }
 
 std::string formatRecordingRow(double time, uint32_t device, const Pose &pose) {
-  char row[256];
   const Quat &q = pose.orientation;
-  std::snprintf(row, sizeof row, "%.9g,%u,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g\n", time, device,
-                pose.position.x, pose.position.y, pose.position.z, q.w, q.x, q.y, q.z);
-  return row;
+  std::string row = number_text::general(time, 9) + "," + std::to_string(device);
+  for (double value : {pose.position.x, pose.position.y, pose.position.z, q.w, q.x, q.y, q.z}) {
+    row += "," + number_text::general(value, 9);
+  }
+  return row + "\n";
 }
 
 }  // namespace simvr::scene

@@ -7,16 +7,30 @@
 
 namespace simvr::scene {
 
-SceneEngine::SceneEngine(Scene scene)
-    : scene_(std::move(scene)), nextOccurrence_(scene_.events.size(), 0) {}
-
-// The parser lets events name only devices of the scene.
-const Device &SceneEngine::deviceAt(uint32_t index) const {
-  return *std::find_if(scene_.devices.begin(), scene_.devices.end(),
-                       [index](const Device &d) { return d.index == index; });
+SceneEngine::SceneEngine(Scene scene) : scene_(std::move(scene)) {
+  deviceOfEvent_.reserve(scene_.events.size());
+  upcoming_.reserve(scene_.events.size());
+  for (uint32_t i = 0; i < scene_.events.size(); ++i) {
+    const Event &e = scene_.events[i];
+    // The parser lets events name only devices of the scene.
+    const auto device = std::find_if(scene_.devices.begin(), scene_.devices.end(),
+                                     [&e](const Device &d) { return d.index == e.device; });
+    deviceOfEvent_.push_back(static_cast<uint32_t>(device - scene_.devices.begin()));
+    upcoming_.push_back(Upcoming{e.time, 0, i});
+  }
+  std::make_heap(upcoming_.begin(), upcoming_.end(), later);
+  due_.reserve(kMaxPendingEvents);
 }
 
-vr::TrackedDevicePose_t SceneEngine::poseOf(const Device &device, double seconds) const {
+bool SceneEngine::later(const Upcoming &a, const Upcoming &b) {
+  return a.time != b.time ? a.time > b.time : a.event > b.event;
+}
+
+double SceneEngine::occurrenceTime(const Event &e, uint64_t occurrence) const {
+  return e.time + static_cast<double>(occurrence) * e.every;
+}
+
+vr::TrackedDevicePose_t SceneEngine::poseOf(const Device &device, double seconds) const noexcept {
   vr::TrackedDevicePose_t pose{};
   pose.mDeviceToAbsoluteTracking = toMatrix(poseAt(device.motion, seconds));
   pose.eTrackingResult = vr::TrackingResult_Running_OK;
@@ -25,7 +39,7 @@ vr::TrackedDevicePose_t SceneEngine::poseOf(const Device &device, double seconds
   return pose;
 }
 
-Frame SceneEngine::frameAt(double seconds) const {
+Frame SceneEngine::frameAt(double seconds) const noexcept {
   Frame frame;
   for (const Device &device : scene_.devices) {
     const vr::TrackedDevicePose_t pose = poseOf(device, seconds);
@@ -40,32 +54,49 @@ Frame SceneEngine::frameAt(double seconds) const {
   return frame;
 }
 
-std::vector<DueEvent> SceneEngine::takeDueEvents(double seconds) {
-  std::vector<DueEvent> due;
-  for (size_t i = 0; i < scene_.events.size(); ++i) {
-    const Event &e = scene_.events[i];
-    if (seconds < e.time) continue;
-    // Occurrences 0..last are due by now.
-    uint64_t last = 0;
-    if (e.every > 0.0) last = static_cast<uint64_t>(std::floor((seconds - e.time) / e.every));
-    uint64_t &next = nextOccurrence_[i];
-    if (next > last) continue;
-    if (last - next + 1 > kMaxCatchUp) next = last + 1 - kMaxCatchUp;
-    for (; next <= last; ++next) {
-      const double time = e.time + static_cast<double>(next) * e.every;
-      DueEvent d{};
-      d.time = time;
-      d.event.eventType = static_cast<uint32_t>(e.type);
-      d.event.trackedDeviceIndex = e.device;
-      d.event.eventAgeSeconds = static_cast<float>(seconds - time);
-      d.event.data.controller.button = static_cast<uint32_t>(e.button);
-      d.pose = poseOf(deviceAt(e.device), time);
-      due.push_back(d);
+const std::vector<DueEvent> &SceneEngine::takeDueEvents(double seconds, size_t room) noexcept {
+  due_.clear();
+  room = std::min(room, due_.capacity());
+  // Each step hands out one occurrence: a look costs what it hands out,
+  // whatever the scene holds.
+  while (due_.size() < room && !upcoming_.empty() && upcoming_.front().time <= seconds) {
+    std::pop_heap(upcoming_.begin(), upcoming_.end(), later);
+    Upcoming &next = upcoming_.back();
+    const Event &e = scene_.events[next.event];
+    if (e.every > 0.0) {
+      // Too far behind: on to the latest kMaxCatchUp occurrences.
+      const auto last = static_cast<uint64_t>(std::floor((seconds - e.time) / e.every));
+      if (last >= kMaxCatchUp && next.occurrence < last + 1 - kMaxCatchUp) {
+        next.occurrence = last + 1 - kMaxCatchUp;
+        next.time = std::min(occurrenceTime(e, next.occurrence), seconds);
+      }
+    }
+    DueEvent d{};
+    d.time = next.time;
+    d.event.eventType = static_cast<uint32_t>(e.type);
+    d.event.trackedDeviceIndex = e.device;
+    d.event.eventAgeSeconds = static_cast<float>(seconds - next.time);
+    d.event.data.controller.button = static_cast<uint32_t>(e.button);
+    d.pose = poseOf(scene_.devices[deviceOfEvent_[next.event]], next.time);
+    d.sceneEvent = next.event;
+    due_.push_back(d);
+    if (e.every > 0.0) {
+      ++next.occurrence;
+      next.time = occurrenceTime(e, next.occurrence);
+      std::push_heap(upcoming_.begin(), upcoming_.end(), later);
+    } else {
+      upcoming_.pop_back();  // a one-time event is done
     }
   }
-  std::stable_sort(due.begin(), due.end(),
-                   [](const DueEvent &a, const DueEvent &b) { return a.time < b.time; });
-  return due;
+  // An event moved on may have jumped ahead of others: oldest first again,
+  // ties in the scene's order. Sorting in place allocates nothing.
+  const auto older = [](const DueEvent &a, const DueEvent &b) {
+    return a.time != b.time ? a.time < b.time : a.sceneEvent < b.sceneEvent;
+  };
+  if (!std::is_sorted(due_.begin(), due_.end(), older)) {
+    std::sort(due_.begin(), due_.end(), older);
+  }
+  return due_;
 }
 
 }  // namespace simvr::scene

@@ -9,6 +9,7 @@
 #include <simvr/control.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,32 +22,51 @@ struct Frame {
 };
 
 struct DueEvent {
-  double time;  // when it was due
+  double time;          // when it was due
+  uint32_t sceneEvent;  // which of the scene's events
   vr::VREvent_t event;
   vr::TrackedDevicePose_t pose;  // the device's pose at `time`
 };
 
+// Occurrences of the scene's events are made one at a time, when taken: a
+// scene of any number of repeating events costs a look only what it hands
+// out. Everything a look needs is allocated when the engine is made, so
+// frameAt and takeDueEvents never allocate and never throw.
 class SceneEngine {
  public:
-  // More occurrences of one repeating event than this, due at one look (a
-  // client that polls rarely), and only the latest are queued.
+  // A repeating event more than this many occurrences behind (a client that
+  // polls rarely) skips to the latest this many.
   static constexpr uint64_t kMaxCatchUp = 256;
 
+  // Throws std::bad_alloc when the schedule does not fit in memory.
   explicit SceneEngine(Scene scene);
 
   const Scene &scene() const { return scene_; }
 
-  Frame frameAt(double seconds) const;
+  Frame frameAt(double seconds) const noexcept;
 
-  // Each occurrence due at or before `seconds` and not yet taken, oldest first.
-  std::vector<DueEvent> takeDueEvents(double seconds);
+  // The occurrences due at or before `seconds` and not yet taken, oldest
+  // first (ties in the scene's order), at most `room` of them (and at most
+  // kMaxPendingEvents). Those that do not fit wait for a later look. The
+  // answer lives until the next call.
+  const std::vector<DueEvent> &takeDueEvents(double seconds,
+                                             size_t room = kMaxPendingEvents) noexcept;
 
  private:
-  vr::TrackedDevicePose_t poseOf(const Device &device, double seconds) const;
-  const Device &deviceAt(uint32_t index) const;
+  // The next occurrence of one event that has not been taken yet.
+  struct Upcoming {
+    double time;
+    uint64_t occurrence;
+    uint32_t event;
+  };
+  static bool later(const Upcoming &a, const Upcoming &b);
+  double occurrenceTime(const Event &e, uint64_t occurrence) const;
+  vr::TrackedDevicePose_t poseOf(const Device &device, double seconds) const noexcept;
 
   Scene scene_;
-  std::vector<uint64_t> nextOccurrence_;  // per event
+  std::vector<uint32_t> deviceOfEvent_;  // position in scene_.devices, per event
+  std::vector<Upcoming> upcoming_;       // a min-heap on (time, event)
+  std::vector<DueEvent> due_;            // capacity kMaxPendingEvents
 };
 
 }  // namespace simvr::scene

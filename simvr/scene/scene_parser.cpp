@@ -1,8 +1,10 @@
 #include "scene_parser.h"
 
+#include "bounded_text.h"
 #include "keyframe_csv.h"
 #include "motion.h"
 
+#include <openvr_device_class_names.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -28,13 +30,13 @@ struct Refusal {
   std::string problem;
 };
 
-const std::map<std::string, vr::ETrackedDeviceClass> kClasses = {
-    {"hmd", vr::TrackedDeviceClass_HMD},
-    {"controller", vr::TrackedDeviceClass_Controller},
-    {"generic_tracker", vr::TrackedDeviceClass_GenericTracker},
-    {"tracking_reference", vr::TrackedDeviceClass_TrackingReference},
-    {"display_redirect", vr::TrackedDeviceClass_DisplayRedirect},
-};
+const std::map<std::string, vr::ETrackedDeviceClass> kClasses = [] {
+  std::map<std::string, vr::ETrackedDeviceClass> classes;
+  for (const vr_device_class::Name &entry : vr_device_class::kNames) {
+    classes.emplace(entry.name, entry.deviceClass);
+  }
+  return classes;
+}();
 const std::map<std::string, vr::ETrackedControllerRole> kRoles = {
     {"left_hand", vr::TrackedControllerRole_LeftHand},
     {"right_hand", vr::TrackedControllerRole_RightHand},
@@ -90,8 +92,9 @@ class DuplicateKeyFinder {
       case json::parse_event_t::key:
         if (!frames_.empty() && parsed.is_string()) {
           Frame &frame = frames_.back();
-          frame.key = parsed.get<std::string>();
-          if (!frame.keys.insert(frame.key).second && duplicate_.empty()) duplicate_ = path();
+          const std::string &key = parsed.get_ref<const std::string &>();
+          frame.key = shortened(key);
+          if (!frame.keys.insert(key).second && duplicate_.empty()) duplicate_ = path();
         }
         break;
       case json::parse_event_t::value:
@@ -127,7 +130,7 @@ class DuplicateKeyFinder {
         p += "[" + std::to_string(frame.index) + "]";
       }
     }
-    return p;
+    return shortened(p);
   }
   std::vector<Frame> frames_;
   std::string duplicate_;
@@ -179,11 +182,12 @@ class Parser {
 
  private:
   [[noreturn]] void fail(const std::string &place, const std::string &problem) const {
-    throw Refusal{sceneName_, place, problem};
+    throw Refusal{shortened(sceneName_), place, problem};
   }
 
+  // Keys come from the input: a long one is shortened.
   static std::string join(const std::string &path, const std::string &key) {
-    return path.empty() ? key : path + "." + key;
+    return path.empty() ? shortened(key) : path + "." + shortened(key);
   }
 
   // Refuses any field not named in `allowed`.
@@ -252,7 +256,7 @@ class Parser {
     const std::string value = text(j, place);
     const auto found = map.find(value);
     if (found == map.end()) {
-      fail(place, "unknown " + std::string(what) + " \"" + value.substr(0, 40) +
+      fail(place, "unknown " + std::string(what) + " \"" + shortened(value) +
                       "\" (expected one of " + namesOf(map) + ")");
     }
     return found->second;
@@ -395,22 +399,29 @@ class Parser {
     if (file.empty()) fail(join(path, "file"), "the file name is empty");
     const std::string resolved =
         directory_.empty() || file.front() == '/' ? file : directory_ + "/" + file;
+    const std::vector<Keyframe> &frames = recording(resolved, join(path, "file")).devices[device];
+    if (frames.empty()) {
+      fail(join(path, "device"),
+           "no rows for device " + std::to_string(device) + " in " + shortened(resolved));
+    }
+    return frames;
+  }
+
+  // Each keyframe file is read and parsed once, however many devices play it.
+  const Recording &recording(const std::string &resolved, const std::string &place) {
+    const auto known = recordings_.find(resolved);
+    if (known != recordings_.end()) return known->second;
     std::string contents;
     std::string error;
     if (!readFile_ || !readFile_(resolved, contents, error)) {
-      fail(join(path, "file"), "cannot read " + resolved + ": " + error);
+      fail(place, "cannot read " + shortened(resolved) + ": " + error);
     }
-    Recording recording;
-    if (!parseRecording(contents, recording, error)) {
+    Recording parsed;
+    if (!parseRecording(contents, parsed, error)) {
       const size_t colon = error.find(": ");
-      throw Refusal{resolved, error.substr(0, colon), error.substr(colon + 2)};
+      throw Refusal{shortened(resolved), error.substr(0, colon), error.substr(colon + 2)};
     }
-    std::vector<Keyframe> &frames = recording.devices[device];
-    if (frames.empty()) {
-      fail(join(path, "device"),
-           "no rows for device " + std::to_string(device) + " in " + resolved);
-    }
-    return std::move(frames);
+    return recordings_.emplace(resolved, std::move(parsed)).first->second;
   }
 
   Sway sway(const json &j, const std::string &path) const {
@@ -463,6 +474,7 @@ class Parser {
   std::string sceneName_;
   std::string directory_;
   const FileReader &readFile_;
+  std::map<std::string, Recording> recordings_;  // by resolved path
 };
 
 // "[json.exception.parse_error.101] parse error at line 3, column 5: x" -> "line 3, column 5", "x"
@@ -472,21 +484,34 @@ Refusal syntaxRefusal(const std::string &file, const std::string &what) {
   if (message.rfind("[json.exception.", 0) == 0 && bracket != std::string::npos) {
     message = message.substr(bracket + 2);
   }
+  // The text last read comes from the input.
+  const std::string lastRead = "; last read: ";
+  const size_t read = message.find(lastRead);
+  if (read != std::string::npos) {
+    message = message.substr(0, read + lastRead.size()) +
+              shortened(message.substr(read + lastRead.size()));
+  }
   const std::string at = "parse error at ";
   if (message.rfind(at, 0) == 0) message = message.substr(at.size());
   const size_t colon = message.find(": ");
   if (message.rfind("line ", 0) == 0 && colon != std::string::npos) {
-    return {file, message.substr(0, colon), message.substr(colon + 2)};
+    return {shortened(file), message.substr(0, colon), message.substr(colon + 2)};
   }
-  return {file, "JSON", message};
+  return {shortened(file), "JSON", shortened(message)};
 }
 
-// One line on a terminal, whatever bytes the input held.
-std::string printable(std::string message) {
-  for (char &c : message) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+// Where the first NUL byte of the text sits, as "line L, column C".
+std::string placeOf(std::string_view text, size_t offset) {
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
   }
-  return message;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
 }  // namespace
@@ -495,6 +520,11 @@ ParseResult parseScene(std::string_view text, const std::string &sceneName,
                        const std::string &directory, const FileReader &readFile) {
   ParseResult result;
   try {
+    // Text after a NUL byte would go unread.
+    const size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) {
+      throw Refusal{shortened(sceneName), placeOf(text, nul), "a NUL byte; a scene is text"};
+    }
     DuplicateKeyFinder duplicates;
     json root;
     try {
@@ -503,10 +533,10 @@ ParseResult parseScene(std::string_view text, const std::string &sceneName,
       throw syntaxRefusal(sceneName, e.what());
     } catch (const json::out_of_range &) {
       // The one range error of parsing: a number beyond a double, as 1e999.
-      throw Refusal{sceneName, duplicates.nextValuePlace(), "must be a finite number"};
+      throw Refusal{shortened(sceneName), duplicates.nextValuePlace(), "must be a finite number"};
     }
     if (!duplicates.duplicate().empty()) {
-      throw Refusal{sceneName, duplicates.duplicate(), "the field appears twice"};
+      throw Refusal{shortened(sceneName), duplicates.duplicate(), "the field appears twice"};
     }
     Parser parser(sceneName, directory, readFile);
     result.scene = parser.scene(root);
@@ -515,10 +545,10 @@ ParseResult parseScene(std::string_view text, const std::string &sceneName,
     result.error = printable(r.file + ": " + r.place + ": " + r.problem);
   } catch (const std::exception &e) {
     result.scene.reset();
-    result.error = printable(sceneName + ": " + e.what());
+    result.error = printable(shortened(sceneName) + ": " + shortened(e.what()));
   } catch (...) {
     result.scene.reset();
-    result.error = sceneName + ": the scene could not be read";
+    result.error = printable(shortened(sceneName) + ": the scene could not be read");
   }
   return result;
 }

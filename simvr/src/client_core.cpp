@@ -6,10 +6,17 @@
 
 #include <openvr_init_error_names.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace simvr {
 namespace {
+
+// Set and neither empty nor "0": a mistyped value errs on the strict side.
+bool strictFromEnvironment() {
+  const char *value = std::getenv("HALVEX_SIM_STRICT");
+  return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
 
 bool isSystemVersion(const char *version) {
   return version != nullptr && std::strcmp(version, vr::IVRSystem_Version) == 0;
@@ -26,7 +33,7 @@ class ClientCore final : public vr::IVRClientCore {
     vr::EVRInitError error = s.initError;
     if (error == vr::VRInitError_None && !s.scripted) error = startScene();
     record.result = error;
-    s.inits.push_back(record);
+    if (s.callLogging) s.inits.push_back(record);
     if (error != vr::VRInitError_None) return error;
 
     Connection &connection = s.connections.emplace_back();
@@ -34,6 +41,7 @@ class ClientCore final : public vr::IVRClientCore {
     connection.start = std::chrono::steady_clock::now();
     connection.system = std::make_unique<SimulatedSystem>(connection);
     connection.live = true;
+    connection.strict = strictFromEnvironment();
     s.current = &connection;
     return vr::VRInitError_None;
   }

@@ -2,6 +2,8 @@
 #include "simulated_system.h"
 #include "state.h"
 
+#include <stdexcept>
+
 namespace simvr {
 
 State &state() {
@@ -9,10 +11,27 @@ State &state() {
   return s;
 }
 
+bool EventQueue::push(const vr::VREvent_t &event, const vr::TrackedDevicePose_t &pose) {
+  if (full()) return false;
+  const size_t slot = (head_ + size_) % kMaxPendingEvents;
+  events_[slot] = event;
+  poses_[slot] = pose;
+  ++size_;
+  return true;
+}
+
+void EventQueue::pop() {
+  if (empty()) return;
+  head_ = (head_ + 1) % kMaxPendingEvents;
+  --size_;
+}
+
 void animate(State &s, const Connection &connection) {
-  if (!s.animator) return;
+  // A copy of the pointer: the animator may call reset() or setAnimator().
+  const std::shared_ptr<const Animator> animator = s.animator;
+  if (!animator || !*animator) return;
   const std::chrono::duration<double> since = std::chrono::steady_clock::now() - connection.start;
-  s.animator(since.count());
+  (*animator)(since.count());
 }
 
 vr::HmdMatrix34_t poseMatrix(const float (&rotation)[3][3], float x, float y, float z) {
@@ -36,17 +55,19 @@ Slot deviceSlot(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &po
 }
 
 void reset() {
+  std::shared_ptr<const Animator> previous;
   State &s = state();
   Lock lock(s.lock);
+  previous.swap(s.animator);
   s.scripted = true;
   s.initError = vr::VRInitError_None;
   s.offersSystemInterface = true;
   s.slots.fill(Slot{});
+  for (std::string &serial : s.serialNumbers) serial.clear();
   s.leftHand = vr::k_unTrackedDeviceIndexInvalid;
   s.rightHand = vr::k_unTrackedDeviceIndexInvalid;
   s.events.clear();
-  s.animator = nullptr;
-  s.callLogging = true;
+  s.callLogging = false;
   s.calls.clear();
   s.counters = Counters{};
   s.inits.clear();
@@ -59,6 +80,12 @@ void releaseScriptControl() {
   State &s = state();
   Lock lock(s.lock);
   s.scripted = false;
+}
+
+void setStrictMode(bool strict) {
+  State &s = state();
+  Lock lock(s.lock);
+  s.strict = strict;
 }
 
 void setInitError(vr::EVRInitError error) {
@@ -103,6 +130,15 @@ void setDeviceClass(uint32_t index, vr::ETrackedDeviceClass deviceClass) {
   s.slots.at(index).deviceClass = deviceClass;
 }
 
+void setSerialNumber(uint32_t index, const std::string &serial) {
+  State &s = state();
+  Lock lock(s.lock);
+  if (serial.size() >= vr::k_unMaxPropertyStringSize) {
+    throw std::length_error("simvr::setSerialNumber: a serial number must fit in 32 KiB");
+  }
+  s.serialNumbers.at(index) = serial;
+}
+
 void setRole(vr::ETrackedControllerRole role, vr::TrackedDeviceIndex_t index) {
   State &s = state();
   Lock lock(s.lock);
@@ -110,10 +146,10 @@ void setRole(vr::ETrackedControllerRole role, vr::TrackedDeviceIndex_t index) {
   if (role == vr::TrackedControllerRole_RightHand) s.rightHand = index;
 }
 
-void pushEvent(const vr::VREvent_t &event, const vr::TrackedDevicePose_t &pose) {
+bool pushEvent(const vr::VREvent_t &event, const vr::TrackedDevicePose_t &pose) {
   State &s = state();
   Lock lock(s.lock);
-  s.events.emplace_back(event, pose);
+  return s.events.push(event, pose);
 }
 
 size_t pendingEvents() {
@@ -129,9 +165,13 @@ void clearEvents() {
 }
 
 void setAnimator(Animator animator) {
+  std::shared_ptr<const Animator> shared;
+  if (animator) shared = std::make_shared<const Animator>(std::move(animator));
   State &s = state();
   Lock lock(s.lock);
-  s.animator = std::move(animator);
+  // The animator replaced is released after the lock, unless a call is still
+  // running it.
+  shared.swap(s.animator);
 }
 
 std::vector<Call> calls() {

@@ -13,9 +13,6 @@
 namespace simvr {
 namespace {
 
-// A client that never polls must not make the queue grow without end.
-constexpr size_t kMaxPendingEvents = 1024;
-
 scene::ParseResult readScene() {
   const char *path = std::getenv("HALVEX_SIM_SCENE");
   if (path == nullptr || *path == '\0') return scene::defaultScene();
@@ -27,8 +24,10 @@ void serve(scene::SceneEngine &engine, double seconds) noexcept {
   for (uint32_t i = 0; i < kSlotCount; ++i) setSlot(i, frame.slots[i]);
   setRole(vr::TrackedControllerRole_LeftHand, frame.leftHand);
   setRole(vr::TrackedControllerRole_RightHand, frame.rightHand);
-  for (const scene::DueEvent &due : engine.takeDueEvents(seconds)) {
-    if (pendingEvents() < kMaxPendingEvents) pushEvent(due.event, due.pose);
+  // Only what fits in the queue is taken; the rest waits for room.
+  for (const scene::DueEvent &due :
+       engine.takeDueEvents(seconds, kMaxPendingEvents - pendingEvents())) {
+    pushEvent(due.event, due.pose);
   }
 }
 
@@ -44,6 +43,10 @@ vr::EVRInitError startScene() {
     }
     // Nothing of an earlier connection's scene stays behind.
     clearEvents();
+    for (uint32_t i = 0; i < kSlotCount; ++i) setSerialNumber(i, "");
+    for (const scene::Device &device : result.scene->devices) {
+      setSerialNumber(device.index, device.label);
+    }
     auto engine = std::make_shared<scene::SceneEngine>(std::move(*result.scene));
     serve(*engine, 0.0);
     setAnimator([engine](double seconds) { serve(*engine, seconds); });

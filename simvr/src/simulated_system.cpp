@@ -1,6 +1,7 @@
 #include "simulated_system.h"
 
 #include "state.h"
+#include "string_properties.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,13 +10,24 @@
 namespace simvr {
 namespace {
 
-[[noreturn]] void unsupportedSlot(int slot, const char *name) {
-  std::fprintf(stderr,
-               "simulated OpenVR runtime: IVRSystem_017 slot %d (%s) was called; a tracking "
-               "client uses only slots 11, 18, 20 and 30\n",
-               slot, name);
+[[noreturn]] void unsupportedSlot(int slot, const char *name, const char *why) {
+  std::fprintf(stderr, "simulated OpenVR runtime: IVRSystem_017 slot %d (%s) was called%s\n", slot,
+               name, why);
   std::fflush(stderr);
   std::abort();
+}
+
+[[noreturn]] void unsupportedSlot(int slot, const char *name) {
+  unsupportedSlot(slot, name,
+                  "; a tracking client uses only slots 11, 18, 20 and 30, a tool also 21 and 27");
+}
+
+// Slots served to tools, but not in strict mode.
+void refuseWhenStrict(const State &s, const Connection &connection, int slot, const char *name) {
+  if (s.strict || connection.strict) {
+    unsupportedSlot(slot, name,
+                    " in strict mode; a tracking client uses only slots 11, 18, 20 and 30");
+  }
 }
 
 // Logs the call and lets the scene move first.
@@ -88,10 +100,35 @@ bool SimulatedSystem::PollNextEventWithPose(vr::ETrackingUniverseOrigin eOrigin,
   // A client built against another event layout gets nothing, as from a real
   // runtime: writing our record into its buffer would overrun it.
   if (s.events.empty() || eventSize != sizeof(vr::VREvent_t)) return false;
-  std::memcpy(event, &s.events.front().first, sizeof(vr::VREvent_t));
-  if (pose != nullptr) *pose = s.events.front().second;
-  s.events.pop_front();
+  std::memcpy(event, &s.events.frontEvent(), sizeof(vr::VREvent_t));
+  if (pose != nullptr) *pose = s.events.frontPose();
+  s.events.pop();
   return true;
+}
+
+bool SimulatedSystem::IsTrackedDeviceConnected(vr::TrackedDeviceIndex_t index) {
+  State &s = state();
+  Lock lock(s.lock);
+  refuseWhenStrict(s, connection_, 21, "IsTrackedDeviceConnected");
+  Call call = makeCall(Method::IsTrackedDeviceConnected, connection_);
+  call.deviceIndex = index;
+  begin(s, connection_, call);
+  return index < kSlotCount && s.slots[index].connected;
+}
+
+uint32_t SimulatedSystem::GetStringTrackedDeviceProperty(vr::TrackedDeviceIndex_t index,
+                                                         vr::ETrackedDeviceProperty property,
+                                                         char *value, uint32_t bufferSize,
+                                                         vr::ETrackedPropertyError *error) {
+  State &s = state();
+  Lock lock(s.lock);
+  refuseWhenStrict(s, connection_, 27, "GetStringTrackedDeviceProperty");
+  Call call = makeCall(Method::GetStringTrackedDeviceProperty, connection_);
+  call.deviceIndex = index;
+  call.property = property;
+  call.bufferSize = bufferSize;
+  begin(s, connection_, call);
+  return stringProperty(s, index, property, value, bufferSize, error);
 }
 
 #define SIMVR_UNSUPPORTED(slot, name) \
@@ -115,13 +152,11 @@ SIMVR_UNSUPPORTED(15, GetSortedTrackedDeviceIndicesOfClass)
 SIMVR_UNSUPPORTED(16, GetTrackedDeviceActivityLevel)
 SIMVR_UNSUPPORTED(17, ApplyTransform)
 SIMVR_UNSUPPORTED(19, GetControllerRoleForTrackedDeviceIndex)
-SIMVR_UNSUPPORTED(21, IsTrackedDeviceConnected)
 SIMVR_UNSUPPORTED(22, GetBoolTrackedDeviceProperty)
 SIMVR_UNSUPPORTED(23, GetFloatTrackedDeviceProperty)
 SIMVR_UNSUPPORTED(24, GetInt32TrackedDeviceProperty)
 SIMVR_UNSUPPORTED(25, GetUint64TrackedDeviceProperty)
 SIMVR_UNSUPPORTED(26, GetMatrix34TrackedDeviceProperty)
-SIMVR_UNSUPPORTED(27, GetStringTrackedDeviceProperty)
 SIMVR_UNSUPPORTED(28, GetPropErrorNameFromEnum)
 SIMVR_UNSUPPORTED(29, PollNextEvent)
 SIMVR_UNSUPPORTED(31, GetEventTypeNameFromEnum)

@@ -1,6 +1,8 @@
 // The simulated "IVRSystem_017": the four methods a tracking client uses are
-// served from the shared state; every other slot names itself and aborts, so a
-// call that lands in the wrong slot can never pass silently.
+// served from the shared state, and so are the two a tool uses to tell devices
+// apart (connected state, string properties) unless the runtime is in strict
+// mode; every other slot names itself and aborts, so a call that lands in the
+// wrong slot can never pass silently.
 #ifndef SIMVR_SIMULATED_SYSTEM_H
 #define SIMVR_SIMULATED_SYSTEM_H
 
@@ -26,6 +28,11 @@ class SimulatedSystem final : public vr::IVRSystem {
   bool PollNextEventWithPose(vr::ETrackingUniverseOrigin eOrigin, vr::VREvent_t *pEvent,
                              uint32_t uncbVREvent,
                              vr::TrackedDevicePose_t *pTrackedDevicePose) override;
+  bool IsTrackedDeviceConnected(vr::TrackedDeviceIndex_t unDeviceIndex) override;
+  uint32_t GetStringTrackedDeviceProperty(vr::TrackedDeviceIndex_t unDeviceIndex,
+                                          vr::ETrackedDeviceProperty prop, char *pchValue,
+                                          uint32_t unBufferSize,
+                                          vr::ETrackedPropertyError *pError) override;
 
   void unused00_GetRecommendedRenderTargetSize() override;
   void unused01_GetProjectionMatrix() override;
@@ -45,13 +52,11 @@ class SimulatedSystem final : public vr::IVRSystem {
   void unused16_GetTrackedDeviceActivityLevel() override;
   void unused17_ApplyTransform() override;
   void unused19_GetControllerRoleForTrackedDeviceIndex() override;
-  void unused21_IsTrackedDeviceConnected() override;
   void unused22_GetBoolTrackedDeviceProperty() override;
   void unused23_GetFloatTrackedDeviceProperty() override;
   void unused24_GetInt32TrackedDeviceProperty() override;
   void unused25_GetUint64TrackedDeviceProperty() override;
   void unused26_GetMatrix34TrackedDeviceProperty() override;
-  void unused27_GetStringTrackedDeviceProperty() override;
   void unused28_GetPropErrorNameFromEnum() override;
   void unused29_PollNextEvent() override;
   void unused31_GetEventTypeNameFromEnum() override;

@@ -7,10 +7,11 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <utility>
+#include <string>
 
 namespace simvr {
 
@@ -21,6 +22,28 @@ struct Connection {
   std::chrono::steady_clock::time_point start;
   std::unique_ptr<SimulatedSystem> system;
   bool live;
+  bool strict;  // HALVEX_SIM_STRICT was set when it was made
+};
+
+// The events waiting to be polled, at most kMaxPendingEvents, in storage of
+// their own: queueing never allocates.
+class EventQueue {
+ public:
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  bool full() const { return size_ == kMaxPendingEvents; }
+  // False, and nothing queued, when full.
+  bool push(const vr::VREvent_t &event, const vr::TrackedDevicePose_t &pose);
+  const vr::VREvent_t &frontEvent() const { return events_[head_]; }
+  const vr::TrackedDevicePose_t &frontPose() const { return poses_[head_]; }
+  void pop();
+  void clear() { head_ = size_ = 0; }
+
+ private:
+  std::array<vr::VREvent_t, kMaxPendingEvents> events_{};
+  std::array<vr::TrackedDevicePose_t, kMaxPendingEvents> poses_{};
+  size_t head_ = 0;
+  size_t size_ = 0;
 };
 
 struct State {
@@ -30,13 +53,18 @@ struct State {
   vr::EVRInitError initError = vr::VRInitError_None;
   bool offersSystemInterface = true;
 
+  bool strict = false;  // set through the control API; survives reset()
+
   std::array<Slot, kSlotCount> slots{};
+  std::array<std::string, kSlotCount> serialNumbers;  // empty: the default one
   vr::TrackedDeviceIndex_t leftHand = vr::k_unTrackedDeviceIndexInvalid;
   vr::TrackedDeviceIndex_t rightHand = vr::k_unTrackedDeviceIndexInvalid;
-  std::deque<std::pair<vr::VREvent_t, vr::TrackedDevicePose_t>> events;
-  Animator animator;
+  EventQueue events;
+  // Shared, so a call that runs it keeps it alive while the animator itself
+  // replaces or removes it.
+  std::shared_ptr<const Animator> animator;
 
-  bool callLogging = true;
+  bool callLogging = false;
   std::vector<Call> calls;
   Counters counters{};
   std::vector<InitRecord> inits;

@@ -13,6 +13,9 @@ void SimulatedRuntimeTest::SetUp() {
   environment_->set("XDG_CONFIG_HOME", environment_->scratchDirectory());
 
   simvr::reset();
+  simvr::setCallLogging(true);  // tests read what the library asked
+  // The library must call nothing but its four slots; anything else aborts.
+  simvr::setStrictMode(true);
   host_ = std::make_unique<HalvexHost>(HALVEX_LIBRARY_PATH);
 }
 

@@ -1,5 +1,6 @@
 // A fixture that puts the simulated runtime where the real loader looks for a
-// runtime, resets its script, and loads a fresh libHalvex for every test. The
+// runtime, resets its script, puts it in strict mode (a slot beyond the
+// library's four aborts), and loads a fresh libHalvex for every test. The
 // loader's environment is restored in TearDown.
 #ifndef HALVEX_TESTS_SIMULATED_RUNTIME_TEST_H
 #define HALVEX_TESTS_SIMULATED_RUNTIME_TEST_H

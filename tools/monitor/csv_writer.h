@@ -5,28 +5,28 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
-#include "frame_sampler.h"
+#include "frame_sink.h"
 
 namespace monitor {
 
-class CsvWriter {
+class CsvWriter : public FrameSink {
  public:
-  CsvWriter() = default;
-  ~CsvWriter();
+  explicit CsvWriter(std::string path) : path_(std::move(path)) {}
+  ~CsvWriter() override;
   CsvWriter(const CsvWriter &) = delete;
   CsvWriter &operator=(const CsvWriter &) = delete;
 
   // Creates the file and writes the header; false with `error` set on failure.
-  bool open(const std::string &path, std::string &error);
-  bool isOpen() const { return file_ != nullptr; }
+  bool open(std::string &error) override;
 
   // One row per device the frame shows, each device index once. A pose that
   // is not finite can't be replayed, so it becomes a comment line instead.
-  void write(const Frame &frame);
+  bool frame(const Frame &frame, std::string &error) override;
 
   // Flushes and closes; false with `error` set when anything failed to write.
-  bool close(std::string &error);
+  bool finish(std::string &error) override;
 
  private:
   void row(double time, uint32_t index, const Pose &pose);

@@ -1,31 +1,19 @@
 #include "frame_rendering.h"
 
+#include <number_text/number_text.h>
 #include <openvr.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 
 #include "init_error_names.h"
 
 namespace monitor {
 namespace {
 
-std::string format(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
-
-std::string format(const char *pattern, ...) {
-  char buffer[512];
-  va_list arguments;
-  va_start(arguments, pattern);
-  const int length = std::vsnprintf(buffer, sizeof(buffer), pattern, arguments);
-  va_end(arguments);
-  if (length < 0) return {};
-  return std::string(buffer, std::min(static_cast<size_t>(length), sizeof(buffer) - 1));
-}
+using number_text::rightAligned;
 
 // Round-trips the float a runtime delivered; nan and inf print as such.
-std::string exact(double value) { return format("%.9g", value); }
+std::string exact(double value) { return number_text::general(value, 9); }
 
 std::string plainPose(const Pose &p) {
   return "x=" + exact(p.x) + " y=" + exact(p.y) + " z=" + exact(p.z) + " qw=" + exact(p.qw) +
@@ -36,25 +24,6 @@ std::string plainPosition(const Pose &p) {
   return "x=" + exact(p.x) + " y=" + exact(p.y) + " z=" + exact(p.z);
 }
 
-// A fixed-width column that stays readable for any answer, huge or not a number.
-std::string cell(double value) {
-  if (std::isnan(value)) return format("%10s", "nan");
-  if (std::isinf(value)) return format("%10s", value > 0 ? "inf" : "-inf");
-  if (std::fabs(value) >= 1e5) return format("%10.2e", value);
-  return format("%10.4f", value);
-}
-
-std::string tablePose(const Pose &p) {
-  return cell(p.x) + cell(p.y) + cell(p.z) + cell(p.qw) + cell(p.qx) + cell(p.qy) + cell(p.qz);
-}
-
-std::string tablePosition(const Pose &p) { return cell(p.x) + cell(p.y) + cell(p.z); }
-
-// Each line clears what was left of the previous frame's line.
-std::string line(const std::string &text) { return text + "\x1b[K\n"; }
-
-const char *kPoseHeader = "         x         y         z        qw        qx        qy        qz";
-
 }  // namespace
 
 std::string deviceIndexText(uint32_t index) {
@@ -64,13 +33,14 @@ std::string deviceIndexText(uint32_t index) {
 std::string connectLine(const Session &session) {
   return "connect library=" + session.library + " runtime=" + session.runtime +
          " status=" + initErrorName(session.status) + " code=" + std::to_string(session.status) +
-         " connected=" + (session.connected ? "yes" : "no") + "\n";
+         " connected=" + (session.connected ? "yes" : "no") +
+         (session.web.empty() ? "" : " web=" + session.web) + "\n";
 }
 
 std::string plainFrame(const Frame &frame) {
   const std::string number = std::to_string(frame.number);
   std::string text =
-      "frame " + number + format(" time=%.6f", frame.time) +
+      "frame " + number + " time=" + number_text::fixed(frame.time, 6) +
       " connected=" + (frame.connected ? "yes" : "no") + " left=" + deviceIndexText(frame.left) +
       " right=" + deviceIndexText(frame.right) + " trackers=" + std::to_string(frame.trackerCount) +
       " highest=" + std::to_string(frame.highest) + "\n";
@@ -89,63 +59,10 @@ std::string plainFrame(const Frame &frame) {
             plainPose(device.pose) + "\n";
   }
   for (const Pose &press : frame.presses) {
-    text += "press " + number + format(" time=%.6f ", frame.time) + plainPosition(press) + "\n";
+    text += "press " + number + " time=" + number_text::fixed(frame.time, 6) + " " +
+            plainPosition(press) + "\n";
   }
   return text;
-}
-
-const char *TableView::begin() { return "\x1b[?25l\x1b[2J"; }
-
-const char *TableView::end() { return "\x1b[?25h"; }
-
-std::string TableView::render(const Frame &frame) {
-  for (const Pose &press : frame.presses) {
-    recent_.push_front(Press{frame.time, press});
-    ++pressCount_;
-  }
-  while (recent_.size() > kPressesShown) recent_.pop_back();
-
-  std::string text = "\x1b[H";
-  text += line(format("Halvex monitor    frame %llu    %.3f s    %g Hz    runtime %s",
-                      static_cast<unsigned long long>(frame.number), frame.time, session_.rate,
-                      session_.runtime.c_str()));
-  text += line("library     " + session_.library);
-  text += line("connection  " + initErrorName(session_.status) + " (" +
-               std::to_string(session_.status) +
-               ")    connected now: " + (frame.connected ? "yes" : "no"));
-  text += line("");
-  text += line("controllers   left " + deviceIndexText(frame.left) + "    right " +
-               deviceIndexText(frame.right));
-  if (!frame.controllers.empty()) text += line("  hand  index" + std::string(kPoseHeader));
-  for (const ControllerSample &controller : frame.controllers) {
-    text += line(format("  %-5s %5u", controller.left ? "left" : "right", controller.device.index) +
-                 tablePose(controller.device.pose));
-  }
-  text += line("");
-  text += line("generic trackers " + std::to_string(frame.trackerCount) + "    highest " +
-               std::to_string(frame.highest));
-  if (!frame.trackers.empty()) text += line("     n      index" + std::string(kPoseHeader));
-  for (const TrackerSample &tracker : frame.trackers) {
-    text += line(format("  %4u %10u", tracker.n, tracker.device.index) +
-                 tablePose(tracker.device.pose));
-  }
-  if (!frame.devices.empty()) {
-    text += line("");
-    text += line("devices");
-    text += line("    index" + std::string(kPoseHeader));
-    for (const DeviceSample &device : frame.devices) {
-      text += line(format("    %5u", device.index) + tablePose(device.pose));
-    }
-  }
-  text += line("");
-  text += line("trigger presses " + std::to_string(pressCount_) +
-               (recent_.empty() ? "" : "    latest first:"));
-  for (const Press &press : recent_) {
-    text += line(format("  %10.3f s", press.time) + tablePosition(press.position));
-  }
-  text += line("");
-  text += line("Ctrl-C stops.");
-  return text + "\x1b[J";
 }
 
 }  // namespace monitor

@@ -46,6 +46,8 @@ Frame sampleFrame(const HalvexApi &api, uint64_t number, double time,
   const uint32_t listed = std::min(frame.trackerCount, kSlotCount);
   for (uint32_t n = 0; n < listed; ++n) {
     const uint32_t index = api.GetGenericTrackerIndex(static_cast<int32_t>(n));
+    // 0 is the headset: the answer when the list shrank between the two calls.
+    if (index == 0) continue;
     frame.trackers.push_back(TrackerSample{n, DeviceSample{index, poseOf(api, index)}});
   }
   frame.highest = api.GetCurrentHighestGenericTrackerIndex();

@@ -41,6 +41,7 @@ struct Frame {
   uint32_t highest;
   std::vector<ControllerSample> controllers;  // left then right, those with a slot index
   std::vector<TrackerSample> trackers;
+  std::vector<uint32_t> lost;  // trackers listed before and not now, by index (TrackerRoster)
   std::vector<DeviceSample> devices;  // asked for with --device
   std::vector<Pose> presses;          // x y z only; one per trigger press taken this frame
 };

@@ -3,31 +3,75 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
+#include <system_error>
+
+// Built twice: with HALVEX_MONITOR_BUILD_TREE for the monitor in the build
+// tree, which names the build tree's files, and without it for the installed
+// monitor, which names only paths relative to its own directory.
 
 namespace monitor {
 namespace {
 
-std::string executableDirectory() {
+#ifndef HALVEX_MONITOR_BUILD_TREE
+// PREFIX/<libdir> of the installed tree this monitor sits in, from the
+// running executable's path with symbolic links resolved; empty if the kernel
+// does not say.
+std::string installedLibraryDirectory() {
   char path[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
   if (length <= 0) return {};
   const std::string executable(path, static_cast<size_t>(length));
   const size_t slash = executable.rfind('/');
-  return slash == std::string::npos ? std::string() : executable.substr(0, slash);
+  if (slash == std::string::npos) return {};
+  const std::filesystem::path directory =
+      executable.substr(0, slash) + "/" HALVEX_MONITOR_LIBDIR_FROM_BINDIR;
+  return directory.lexically_normal().string();
 }
+#endif
 
 }  // namespace
 
 std::vector<std::string> defaultLibraryCandidates() {
-  std::vector<std::string> candidates{HALVEX_MONITOR_BUILD_LIBRARY};
-  const std::string directory = executableDirectory();
-  if (!directory.empty()) {
-    candidates.push_back(directory + "/" HALVEX_MONITOR_LIBDIR_FROM_BINDIR
-                                     "/" HALVEX_MONITOR_LIBRARY_NAME);
+  std::vector<std::string> candidates;
+#ifdef HALVEX_MONITOR_BUILD_TREE
+  candidates.emplace_back(HALVEX_MONITOR_BUILD_LIBRARY);
+#else
+  const std::string libraryDirectory = installedLibraryDirectory();
+  if (!libraryDirectory.empty()) {
+    candidates.push_back(libraryDirectory + "/" HALVEX_MONITOR_LIBRARY_NAME);
   }
-  candidates.emplace_back(HALVEX_MONITOR_INSTALL_LIBDIR "/" HALVEX_MONITOR_LIBRARY_NAME);
+#endif
   candidates.emplace_back(HALVEX_MONITOR_LIBRARY_NAME);
   return candidates;
+}
+
+std::string simulatedRuntimeDirectory(std::string &error) {
+#if !HALVEX_MONITOR_HAS_SIMULATOR
+  error = "this monitor was built without the simulated runtime; use --runtime system";
+  return {};
+#else
+#ifdef HALVEX_MONITOR_BUILD_TREE
+  const std::string directory = HALVEX_MONITOR_SIMVR_RUNTIME_DIR;
+  const char *hint = "build the target simvr_vrclient";
+#else
+  const std::string libraryDirectory = installedLibraryDirectory();
+  if (libraryDirectory.empty()) {
+    error = "cannot find the simulated runtime: /proc/self/exe does not say where this monitor is";
+    return {};
+  }
+  const std::string directory = libraryDirectory + "/" HALVEX_MONITOR_SIMVR_RUNTIME_FROM_LIBDIR;
+  const char *hint = "install Halvex with its simulated runtime, or use --runtime system";
+#endif
+  // Where the loader finds the runtime module inside a runtime directory.
+  const std::string module = directory + "/bin/linux64/vrclient.so";
+  std::error_code status;
+  if (!std::filesystem::is_regular_file(module, status)) {
+    error = "the simulated runtime is missing: no " + module + " (" + hint + ")";
+    return {};
+  }
+  return directory;
+#endif
 }
 
 }  // namespace monitor

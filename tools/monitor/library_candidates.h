@@ -1,4 +1,6 @@
-// Where the monitor looks for libHalvex when no --library is given.
+// Where the monitor looks for libHalvex and for the simulated runtime. The
+// monitor built in the tree looks in the build tree; the installed one only
+// relative to its own file, so an installed tree works wherever it is put.
 #ifndef HALVEX_MONITOR_LIBRARY_CANDIDATES_H
 #define HALVEX_MONITOR_LIBRARY_CANDIDATES_H
 
@@ -7,9 +9,16 @@
 
 namespace monitor {
 
-// In order: the one built with it, the one installed beside it, the installed
-// libdir, then the soname through the dynamic loader's search path.
+// The libHalvex files to try when no --library is given, in order: in the
+// build tree the one built with the monitor; installed, the one in the libdir
+// beside the monitor's bindir; then the soname through the loader's search
+// path.
 std::vector<std::string> defaultLibraryCandidates();
+
+// The simulated runtime's directory (holding bin/linux64/vrclient.so) that
+// belongs with this monitor. Empty, with a message in `error`, when there is
+// none: built without it, or a missing module (with what to do about it).
+std::string simulatedRuntimeDirectory(std::string &error);
 
 }  // namespace monitor
 

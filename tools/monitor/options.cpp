@@ -1,8 +1,8 @@
 #include "options.h"
 
-#include <cerrno>
+#include <number_text/number_text.h>
+
 #include <cmath>
-#include <cstdlib>
 
 namespace monitor {
 namespace {
@@ -10,21 +10,12 @@ namespace {
 constexpr double kMaxRate = 1000.0;
 
 bool parseUnsigned(const std::string &text, uint64_t &value) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-  errno = 0;
-  char *end = nullptr;
-  const unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return false;
-  value = parsed;
-  return true;
+  return number_text::parseUnsigned(text, value);
 }
 
 bool parseRate(const std::string &text, double &value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char *end = nullptr;
-  const double parsed = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(parsed)) return false;
+  double parsed = 0.0;
+  if (!number_text::parseDecimal(text, parsed) || !std::isfinite(parsed)) return false;
   if (!(parsed > 0.0) || parsed > kMaxRate) return false;
   value = parsed;
   return true;
@@ -55,11 +46,13 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
     if (equals != std::string::npos) argument.value = word.substr(equals + 1);
 
     const std::string &name = argument.name;
-    const bool isFlag = name == "--help" || name == "--plain";
+    const bool isFlag = name == "--help" || name == "--plain" || name == "--json";
     if (isFlag) {
       if (argument.value) return fail(name + " takes no value");
       if (name == "--help") options.help = true;
       if (name == "--plain") options.plain = true;
+      if (name == "--json") options.json = true;
+      if (options.plain && options.json) return fail("--plain and --json exclude each other");
       continue;
     }
     const bool known = name == "--library" || name == "--runtime" || name == "--scene" ||
@@ -137,10 +130,13 @@ const char *usage() {
          "                              at /frames. No password: anyone who can reach the\n"
          "                              address sees the tracking data\n"
          "  --plain                     plain lines even on a terminal\n"
+         "  --json                      one JSON object per frame, one per line, instead of the\n"
+         "                              table or the plain lines\n"
          "  --help                      show this text\n"
          "\n"
          "On a terminal the table is redrawn in place; otherwise each frame prints plain lines:\n"
          "  connect library=PATH runtime=simulated status=VRInitError_None code=0 connected=yes\n"
+         "          [web=http://127.0.0.1:PORT/]\n"
          "  frame N time=SECONDS connected=yes left=INDEX|none right=INDEX|none trackers=COUNT "
          "highest=INDEX\n"
          "  controller N hand=left|right index=I x= y= z= qw= qx= qy= qz=\n"
@@ -148,8 +144,8 @@ const char *usage() {
          "  device N index=I x= y= z= qw= qx= qy= qz=\n"
          "  press N time=SECONDS x= y= z=\n"
          "\n"
-         "Exit status: 0 done, 1 setup failed (CSV file, simulated runtime), 2 bad options,\n"
-         "3 libHalvex missing or lacking an export, 4 connection refused.\n";
+         "Exit status: 0 done, 1 setup failed (CSV file, simulated runtime, web address), 2 bad\n"
+         "options, 3 libHalvex missing or lacking an export, 4 connection refused.\n";
 }
 
 }  // namespace monitor

@@ -23,6 +23,7 @@ struct Options {
   std::vector<uint32_t> devices;  // shown besides controllers and trackers
   std::optional<WebAddress> web;  // --web: serve the live room view there
   bool plain = false;
+  bool json = false;  // one JSON object per frame instead of the table or plain lines
   bool help = false;
 };
 

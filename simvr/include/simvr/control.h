@@ -18,6 +18,8 @@
 namespace simvr {
 
 constexpr uint32_t kSlotCount = vr::k_unMaxTrackedDeviceCount;
+// The event queue holds at most this many events waiting to be polled.
+constexpr size_t kMaxPendingEvents = 1024;
 
 // One device slot as the runtime reports it.
 struct Slot {
@@ -27,12 +29,15 @@ struct Slot {
   bool connected = false;
 };
 
-// The four system-interface methods a client may call; any other slot aborts.
+// The system-interface methods the runtime serves: the first four to any
+// client, the last two only outside strict mode; any other slot aborts.
 enum class Method {
   GetDeviceToAbsoluteTrackingPose,
   GetTrackedDeviceIndexForControllerRole,
   GetTrackedDeviceClass,
   PollNextEventWithPose,
+  IsTrackedDeviceConnected,
+  GetStringTrackedDeviceProperty,
 };
 
 // One call on a system interface, with the arguments that matter for it.
@@ -43,8 +48,10 @@ struct Call {
   float predictedSeconds;  // pose calls
   uint32_t count;          // pose calls: number of records asked for
   uint32_t eventSize;      // poll calls: the event size the client passed
-  uint32_t deviceIndex;    // class calls
+  uint32_t deviceIndex;    // class, connected and property calls
   int32_t role;            // role calls
+  int32_t property;        // property calls
+  uint32_t bufferSize;     // property calls
 };
 
 // One IVRClientCore::Init as the runtime saw it.
@@ -70,16 +77,25 @@ Slot deviceSlot(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &po
 
 // --- Scripting ---------------------------------------------------------------
 
-// Back to an empty room: no devices, no role held, no events, connections
-// accepted with "IVRSystem_017" offered, logs and counters cleared, every
-// connection forgotten. Also puts the runtime under script control: from now
-// on no scene is loaded at connection time.
+// Back to an empty room: no devices, no role held, no events, no animator,
+// connections accepted with "IVRSystem_017" offered, logs cleared and off,
+// counters cleared, every connection forgotten. Also puts the runtime under script control: from
+// now on no scene is loaded at connection time.
 void reset();
 
 // Gives up script control: from now on every connection loads its scene (the
 // file named by HALVEX_SIM_SCENE, or the built-in default scene), as in a
 // process that never called reset(). For tests of the scene loader.
 void releaseScriptControl();
+
+// Strict mode: any system-interface slot but the four a tracking client uses
+// (11, 18, 20, 30) stops the process with a message naming the slot, so a
+// test proves that the library calls nothing else. Off by default, where
+// slots 21 (IsTrackedDeviceConnected) and 27 (GetStringTrackedDeviceProperty)
+// are served for tools. reset() leaves the mode as it is. A process that does
+// not script the runtime turns it on with HALVEX_SIM_STRICT=1 in the
+// environment when it connects.
+void setStrictMode(bool strict);
 
 // What the next IVRClientCore::Init returns; none (0) accepts the connection.
 void setInitError(vr::EVRInitError error);
@@ -92,32 +108,40 @@ void setPose(uint32_t index, const vr::HmdMatrix34_t &pose);
 void setPoseValid(uint32_t index, bool valid);
 void setDeviceClass(uint32_t index, vr::ETrackedDeviceClass deviceClass);
 
+// The serial number a device reports (Prop_SerialNumber_String); empty gives
+// back the default one, "SIMVR-" and the two-digit index. A scene sets every
+// slot's from the devices' labels when a connection starts.
+void setSerialNumber(uint32_t index, const std::string &serial);
+
 // The device index answered for a role; k_unTrackedDeviceIndexInvalid when
 // no device holds it.
 void setRole(vr::ETrackedControllerRole role, vr::TrackedDeviceIndex_t index);
 
-// Queues an event and the pose delivered with it; one poll takes one.
-void pushEvent(const vr::VREvent_t &event, const vr::TrackedDevicePose_t &pose);
+// Queues an event and the pose delivered with it; one poll takes one. False,
+// and nothing queued, when kMaxPendingEvents wait already.
+bool pushEvent(const vr::VREvent_t &event, const vr::TrackedDevicePose_t &pose);
 size_t pendingEvents();
 void clearEvents();
 
 // Called before every system-interface call with the seconds since the
 // serving connection began; a scene uses it to move its devices and to queue
 // the events that are due. It runs under the state's lock and may call any
-// function here. An empty function removes it.
+// function here, reset() and setAnimator() included: the call that runs it
+// keeps it alive until it returns. An empty function removes it.
 using Animator = std::function<void(double secondsSinceConnect)>;
 void setAnimator(Animator animator);
 
 // --- Observation -------------------------------------------------------------
 
+// The log of calls and of connection attempts. Off until switched on, and
+// off again after reset(): a runtime serving a host for hours keeps nothing
+// per call. Tests that read the log switch it on.
+void setCallLogging(bool enabled);
 std::vector<Call> calls();
 void clearCalls();
-// Off for long runs (benchmarks, soaks), where an ever-growing log would be
-// the only thing that grows.
-void setCallLogging(bool enabled);
+std::vector<InitRecord> inits();
 
 Counters counters();
-std::vector<InitRecord> inits();
 
 // Id of the connection that serves requests now (1 for the first successful
 // Init, 2 for the next, ...); 0 when none does.

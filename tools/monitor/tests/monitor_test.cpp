@@ -1,16 +1,11 @@
 // halvex-monitor as a user runs it: a separate process, its output read back.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -19,123 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "monitor_process.h"
+
 namespace {
 
+using namespace monitor_test;
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status;  // exit status, or 128 + signal
-  std::string out;
-  std::string err;
-};
-
-using Environment = std::vector<std::pair<std::string, std::string>>;
-
-std::string readFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> lines(const std::string &text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) result.push_back(line);
-  return result;
-}
-
-int exitStatus(int waitStatus) {
-  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
-  return -1;
-}
-
-// In the child: the environment a test asks for, on top of one that keeps
-// scenes and the user's runtime out of it.
-[[noreturn]] void execMonitor(const std::vector<std::string> &args, const Environment &env) {
-  unsetenv("HALVEX_SIM_SCENE");
-  for (const auto &[name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-  std::vector<char *> argv{const_cast<char *>(MONITOR_PATH)};
-  for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
-  argv.push_back(nullptr);
-  execv(MONITOR_PATH, argv.data());
-  _exit(127);
-}
-
-class MonitorTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char scratch[] = "/tmp/halvex-monitor-test-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    scratch_ = scratch;
-    fs::create_directories(scratch_ / "tmp");
-    fs::create_directories(scratch_ / "config");
-    fs::create_directories(scratch_ / "log");
-  }
-
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(scratch_, ignored);
-  }
-
-  // The monitor's scratch directories go under the test's own, to be seen there.
-  Environment baseEnvironment() const {
-    return {{"TMPDIR", (scratch_ / "tmp").string()},
-            {"XDG_CONFIG_HOME", (scratch_ / "config").string()}};
-  }
-
-  // Starts the monitor with stdin from /dev/null and stdout, stderr to files.
-  pid_t start(const std::vector<std::string> &args, const Environment &extra) {
-    Environment env = baseEnvironment();
-    env.insert(env.end(), extra.begin(), extra.end());
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int in = open("/dev/null", O_RDONLY);
-      const int out = open((scratch_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = open((scratch_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0 || err < 0) _exit(126);
-      dup2(in, STDIN_FILENO);
-      dup2(out, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      execMonitor(args, env);
-    }
-    return pid;
-  }
-
-  Outcome finish(pid_t pid) {
-    int waitStatus = 0;
-    waitpid(pid, &waitStatus, 0);
-    return Outcome{exitStatus(waitStatus), readFile(scratch_ / "stdout"),
-                   readFile(scratch_ / "stderr")};
-  }
-
-  Outcome run(const std::vector<std::string> &args, const Environment &extra = {}) {
-    return finish(start(args, extra));
-  }
-
-  // Runs the monitor on a pseudo-terminal, as from an interactive shell.
-  Outcome runOnTerminal(const std::vector<std::string> &args) {
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) execMonitor(args, baseEnvironment());
-    std::string out;
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = read(master, buffer, sizeof(buffer));
-      if (n <= 0) break;  // EIO once the child has closed the terminal
-      out.append(buffer, static_cast<size_t>(n));
-    }
-    close(master);
-    int waitStatus = 0;
-    waitpid(pid, &waitStatus, 0);
-    return Outcome{exitStatus(waitStatus), out, ""};
-  }
-
-  bool scratchOfMonitorLeft() const { return !fs::is_empty(scratch_ / "tmp"); }
-
-  fs::path scratch_;
-};
 
 enum class Value { Any, Unsigned, Signed, Decimal, Number, YesNo, Index, Runtime, Hand };
 
@@ -322,13 +206,29 @@ TEST_F(MonitorTest, AnswersNoRuntimeGivesAreShownWithoutACrash) {
   EXPECT_EQ(rows.size(), 1u + 2 * 2);  // devices 5 and 63, two frames
 }
 
+TEST_F(MonitorTest, AnIndexZeroInTheTrackerListIsNeverShownOrRecordedAsATracker) {
+  const fs::path csv = scratch_ / "wild.csv";
+  const Outcome result =
+      run({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100", "--csv", csv.string()},
+          {{"HALVEX_STUB_TRACKER_ZERO_AT", "0"}});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(parsePlain(result.out).at("tracker"), 2 * 63);
+  for (const std::string &line : lines(result.out)) {
+    EXPECT_NE(field(line, "index"), "0") << line;
+  }
+  for (const std::string &row : lines(readFile(csv))) {
+    EXPECT_EQ(row.find("device 0 "), std::string::npos) << row;
+    EXPECT_NE(row.substr(row.find(',') + 1, 2), "0,") << row;
+  }
+}
+
 TEST_F(MonitorTest, TerminalGetsATableRedrawnInPlace) {
   const Outcome result =
       runOnTerminal({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100"});
   ASSERT_EQ(result.status, 0) << result.out;
   for (const char *part : {"\x1b[H", "\x1b[J", "connection  VRInitError_None (0)", "left none",
                            "right 4000000000", "generic trackers 4294967295", "highest 4294967295",
-                           "nan", "1.00e+300", "-inf", "trigger presses 32"}) {
+                           "nan", "1.0e+300", "-inf", "trigger presses 32"}) {
     EXPECT_NE(result.out.find(part), std::string::npos) << "no \"" << part << "\" in the table";
   }
   EXPECT_EQ(result.out.find("connect library="), std::string::npos);
@@ -364,11 +264,35 @@ TEST_F(MonitorTest, CsvRecordsTheShownDevicesEveryFrame) {
   EXPECT_EQ(headsetRows, 3);
 }
 
+TEST_F(MonitorTest, CommaDecimalLocaleChangesNoNumberShownOrRecorded) {
+  const Environment comma{{"LC_ALL", "de_DE.UTF-8"}};
+  const fs::path csv = scratch_ / "session.csv";
+  const Outcome recorded = run({"--scene", SCENES_DIR "/replay.json", "--frames", "4", "--rate",
+                                "50", "--device", "0", "--csv", csv.string()},
+                               comma);
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  EXPECT_EQ(parsePlain(recorded.out)["frame"], 4);  // every number as in the C locale
+  EXPECT_NE(recorded.out.find("device 1 index=0 x=0 y=1.70000005 z=0 qw=1 "), std::string::npos)
+      << recorded.out;
+  const std::string rows = readFile(csv);
+  EXPECT_NE(rows.find(",0,0,1.70000005,0,1,0,0,0\n"), std::string::npos) << rows;
+
+  // The recording replays in the simulated runtime, under the same locale.
+  const fs::path scene = scratch_ / "again.json";
+  std::ofstream(scene) << R"({"devices": [{"index": 0, "class": "hmd",
+      "motion": {"type": "keyframes", "file": "session.csv", "device": 0}}]})";
+  const Outcome replayed =
+      run({"--scene", scene.string(), "--frames", "1", "--device", "0"}, comma);
+  ASSERT_EQ(replayed.status, 0) << replayed.err;
+  EXPECT_NE(replayed.out.find("device 1 index=0 x=0 y=1.70000005 z=0 "), std::string::npos)
+      << replayed.out;
+}
+
 TEST_F(MonitorTest, HelpNamesEveryOption) {
   const Outcome result = run({"--help"});
   EXPECT_EQ(result.status, 0);
   for (const char *option : {"--runtime", "--scene", "--library", "--rate", "--frames", "--csv",
-                             "--device", "--plain", "--help"}) {
+                             "--device", "--plain", "--json", "--help"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 }
@@ -396,6 +320,7 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
       {{"--device", "64"}, 2, "--device: '64'"},
       {{"--csv", ""}, 2, "--csv needs a file name"},
       {{"--help=yes"}, 2, "--help takes no value"},
+      {{"--plain", "--json"}, 2, "--plain and --json exclude each other"},
       {{"--library", missing, "--frames", "1"}, 3, "cannot load libHalvex " + missing},
       {{"--library", STUB_LACKING_POSE_PATH, "--frames", "1"},
        3,

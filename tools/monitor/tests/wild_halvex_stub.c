@@ -1,7 +1,8 @@
 /* A stand-in for libHalvex whose answers no runtime should give: not-a-number,
  * infinities, huge values, indices far beyond the device table, a press on
  * every call. HALVEX_STUB_INIT_ERROR in the environment sets what
- * InitOpenVRConnection answers. Built a second time without
+ * InitOpenVRConnection answers; HALVEX_STUB_TRACKER_ZERO_AT=N makes tracker N's
+ * index 0. Built a second time without
  * GetTrackedObjectPose (HALVEX_STUB_LACKS_POSE). */
 #include <halvex.h>
 
@@ -61,6 +62,9 @@ uint32_t GetRightControllerIndex(void) { return 4000000000u; }
 uint32_t GetNumberOfGenericTrackers(void) { return 0xFFFFFFFFu; }
 
 uint32_t GetGenericTrackerIndex(int32_t n) {
+  /* As a library answers when its list shrank since the count was taken. */
+  const char *zero = getenv("HALVEX_STUB_TRACKER_ZERO_AT");
+  if (zero != NULL && n == (int32_t)atoi(zero)) return 0;
   if (n == 0) return 5;
   if (n == 1) return 0xFFFFFFFFu;
   return (uint32_t)n * 1000003u;

@@ -1,0 +1,49 @@
+// A host that switched its locale to one with a decimal comma still gets the
+// shipped scenes, their keyframe recordings included, read exactly.
+#include "support/comma_decimal_locale.h"
+#include "support/simulated_runtime_test.h"
+
+#include <string>
+
+namespace halvex_test {
+namespace {
+
+class SceneLocaleTest : public SimulatedRuntimeTest {
+ protected:
+  void SetUp() override {
+    SimulatedRuntimeTest::SetUp();
+    simvr::releaseScriptControl();
+  }
+};
+
+TEST_F(SceneLocaleTest, ShippedScenesConnectUnderACommaDecimalLocale) {
+  const CommaDecimalLocale locale;
+  ASSERT_EQ(locale.problem(), "");
+  struct Case {
+    const char *scene;  // empty: the built-in default
+    int32_t device;
+    double x, y, z;  // where it is at connection, from the scene or its recording
+  };
+  const Case cases[] = {
+      {"", 1, -2.2, 2.5, -2.2},
+      {"minimal.json", 3, 0.25, 1.0, -0.5},
+      {"replay.json", 2, 0.8, 1.1, 0.0},
+      {"replay.json", 3, 0.3, 0.9, -0.4},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string("scene ") + (*c.scene != '\0' ? c.scene : "(built in)"));
+    setEnvironment("HALVEX_SIM_SCENE", *c.scene != '\0' ? exampleScene(c.scene) : "");
+    testing::internal::CaptureStderr();
+    const int32_t result = halvex().InitOpenVRConnection();
+    const std::string messages = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(result, vr::VRInitError_None) << messages;
+    // Recordings move from their first row within the first tenth of a second.
+    EXPECT_NEAR(halvex().GetTrackedObjectXPosition(c.device), c.x, 1e-3);
+    EXPECT_NEAR(halvex().GetTrackedObjectYPosition(c.device), c.y, 1e-3);
+    EXPECT_NEAR(halvex().GetTrackedObjectZPosition(c.device), c.z, 1e-3);
+    reloadLibrary();
+  }
+}
+
+}  // namespace
+}  // namespace halvex_test

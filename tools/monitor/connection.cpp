@@ -1,0 +1,30 @@
+#include "connection.h"
+
+#include "init_error_names.h"
+
+namespace monitor {
+
+Session connect(const hostkit::BoundHalvex &library, const Options &options) {
+  Session session{library.path, options.runtime == Runtime::Simulated ? "simulated" : "system",
+                  options.rate, 0, false};
+  session.status = library.api.InitOpenVRConnection();
+  session.connected = library.api.IsOpenVRConnected();
+  return session;
+}
+
+bool accepted(const Session &session) { return session.status == 0 && session.connected; }
+
+std::string refusalMessage(const Session &session, const Options &options) {
+  const std::string code = std::to_string(session.status);
+  const std::string name = initErrorName(session.status);
+  std::string message =
+      "connection refused: " +
+      (name == code ? "error " + code + ", a value without a name here" : name + " (" + code + ")");
+  if (session.status == 0) message = "connection reported success, yet IsOpenVRConnected is false";
+  if (options.runtime == Runtime::System) {
+    message += "\nIs SteamVR installed, and running with a headset connected?";
+  }
+  return message;
+}
+
+}  // namespace monitor

@@ -1,0 +1,11 @@
+// The monitor's exit statuses, one list for the program and its usage text.
+#ifndef HALVEX_MONITOR_EXIT_CODES_H
+#define HALVEX_MONITOR_EXIT_CODES_H
+
+namespace monitor {
+
+enum ExitCode { kDone = 0, kSetupFailed = 1, kBadOptions = 2, kBadLibrary = 3, kRefused = 4 };
+
+}  // namespace monitor
+
+#endif  // HALVEX_MONITOR_EXIT_CODES_H

@@ -1,0 +1,27 @@
+// A top-down picture of the room: the x-z plane, x to the right and z down,
+// each device drawn where it is.
+#ifndef HALVEX_MONITOR_ROOM_PICTURE_H
+#define HALVEX_MONITOR_ROOM_PICTURE_H
+
+#include <string>
+#include <vector>
+
+namespace monitor {
+
+struct RoomMark {
+  double x;
+  double z;
+  std::string label;  // drawn with its first character at the position
+};
+
+// `columns` x `rows` lines of text (the first is the title). The scale is the
+// same both ways (a character is about twice as tall as wide) and fits every
+// mark with finite coordinates; the grid has a line every whole metre, or
+// every 10 or 100 m for a room too large for that, as the title says. Marks
+// are drawn in order, so a later one covers an earlier one.
+std::vector<std::string> roomPicture(const std::vector<RoomMark> &marks, size_t columns,
+                                     size_t rows);
+
+}  // namespace monitor
+
+#endif  // HALVEX_MONITOR_ROOM_PICTURE_H

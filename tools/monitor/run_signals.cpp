@@ -1,0 +1,129 @@
+#include "run_signals.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace monitor {
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_suspend = 0;
+volatile sig_atomic_t g_continued = 0;
+volatile sig_atomic_t g_resize = 0;
+
+// A handler writes a byte here, so a wait in progress wakes at once (a signal
+// arriving just before the wait starts is not lost).
+int g_wake[2] = {-1, -1};
+
+void wake() {
+  const int saved = errno;
+  if (g_wake[1] >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t ignored = write(g_wake[1], &byte, 1);
+  }
+  errno = saved;
+}
+
+void onStop(int) {
+  g_stop = 1;
+  wake();
+}
+
+void onSuspend(int) {
+  g_suspend = 1;
+  wake();
+}
+
+void onContinue(int) {
+  g_continued = 1;
+  wake();
+}
+
+void onResize(int) {
+  g_resize = 1;
+  wake();
+}
+
+void handle(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
+bool take(volatile sig_atomic_t &flag) {
+  if (flag == 0) return false;
+  flag = 0;
+  return true;
+}
+
+void drainWake() {
+  char bytes[64];
+  while (read(g_wake[0], bytes, sizeof(bytes)) > 0) {
+  }
+}
+
+}  // namespace
+
+void watchStopSignals() {
+  if (g_wake[0] < 0 && pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+    g_wake[0] = g_wake[1] = -1;  // then waits simply run to their deadline
+  }
+  handle(SIGINT, onStop);
+  handle(SIGTERM, onStop);
+  handle(SIGHUP, onStop);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+bool stopRequested() { return g_stop != 0; }
+
+void watchTerminalSignals(bool on) {
+  if (on) {
+    handle(SIGTSTP, onSuspend);
+    handle(SIGCONT, onContinue);
+    handle(SIGWINCH, onResize);
+  } else {
+    signal(SIGTSTP, SIG_DFL);
+    signal(SIGCONT, SIG_DFL);
+    signal(SIGWINCH, SIG_DFL);
+  }
+}
+
+bool takeSuspendRequest() { return take(g_suspend); }
+bool takeContinued() { return take(g_continued); }
+bool takeResize() { return take(g_resize); }
+
+bool waitUntil(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    if (g_stop != 0) return true;
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return false;
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec timeout{static_cast<time_t>(nanoseconds / 1000000000),
+                           static_cast<long>(nanoseconds % 1000000000)};
+    if (g_wake[0] < 0) {
+      if (nanosleep(&timeout, nullptr) != 0 && errno == EINTR) return true;
+      continue;
+    }
+    // A byte written before the wait began is still there: no signal is missed.
+    pollfd wakeup{g_wake[0], POLLIN, 0};
+    if (ppoll(&wakeup, 1, &timeout, nullptr) > 0) {
+      drainWake();
+      return true;
+    }
+  }
+}
+
+void stopUntilContinued() {
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  // Here once continued; SIGCONT's handler has noted it.
+  handle(SIGTSTP, onSuspend);
+}
+
+}  // namespace monitor

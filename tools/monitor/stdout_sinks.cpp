@@ -1,0 +1,120 @@
+#include "stdout_sinks.h"
+
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include "frame_json.h"
+#include "frame_rendering.h"
+#include "run_signals.h"
+#include "standard_output.h"
+#include "table_view.h"
+#include "terminal.h"
+
+namespace monitor {
+namespace {
+
+// The session as shown: with the web view's address.
+Session withWeb(Session session, const std::string &web) {
+  session.web = web;
+  return session;
+}
+
+class PlainSink : public FrameSink {
+ public:
+  explicit PlainSink(std::string web) : web_(std::move(web)) {}
+  bool connected(const Session &session, std::string &error) override {
+    return writeStandardOutput(connectLine(withWeb(session, web_)), error);
+  }
+  bool frame(const Frame &frame, std::string &error) override {
+    return writeStandardOutput(plainFrame(frame), error);
+  }
+
+ private:
+  std::string web_;
+};
+
+// One JSON object per frame and line, nothing else: no connect line. The web
+// view's address goes to standard error instead.
+class JsonSink : public FrameSink {
+ public:
+  explicit JsonSink(std::string web) : web_(std::move(web)) {}
+  bool open(std::string &) override {
+    if (!web_.empty()) std::fprintf(stderr, "halvex-monitor: web view at %s\n", web_.c_str());
+    return true;
+  }
+  bool frame(const Frame &frame, std::string &error) override {
+    return writeStandardOutput(frameJsonLine(frame) + "\n", error);
+  }
+
+ private:
+  std::string web_;
+};
+
+// The table, full screen. Each frame is one write: the screen whole.
+class TableSink : public FrameSink {
+ public:
+  explicit TableSink(std::string web) : web_(std::move(web)) {}
+  bool connected(const Session &session, std::string &) override {
+    view_.emplace(withWeb(session, web_));
+    return true;
+  }
+
+  bool frame(const Frame &frame, std::string &error) override {
+    if (!screen_.entered()) watchTerminalSignals(true);
+    view_->take(frame);
+    last_ = frame;
+    return draw(error);
+  }
+
+  bool refresh(std::string &error) override {
+    if (!last_) return true;
+    bool redraw = takeResize();
+    if (takeSuspendRequest()) {
+      std::string ignored;  // a terminal that is gone does not keep the process from stopping
+      writeStandardOutput(screen_.leave(), ignored);
+      stopUntilContinued();
+      redraw = true;
+    }
+    // Continued, after Ctrl-Z or a stop from elsewhere: the shell has had the terminal.
+    if (takeContinued()) {
+      std::string ignored;
+      writeStandardOutput(screen_.leave(), ignored);
+      redraw = true;
+    }
+    return !redraw || draw(error);
+  }
+
+  bool finish(std::string &error) override {
+    watchTerminalSignals(false);
+    if (!screen_.entered()) return true;
+    std::string failure;
+    writeStandardOutput(screen_.leave(), failure);
+    // After SIGHUP the terminal is gone, and nothing is left to restore.
+    if (failure.empty() || stopRequested()) return true;
+    error = failure;
+    return false;
+  }
+
+ private:
+  bool draw(std::string &error) {
+    std::string text = screen_.entered() ? std::string() : screen_.enter();
+    text += view_->render(*last_, terminalSize());
+    return writeStandardOutput(text, error);
+  }
+
+  std::string web_;
+  std::optional<TableView> view_;
+  std::optional<Frame> last_;
+  FullScreen screen_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSink> standardOutputSink(const Options &options, const std::string &web) {
+  if (options.json) return std::make_unique<JsonSink>(web);
+  if (!options.plain && standardOutputIsTerminal()) return std::make_unique<TableSink>(web);
+  return std::make_unique<PlainSink>(web);
+}
+
+}  // namespace monitor

@@ -1,0 +1,21 @@
+// The outputs on standard output: the table on a terminal, plain lines elsewhere,
+// or JSON lines with --json.
+#ifndef HALVEX_MONITOR_STDOUT_SINKS_H
+#define HALVEX_MONITOR_STDOUT_SINKS_H
+
+#include <memory>
+#include <string>
+
+#include "frame_sink.h"
+#include "options.h"
+
+namespace monitor {
+
+// The one sink that writes standard output, as the options and the terminal
+// decide. `web` is the web view's address, shown with the connection; empty
+// without one.
+std::unique_ptr<FrameSink> standardOutputSink(const Options &options, const std::string &web);
+
+}  // namespace monitor
+
+#endif  // HALVEX_MONITOR_STDOUT_SINKS_H

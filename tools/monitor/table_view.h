@@ -1,0 +1,44 @@
+// The terminal view: the whole screen for a frame, fitted to the window.
+#ifndef HALVEX_MONITOR_TABLE_VIEW_H
+#define HALVEX_MONITOR_TABLE_VIEW_H
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "frame_sampler.h"
+#include "session.h"
+#include "terminal.h"
+
+namespace monitor {
+
+// Keeps the last few trigger presses between frames.
+class TableView {
+ public:
+  explicit TableView(Session session) : session_(std::move(session)) {}
+
+  // Takes the frame's presses into the list shown.
+  void take(const Frame &frame);
+
+  // The screen's text, to be written with the cursor anywhere: it starts at
+  // the top left and clears what it does not cover. No line is wider than
+  // the window and there are never more lines than its rows, so nothing
+  // wraps and nothing scrolls; what does not fit shows as "… N more".
+  std::string render(const Frame &frame, TerminalSize size) const;
+
+ private:
+  struct Press {
+    double time;
+    Pose position;
+  };
+  static constexpr size_t kPressesShown = 5;
+
+  Session session_;
+  std::deque<Press> recent_;
+  uint64_t pressCount_ = 0;
+};
+
+}  // namespace monitor
+
+#endif  // HALVEX_MONITOR_TABLE_VIEW_H

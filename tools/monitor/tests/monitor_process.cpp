@@ -1,0 +1,264 @@
+#include "monitor_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace monitor_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void say(const char *text) {
+  for (size_t left = std::char_traits<char>::length(text); left > 0;) {
+    const ssize_t n = write(STDOUT_FILENO, text, left);
+    if (n <= 0) return;
+    text += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+// In the terminal's session leader: the monitor as a foreground job, stopped
+// and continued as an interactive shell does.
+[[noreturn]] void jobControlShell(const std::vector<std::string> &args, const Environment &env) {
+  signal(SIGTTOU, SIG_IGN);
+  const pid_t monitor = fork();
+  if (monitor == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    execMonitor(args, env);
+  }
+  setpgid(monitor, monitor);
+  tcsetpgrp(STDIN_FILENO, monitor);
+  for (;;) {
+    int waitStatus = 0;
+    if (waitpid(monitor, &waitStatus, WUNTRACED) < 0) _exit(125);
+    if (!WIFSTOPPED(waitStatus)) _exit(exitStatus(waitStatus));
+    tcsetpgrp(STDIN_FILENO, getpgrp());
+    say("\n[stopped]\n");
+    usleep(300 * 1000);
+    tcsetpgrp(STDIN_FILENO, monitor);
+    kill(-monitor, SIGCONT);
+    say("\n[continued]\n");
+  }
+}
+
+}  // namespace
+
+std::string readFile(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
+int exitStatus(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  return -1;
+}
+
+[[noreturn]] void execMonitor(const std::vector<std::string> &args, const Environment &env) {
+  unsetenv("HALVEX_SIM_SCENE");
+  for (const auto &[name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+  std::vector<char *> argv{const_cast<char *>(MONITOR_PATH)};
+  for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(MONITOR_PATH, argv.data());
+  _exit(127);
+}
+
+void MonitorTest::SetUp() {
+  char scratch[] = "/tmp/halvex-monitor-test-XXXXXX";
+  ASSERT_NE(mkdtemp(scratch), nullptr);
+  scratch_ = scratch;
+  fs::create_directories(scratch_ / "tmp");
+  fs::create_directories(scratch_ / "config");
+  fs::create_directories(scratch_ / "log");
+}
+
+void MonitorTest::TearDown() {
+  std::error_code ignored;
+  fs::remove_all(scratch_, ignored);
+}
+
+Environment MonitorTest::baseEnvironment() const {
+  return {{"TMPDIR", (scratch_ / "tmp").string()},
+          {"XDG_CONFIG_HOME", (scratch_ / "config").string()}};
+}
+
+pid_t MonitorTest::start(const std::vector<std::string> &args, const Environment &extra) {
+  Environment env = baseEnvironment();
+  env.insert(env.end(), extra.begin(), extra.end());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open((scratch_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open((scratch_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    execMonitor(args, env);
+  }
+  return pid;
+}
+
+Outcome MonitorTest::finish(pid_t pid) {
+  int waitStatus = 0;
+  waitpid(pid, &waitStatus, 0);
+  return Outcome{exitStatus(waitStatus), readFile(scratch_ / "stdout"),
+                 readFile(scratch_ / "stderr")};
+}
+
+Outcome MonitorTest::run(const std::vector<std::string> &args, const Environment &extra) {
+  return finish(start(args, extra));
+}
+
+Outcome MonitorTest::runOnTerminal(const std::vector<std::string> &args) {
+  TerminalSession terminal(args, baseEnvironment(), 80, 24);
+  const int status = terminal.finish();
+  return Outcome{status, terminal.output(), ""};
+}
+
+bool MonitorTest::scratchOfMonitorLeft() const { return !fs::is_empty(scratch_ / "tmp"); }
+
+TerminalSession::TerminalSession(const std::vector<std::string> &args, const Environment &env,
+                                 int columns, int rows) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  shell_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (shell_ == 0) jobControlShell(args, env);
+}
+
+TerminalSession::~TerminalSession() {
+  if (shell_ > 0) {
+    const pid_t job = tcgetpgrp(master_);
+    if (job > 0 && job != shell_) kill(-job, SIGKILL);
+    kill(shell_, SIGKILL);
+    waitpid(shell_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+bool TerminalSession::readSome(std::chrono::milliseconds timeout) {
+  pollfd ready{master_, POLLIN, 0};
+  if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return false;
+  char buffer[65536];
+  const ssize_t n = read(master_, buffer, sizeof(buffer));
+  if (n <= 0) return false;  // EIO once every process has closed the terminal
+  output_.append(buffer, static_cast<size_t>(n));
+  return true;
+}
+
+size_t TerminalSession::waitFor(const std::string &text, size_t from,
+                                std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const size_t at = output_.find(text, from);
+    if (at != std::string::npos) return at;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::string::npos;
+    readSome(std::min(left, std::chrono::milliseconds(100)));
+  }
+}
+
+void TerminalSession::type(const std::string &keys) {
+  [[maybe_unused]] const ssize_t n = write(master_, keys.data(), keys.size());
+}
+
+void TerminalSession::resize(int columns, int rows) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void TerminalSession::signalMonitor(int signal) {
+  const pid_t job = tcgetpgrp(master_);
+  if (job > 0 && job != shell_) kill(-job, signal);
+}
+
+int TerminalSession::finish() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    pollfd ready{master_, POLLIN, 0};
+    if (poll(&ready, 1, 100) > 0) {
+      char buffer[65536];
+      const ssize_t n = read(master_, buffer, sizeof(buffer));
+      if (n <= 0) break;
+      output_.append(buffer, static_cast<size_t>(n));
+    } else if (std::chrono::steady_clock::now() > deadline) {
+      break;
+    }
+  }
+  int waitStatus = 0;
+  waitpid(shell_, &waitStatus, 0);
+  shell_ = -1;
+  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+}
+
+std::vector<Screen> screensIn(const std::string &output, size_t from) {
+  std::vector<Screen> screens;
+  size_t searched = from;
+  for (;;) {
+    const size_t end = output.find("\x1b[J", searched);
+    if (end == std::string::npos) return screens;
+    const size_t start = output.rfind("\x1b[H", end);
+    if (start != std::string::npos && start >= searched) {
+      std::string text;
+      for (size_t i = start + 3; i < end; ++i) {
+        if (output[i] == '\r') continue;  // the terminal adds one before each line feed
+        if (output[i] != '\x1b') {
+          text += output[i];
+          continue;
+        }
+        // A control sequence: ESC [ parameters, then a final byte from '@' to '~'.
+        ++i;
+        if (i < end && output[i] == '[') {
+          while (i + 1 < end && !(output[i + 1] >= '@' && output[i + 1] <= '~')) ++i;
+          ++i;
+        }
+      }
+      Screen screen;
+      size_t at = 0;
+      for (;;) {
+        const size_t next = text.find('\n', at);
+        screen.rows.push_back(text.substr(at, next - at));
+        if (next == std::string::npos) break;
+        at = next + 1;
+      }
+      screens.push_back(std::move(screen));
+    }
+    searched = end + 3;
+  }
+}
+
+size_t columnsOf(const std::string &row) {
+  size_t columns = 0;
+  for (char byte : row) {
+    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) ++columns;
+  }
+  return columns;
+}
+
+}  // namespace monitor_test

@@ -1,0 +1,109 @@
+// Running halvex-monitor as a user does, for the tests: a separate process with
+// its own environment, output to files or to a pseudo-terminal.
+#ifndef HALVEX_MONITOR_TESTS_MONITOR_PROCESS_H
+#define HALVEX_MONITOR_TESTS_MONITOR_PROCESS_H
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace monitor_test {
+
+struct Outcome {
+  int status;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+std::string readFile(const std::filesystem::path &path);
+
+std::vector<std::string> lines(const std::string &text);
+
+// Exit status, or 128 + signal.
+int exitStatus(int waitStatus);
+
+// In a child: the environment a test asks for, on top of one that keeps
+// scenes and the user's runtime out of it; then the monitor.
+[[noreturn]] void execMonitor(const std::vector<std::string> &args, const Environment &env);
+
+// Each test in a scratch directory of its own, where the monitor's scratch
+// directories go too, to be seen there.
+class MonitorTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  Environment baseEnvironment() const;
+
+  // Starts the monitor with stdin from /dev/null and stdout, stderr to files.
+  pid_t start(const std::vector<std::string> &args, const Environment &extra);
+  Outcome finish(pid_t pid);
+  Outcome run(const std::vector<std::string> &args, const Environment &extra = {});
+
+  // Runs the monitor on a pseudo-terminal to its end, as from an interactive shell.
+  Outcome runOnTerminal(const std::vector<std::string> &args);
+
+  bool scratchOfMonitorLeft() const;
+
+  std::filesystem::path scratch_;
+};
+
+// The monitor in a pseudo-terminal of a given size, under a small job-control
+// shell of its own, so Ctrl-Z stops it and the shell continues it as `fg`
+// does. The shell prints "\n[stopped]\n" when the monitor stops and
+// "\n[continued]\n" when it has sent it on.
+class TerminalSession {
+ public:
+  TerminalSession(const std::vector<std::string> &args, const Environment &env, int columns,
+                  int rows);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession &) = delete;
+  TerminalSession &operator=(const TerminalSession &) = delete;
+
+  // Reads until `text` has appeared after `from` (a position in output());
+  // returns where it starts, or npos after `timeout`.
+  size_t waitFor(const std::string &text, size_t from = 0,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+  // Keys as typed (e.g. "\x03" for Ctrl-C, "\x1a" for Ctrl-Z).
+  void type(const std::string &keys);
+  // A new window size: the terminal sends SIGWINCH.
+  void resize(int columns, int rows);
+  // A signal to the monitor's process group, as from another terminal.
+  void signalMonitor(int signal);
+
+  // Reads to the end; the monitor's exit status (or 128 + signal).
+  int finish();
+
+  const std::string &output() const { return output_; }
+
+ private:
+  bool readSome(std::chrono::milliseconds timeout);
+
+  int master_ = -1;
+  pid_t shell_ = -1;
+  std::string output_;
+};
+
+// A frame of the table as the screen shows it: the text from a cursor-home to
+// the clear-below that ends the frame, cut into rows, escape sequences removed.
+struct Screen {
+  std::vector<std::string> rows;
+};
+
+// Every complete frame drawn in `output` from position `from`.
+std::vector<Screen> screensIn(const std::string &output, size_t from = 0);
+
+// Columns a row takes (one per UTF-8 character).
+size_t columnsOf(const std::string &row);
+
+}  // namespace monitor_test
+
+#endif  // HALVEX_MONITOR_TESTS_MONITOR_PROCESS_H

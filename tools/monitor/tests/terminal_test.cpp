@@ -1,0 +1,221 @@
+// The table on a terminal: fitted to the window, redrawn when it changes, and
+// the terminal given back as it was on every way out.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "monitor_process.h"
+
+namespace {
+
+using namespace monitor_test;
+
+constexpr const char *kEnter = "\x1b[?1049h";
+constexpr const char *kLeave = "\x1b[?1049l";
+constexpr const char *kCursorShown = "\x1b[?25h";
+
+// Whether the terminal was given back after the last frame drawn before `before`.
+void expectRestoredAfterLastFrame(const std::string &out, size_t before = std::string::npos) {
+  const std::string seen = out.substr(0, before);
+  const size_t lastFrame = seen.rfind("\x1b[J");
+  ASSERT_NE(lastFrame, std::string::npos) << "no frame drawn";
+  const size_t left = seen.rfind(kLeave);
+  EXPECT_TRUE(left != std::string::npos && left > lastFrame) << "normal screen not back";
+  const size_t cursor = seen.rfind(kCursorShown);
+  EXPECT_TRUE(cursor != std::string::npos && cursor > lastFrame) << "cursor not shown again";
+}
+
+void expectFits(const std::vector<Screen> &screens, int columns, int rows) {
+  for (const Screen &screen : screens) {
+    EXPECT_LE(screen.rows.size(), static_cast<size_t>(rows));
+    for (const std::string &row : screen.rows) {
+      EXPECT_LE(columnsOf(row), static_cast<size_t>(columns)) << "row too wide: " << row;
+    }
+  }
+}
+
+bool anyRowHas(const Screen &screen, const std::string &text) {
+  for (const std::string &row : screen.rows) {
+    if (row.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+struct Window {
+  const char *what;
+  std::vector<std::string> args;
+  int columns;
+  int rows;
+  bool everythingShown;  // else some rows or columns say "… N more"
+  bool picture;          // the room from above
+};
+
+TEST_F(MonitorTest, TableFitsTheWindowAndSaysWhatItLeavesOut) {
+  const std::vector<std::string> wild{"--library", WILD_STUB_PATH, "--device", "63"};
+  const std::vector<std::string> room{"--device", "0", "--device", "1", "--device", "2"};
+  const Window windows[] = {
+      {"default room, 160x50", {}, 160, 50, true, true},
+      {"default room, 100x30", {}, 100, 30, true, true},
+      {"default room, 80x24", {}, 80, 24, true, false},
+      {"default room, 80x40: picture below", {}, 80, 40, true, true},
+      {"default room and three slots, 80x24", room, 80, 24, true, false},
+      {"default room, 60x24: quaternion columns go", {}, 60, 24, false, false},
+      {"default room and three slots, 80x16", room, 80, 16, false, false},
+      {"64 trackers, 160x50", wild, 160, 50, false, true},
+      {"64 trackers, 80x24", wild, 80, 24, false, false},
+      {"64 trackers, 30x8", wild, 30, 8, false, false},
+      {"64 trackers, 12x3", wild, 12, 3, false, false},
+  };
+  for (const Window &window : windows) {
+    SCOPED_TRACE(window.what);
+    std::vector<std::string> args = window.args;
+    args.insert(args.end(), {"--frames", "3", "--rate", "50"});
+    TerminalSession terminal(args, baseEnvironment(), window.columns, window.rows);
+    EXPECT_EQ(terminal.finish(), 0);
+    const std::vector<Screen> screens = screensIn(terminal.output());
+    ASSERT_EQ(screens.size(), 3u) << terminal.output();
+    expectFits(screens, window.columns, window.rows);
+    EXPECT_EQ(screens.back().rows.at(0).rfind("Halvex", 0), 0u);
+    EXPECT_NE(anyRowHas(screens.back(), "more"), window.everythingShown);
+    EXPECT_EQ(anyRowHas(screens.back(), "top view, grid"), window.picture);
+    EXPECT_EQ(terminal.output().rfind(kEnter, 0), 0u) << "not drawn on the alternate screen";
+    expectRestoredAfterLastFrame(terminal.output());
+  }
+}
+
+// Where a label is drawn in the picture: row and column, or none.
+std::pair<size_t, size_t> placeOf(const Screen &screen, char label, size_t fromColumn) {
+  for (size_t row = 0; row < screen.rows.size(); ++row) {
+    const size_t column = screen.rows[row].find(label, fromColumn);
+    if (column != std::string::npos) return {row, column};
+  }
+  return {std::string::npos, std::string::npos};
+}
+
+TEST_F(MonitorTest, RoomPictureShowsEachDeviceWhereItIs) {
+  const std::filesystem::path scene = scratch_ / "room.json";
+  std::ofstream(scene) << R"({"devices": [
+    {"index": 3, "class": "controller", "role": "left_hand",
+     "motion": {"type": "static", "position": [-1.0, 1.0, 0.0]}},
+    {"index": 4, "class": "controller", "role": "right_hand",
+     "motion": {"type": "static", "position": [1.0, 1.0, 0.0]}},
+    {"index": 9, "class": "generic_tracker",
+     "motion": {"type": "static", "position": [0.0, 0.1, 2.0]}}],
+   "events": [{"time": 0.0, "device": 3, "type": "button_press", "button": "trigger"}]})";
+  TerminalSession terminal({"--scene", scene.string(), "--frames", "3", "--rate", "50"},
+                           baseEnvironment(), 160, 50);
+  EXPECT_EQ(terminal.finish(), 0);
+  const std::vector<Screen> screens = screensIn(terminal.output());
+  ASSERT_FALSE(screens.empty()) << terminal.output();
+  const Screen &screen = screens.back();
+  const size_t picture = screen.rows.at(0).find("top view, grid 1 m");
+  ASSERT_NE(picture, std::string::npos);
+
+  const auto right = placeOf(screen, 'R', picture);
+  const auto tracker = placeOf(screen, '9', picture);
+  const auto press = placeOf(screen, '*', picture);  // over the left hand, pressed just now
+  ASSERT_NE(right.first, std::string::npos);
+  ASSERT_NE(tracker.first, std::string::npos);
+  ASSERT_NE(press.first, std::string::npos);
+  EXPECT_EQ(press.first, right.first);  // the same z
+  EXPECT_LT(press.second, tracker.second);
+  EXPECT_LT(tracker.second, right.second);
+  EXPECT_GT(tracker.first, right.first);  // further along z: lower down
+  // Equal scale both ways, a cell twice as tall as wide: 2 m of z are half the
+  // rows that 2 m of x are columns.
+  const double across = static_cast<double>(right.second - press.second) / 2.0;
+  const double down = static_cast<double>(tracker.first - right.first) / 2.0;
+  EXPECT_NEAR(down, across / 2.0, 1.0);
+}
+
+TEST_F(MonitorTest, ATrackerThatDropsOutStaysListedAsLostUntilItReturns) {
+  const std::filesystem::path scene = scratch_ / "losing.json";
+  std::ofstream(scene) << R"({"devices": [
+    {"index": 5, "class": "generic_tracker", "motion": {"type": "static", "position": [0, 1, 0]}},
+    {"index": 6, "class": "generic_tracker", "motion": {"type": "static", "position": [1, 1, 0]},
+     "pose_lost": [{"from": 0.2, "to": 0.5}]}]})";
+  TerminalSession terminal({"--scene", scene.string(), "--frames", "40", "--rate", "50"},
+                           baseEnvironment(), 80, 24);
+  EXPECT_EQ(terminal.finish(), 0);
+  const std::vector<Screen> screens = screensIn(terminal.output());
+  ASSERT_EQ(screens.size(), 40u);
+  // Before the loss both are listed, during it 6 is a lost row, after it both again.
+  std::vector<char> phases;
+  for (const Screen &screen : screens) {
+    const bool lost = anyRowHas(screen, "     -          6     lost");
+    const bool listed = anyRowHas(screen, "     1          6 ");
+    EXPECT_NE(lost, listed);
+    EXPECT_EQ(anyRowHas(screen, "generic trackers 1 "), lost);
+    const char phase = lost ? 'L' : 'T';
+    if (phases.empty() || phases.back() != phase) phases.push_back(phase);
+  }
+  EXPECT_EQ(std::string(phases.begin(), phases.end()), "TLT");
+}
+
+struct WayOut {
+  const char *what;
+  void (*act)(TerminalSession &);
+};
+
+TEST_F(MonitorTest, EveryWayOutGivesTheTerminalBackAndTidies) {
+  const WayOut ways[] = {
+      {"Ctrl-C typed", [](TerminalSession &t) { t.type("\x03"); }},
+      {"SIGTERM", [](TerminalSession &t) { t.signalMonitor(SIGTERM); }},
+      {"SIGHUP", [](TerminalSession &t) { t.signalMonitor(SIGHUP); }},
+      {"SIGINT from elsewhere", [](TerminalSession &t) { t.signalMonitor(SIGINT); }},
+  };
+  for (const WayOut &way : ways) {
+    SCOPED_TRACE(way.what);
+    const std::filesystem::path csv = scratch_ / "session.csv";
+    TerminalSession terminal({"--rate", "50", "--csv", csv.string()}, baseEnvironment(), 80, 24);
+    ASSERT_NE(terminal.waitFor("frame 3 "), std::string::npos) << terminal.output();
+    way.act(terminal);
+    EXPECT_EQ(terminal.finish(), 0);
+    expectRestoredAfterLastFrame(terminal.output());
+    EXPECT_FALSE(scratchOfMonitorLeft());
+    EXPECT_EQ(lines(readFile(csv)).at(0), "time,device,x,y,z,qw,qx,qy,qz");
+  }
+}
+
+TEST_F(MonitorTest, CtrlZGivesTheTerminalBackAndFgDrawsAgain) {
+  TerminalSession terminal({"--rate", "50"}, baseEnvironment(), 80, 24);
+  ASSERT_NE(terminal.waitFor("frame 3 "), std::string::npos) << terminal.output();
+  terminal.type("\x1a");
+  const size_t stopped = terminal.waitFor("[stopped]");
+  ASSERT_NE(stopped, std::string::npos) << "Ctrl-Z did not stop the monitor";
+  expectRestoredAfterLastFrame(terminal.output(), stopped);
+
+  const size_t continued = terminal.waitFor("[continued]", stopped);
+  ASSERT_NE(continued, std::string::npos);
+  const size_t back = terminal.waitFor(kEnter, continued);
+  ASSERT_NE(back, std::string::npos) << "not back on the alternate screen after fg";
+  ASSERT_NE(terminal.waitFor("\x1b[J", back), std::string::npos) << "nothing drawn after fg";
+
+  terminal.type("\x03");
+  EXPECT_EQ(terminal.finish(), 0);
+  expectRestoredAfterLastFrame(terminal.output());
+  EXPECT_FALSE(scratchOfMonitorLeft());
+}
+
+TEST_F(MonitorTest, ANewWindowSizeIsDrawnAtOnce) {
+  // A frame every ten seconds: only the resize can draw the second screen.
+  TerminalSession terminal({"--rate", "0.1"}, baseEnvironment(), 100, 30);
+  ASSERT_NE(terminal.waitFor("\x1b[J"), std::string::npos) << terminal.output();
+  const size_t before = terminal.output().size();
+  terminal.resize(50, 12);
+  ASSERT_NE(terminal.waitFor("\x1b[J", before, std::chrono::seconds(5)), std::string::npos)
+      << "no redraw after the window changed";
+  const std::vector<Screen> after = screensIn(terminal.output(), before);
+  ASSERT_FALSE(after.empty());
+  expectFits(after, 50, 12);
+  EXPECT_TRUE(anyRowHas(after.back(), "more"));
+  terminal.type("\x03");
+  EXPECT_EQ(terminal.finish(), 0);
+}
+
+}  // namespace
