@@ -7,14 +7,13 @@
 namespace monitor {
 
 bool WebSink::open(std::string &error) {
-  if (!server_.start(address_, error)) return false;
   if (!isLoopback(address_.host)) {
     std::fprintf(stderr,
-                 "halvex-monitor: the web view listens on %s, beyond this machine, without a "
-                 "password: anyone who can reach it sees the tracking data\n",
+                 "halvex-monitor: --web %s is open beyond this machine, without a password: "
+                 "anyone who can reach it sees the tracking data\n",
                  hostAndPort(address_.host, address_.port).c_str());
   }
-  return true;
+  return server_.start(address_, error);
 }
 
 bool WebSink::frame(const Frame &frame, std::string &) {

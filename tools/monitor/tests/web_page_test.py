@@ -138,11 +138,11 @@ def start_monitor(scratch):
                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, env=env, text=True)
     for line in monitor.stdout:
-        if line.startswith("web "):
-            url = line.split("url=", 1)[1].split()[0]
+        if line.startswith("connect ") and " web=" in line:
+            url = line.split(" web=", 1)[1].split()[0]
             break
     else:
-        raise RuntimeError("the monitor printed no web line: " + monitor.stderr.read())
+        raise RuntimeError("the monitor named no web view: " + monitor.stderr.read())
     # Its frame lines are not needed; drained so the monitor never waits on the pipe.
     subprocess.Popen(["cat"], stdin=monitor.stdout, stdout=subprocess.DEVNULL)
     return monitor, url

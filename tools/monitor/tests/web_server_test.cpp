@@ -15,106 +15,19 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <memory>
+#include <functional>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "monitor_process.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using monitor_test::readFile;
 using Clock = std::chrono::steady_clock;
 using Json = nlohmann::json;
-
-std::string readFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// One halvex-monitor process, stdout and stderr in files of a scratch directory.
-class Monitor {
- public:
-  explicit Monitor(const std::vector<std::string> &args) {
-    char scratch[] = "/tmp/halvex-web-test-XXXXXX";
-    if (mkdtemp(scratch) == nullptr) throw std::runtime_error("no scratch directory");
-    scratch_ = scratch;
-    fs::create_directories(scratch_ / "tmp");
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int in = open("/dev/null", O_RDONLY);
-      const int out = open((scratch_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = open((scratch_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0 || err < 0) _exit(126);
-      dup2(in, STDIN_FILENO);
-      dup2(out, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      setenv("TMPDIR", (scratch_ / "tmp").c_str(), 1);
-      setenv("XDG_CONFIG_HOME", scratch_.c_str(), 1);
-      unsetenv("HALVEX_SIM_SCENE");
-      std::vector<char *> argv{const_cast<char *>(MONITOR_PATH), const_cast<char *>("--plain")};
-      for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(MONITOR_PATH, argv.data());
-      _exit(127);
-    }
-  }
-
-  ~Monitor() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    std::error_code ignored;
-    fs::remove_all(scratch_, ignored);
-  }
-
-  // The address of its "web url=http://HOST:PORT/" line; empty if none comes.
-  std::string waitForUrl() {
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < deadline && !exited()) {
-      const std::string out = readFile(scratch_ / "stdout");
-      const size_t at = out.find("web url=http://");
-      const size_t end = out.find("/\n", at);
-      if (at != std::string::npos && end != std::string::npos) {
-        return out.substr(at + 15, end - at - 15);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return "";
-  }
-
-  // Waits up to `seconds` for the process to end; its exit status, or
-  // 128 + signal, or -1 if it is still running.
-  int wait(int seconds) {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (!exited() && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return status_ ? *status_ : -1;
-  }
-
-  void signal(int number) const { kill(pid_, number); }
-  std::string err() const { return readFile(scratch_ / "stderr"); }
-  std::string out() const { return readFile(scratch_ / "stdout"); }
-
- private:
-  bool exited() {
-    if (status_) return true;
-    int waitStatus = 0;
-    if (waitpid(pid_, &waitStatus, WNOHANG) != pid_) return false;
-    status_ = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-    return true;
-  }
-
-  fs::path scratch_;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
 
 struct Address {
   std::string host;
@@ -154,19 +67,68 @@ int readEvents(const Address &address, const std::function<bool(const std::strin
   return status;
 }
 
-class WebViewTest : public ::testing::Test {
+// A monitor with --web on a port the system picks, on the default room.
+class WebViewTest : public monitor_test::MonitorTest {
  protected:
-  // A monitor on the default room with --web on a port the system picks.
-  void startMonitor(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), {"--web", "127.0.0.1:0"});
-    monitor_ = std::make_unique<Monitor>(args);
-    const std::string url = monitor_->waitForUrl();
-    ASSERT_FALSE(url.empty()) << monitor_->err();
+  void TearDown() override {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    MonitorTest::TearDown();
+  }
+
+  void startMonitor(std::vector<std::string> args = {}, const char *web = "127.0.0.1:0") {
+    args.insert(args.begin(), {"--plain", "--web", web});
+    std::filesystem::remove(scratch_ / "stdout");  // a monitor before this one left its own
+    pid_ = start(args, {});
+    status_.reset();
+    const std::string url = waitForUrl();
+    ASSERT_FALSE(url.empty()) << err();
     address_ = split(url);
   }
 
-  std::unique_ptr<Monitor> monitor_;
+  // HOST:PORT of the web view, from "web=http://HOST:PORT/" on the connect
+  // line; empty if none comes.
+  std::string waitForUrl() {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline && !exited()) {
+      const std::string out = readFile(scratch_ / "stdout");
+      const size_t at = out.find(" web=http://");
+      const size_t end = out.find("/\n", at);
+      if (at != std::string::npos && end != std::string::npos) {
+        return out.substr(at + 12, end - at - 12);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return "";
+  }
+
+  // Waits up to `seconds` for the monitor to end: its exit status (or 128 +
+  // signal), or -1 while it runs.
+  int waitForExit(int seconds) {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (!exited() && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status_ ? *status_ : -1;
+  }
+
+  std::string err() const { return readFile(scratch_ / "stderr"); }
+
+  pid_t pid_ = -1;
   Address address_;
+
+ private:
+  bool exited() {
+    if (status_) return true;
+    int waitStatus = 0;
+    if (waitpid(pid_, &waitStatus, WNOHANG) != pid_) return false;
+    status_ = monitor_test::exitStatus(waitStatus);
+    return true;
+  }
+
+  std::optional<int> status_;
 };
 
 TEST_F(WebViewTest, ServesThePageAndEveryFileItNeeds) {
@@ -353,7 +315,7 @@ TEST_F(WebViewTest, AViewerThatStopsReadingIsDroppedAndHoldsUpNoOne) {
   }
   close(stalled);
   EXPECT_TRUE(closed) << "the stalled viewer was never dropped";
-  EXPECT_EQ(monitor_->wait(0), -1) << "the monitor stopped: " << monitor_->err();
+  EXPECT_EQ(waitForExit(0), -1) << "the monitor stopped: " << err();
 }
 
 // Ctrl-C or a kill ends the monitor with its viewers still connected.
@@ -368,26 +330,27 @@ TEST_F(WebViewTest, StopsCleanlyWithViewersConnected) {
         return false;
       });
     });
-    while (events == 0 && monitor_->wait(0) == -1) {
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (events == 0 && waitForExit(0) == -1 && Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    monitor_->signal(stop);
-    EXPECT_EQ(monitor_->wait(20), 0) << monitor_->err();
+    kill(pid_, stop);
+    EXPECT_EQ(waitForExit(20), 0) << err();
     viewer.join();  // its stream ended with the monitor
     EXPECT_GT(events, 0);
-    EXPECT_EQ(monitor_->err(), "");
+    EXPECT_EQ(err(), "");
   }
 }
 
-// Nothing else holds the port once the monitor is gone, and a second monitor
-// on a port in use is told so.
+// A second monitor on the port of the first is told so, instead of sharing
+// the port and taking every other viewer.
 TEST_F(WebViewTest, APortInUseIsASetupFailure) {
   ASSERT_NO_FATAL_FAILURE(startMonitor());
   const std::string taken = address_.host + ":" + std::to_string(address_.port);
-  Monitor second({"--web", taken, "--frames", "1"});
-  EXPECT_EQ(second.wait(30), 1);
-  EXPECT_EQ(second.err(), "halvex-monitor: --web: cannot listen on " + taken +
-                              ": Address already in use\n");
+  const monitor_test::Outcome second = run({"--plain", "--web", taken, "--frames", "1"});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.err, "halvex-monitor: --web: cannot listen on " + taken +
+                            ": Address already in use\n");
 }
 
 TEST_F(WebViewTest, ListensOnTheIPv6Loopback) {
@@ -399,25 +362,36 @@ TEST_F(WebViewTest, ListensOnTheIPv6Loopback) {
       probe >= 0 && bind(probe, reinterpret_cast<sockaddr *>(&loopback), sizeof loopback) == 0;
   if (probe >= 0) close(probe);
   if (!hasIPv6) GTEST_SKIP() << "no IPv6 loopback here";
-  monitor_ = std::make_unique<Monitor>(std::vector<std::string>{"--web", "[::1]:0"});
-  const std::string url = monitor_->waitForUrl();
-  ASSERT_EQ(url.rfind("[::1]:", 0), 0u) << url << monitor_->err();
-  address_ = split(url);
+  ASSERT_NO_FATAL_FAILURE(startMonitor({}, "[::1]:0"));
+  EXPECT_EQ(address_.host, "::1");
   int frames = 0;
   EXPECT_EQ(readEvents(address_, [&](const std::string &) { return ++frames == 2; }), 200);
 }
 
-TEST(WebViewOptions, RefusesWhatIsNotAnAddressAndPort) {
+// Beyond the loopback the user is told what that exposes. (An address of no
+// interface here, from the range kept for documentation: nothing listens.)
+TEST_F(WebViewTest, AnAddressBeyondThisMachineIsWarnedAbout) {
+  const monitor_test::Outcome result = run({"--web", "192.0.2.1:8080", "--frames", "1"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "halvex-monitor: --web 192.0.2.1:8080 is open beyond this machine, without a "
+            "password: anyone who can reach it sees the tracking data\n"
+            "halvex-monitor: --web: cannot listen on 192.0.2.1:8080: Cannot assign requested "
+            "address\n");
+}
+
+TEST_F(WebViewTest, RefusesWhatIsNotAnAddressAndPort) {
   for (const char *value : {"", "http", "-1", "65536", "8080x", "1.2.3:80", "1.2.3.4.5:80",
                             "example.com:80", "[::1]80", "[::1]", "::1:80", "[1.2.3.4]:80",
                             "127.0.0.1:", ":80", "127.0.0.1:+80", "127.0.0.1:0x50"}) {
     SCOPED_TRACE(value);
-    Monitor monitor({"--web", value, "--frames", "1"});
-    EXPECT_EQ(monitor.wait(30), 2);
-    EXPECT_NE(monitor.err().find("halvex-monitor: --web: '" + std::string(value) +
-                                 "' is not [ADDRESS:]PORT"),
-              std::string::npos)
-        << monitor.err();
+    const monitor_test::Outcome result = run({"--web", value, "--frames", "1"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err.rfind("halvex-monitor: --web: '" + std::string(value) +
+                                   "' is not [ADDRESS:]PORT",
+                               0),
+              0u)
+        << result.err;
   }
 }
 
