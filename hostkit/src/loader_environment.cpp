@@ -34,29 +34,35 @@ void LoaderEnvironment::set(const std::string &name, const std::string &value) {
   setenv(name.c_str(), value.c_str(), 1);
 }
 
-bool LoaderEnvironment::pointLoaderAt(const std::string &runtimeDirectory,
-                                      const std::string &scratchPrefix, std::string &error) {
+std::optional<LoaderScratch> makeLoaderScratch(const std::string &prefix, std::string &error) {
   std::error_code status;
   const fs::path temporary = fs::temp_directory_path(status);
-  std::string pattern =
-      (status ? fs::path("/tmp") : temporary).string() + "/" + scratchPrefix + "-XXXXXX";
+  std::string pattern = (status ? fs::path("/tmp") : temporary).string() + "/" + prefix + "-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     error = "cannot make a scratch directory " + pattern + ": " + std::strerror(errno);
-    return false;
+    return std::nullopt;
   }
-  scratchDirectory_ = pattern;
-  fs::create_directories(scratchDirectory_ + "/config", status);
-  if (!status) fs::create_directories(scratchDirectory_ + "/log", status);
+  LoaderScratch scratch{pattern, pattern + "/config", pattern + "/log",
+                        pattern + "/openvrpaths.vrpath"};
+  fs::create_directory(scratch.config, status);
+  if (!status) fs::create_directory(scratch.log, status);
   if (status) {
-    error = "cannot make directories in " + scratchDirectory_ + ": " + status.message();
-    return false;
+    error = "cannot make directories in " + scratch.directory + ": " + status.message();
+    fs::remove_all(scratch.directory, status);
+    return std::nullopt;
   }
+  return scratch;
+}
 
+bool LoaderEnvironment::pointLoaderAt(const std::string &runtimeDirectory,
+                                      const std::string &scratchPrefix, std::string &error) {
+  const std::optional<LoaderScratch> scratch = makeLoaderScratch(scratchPrefix, error);
+  if (!scratch) return false;
+  scratchDirectory_ = scratch->directory;
   set("VR_OVERRIDE", runtimeDirectory);
-  set("VR_CONFIG_PATH", scratchDirectory_ + "/config");
-  set("VR_LOG_PATH", scratchDirectory_ + "/log");
-  // Never created: the loader finds no path registry, not the user's.
-  set("VR_PATHREG_OVERRIDE", scratchDirectory_ + "/openvrpaths.vrpath");
+  set("VR_CONFIG_PATH", scratch->config);
+  set("VR_LOG_PATH", scratch->log);
+  set("VR_PATHREG_OVERRIDE", scratch->pathRegistry);
   return true;
 }
 

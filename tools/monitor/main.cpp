@@ -7,9 +7,11 @@
 #include <string>
 
 #include "connection.h"
+#include "device_list.h"
 #include "exit_codes.h"
 #include "library_candidates.h"
 #include "options.h"
+#include "print_env.h"
 #include "run_loop.h"
 #include "run_signals.h"
 #include "runtime_environment.h"
@@ -37,12 +39,13 @@ int main(int argc, char **argv) {
     std::fputs(usage(), stdout);
     return kDone;
   }
+  if (options.printEnv) return printEnvironment(options);
 
   // From here every way out passes the tidying below: files, terminal, scratch directory.
   watchStopSignals();
   std::string error;
   FrameSinks sinks;
-  if (!openSinks(options, sinks, error)) return fail(kSetupFailed, error);
+  if (!options.list && !openSinks(options, sinks, error)) return fail(kSetupFailed, error);
 
   RuntimeEnvironment environment;
   if (!environment.setUp(options, error)) return fail(kSetupFailed, error);
@@ -56,6 +59,10 @@ int main(int argc, char **argv) {
   const auto connectedAt = std::chrono::steady_clock::now();
   for (const auto &sink : sinks) sink->connected(session, error);
   if (!accepted(session)) return fail(kRefused, refusalMessage(session, options));
+  if (options.list) {
+    const int code = printDeviceList(library->api, options.json, error);
+    return code == kDone ? kDone : fail(code, error);
+  }
 
   if (!runFrames(library->api, options, connectedAt, sinks, error)) {
     return fail(kSetupFailed, error);

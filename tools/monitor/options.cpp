@@ -37,6 +37,8 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
     return result;
   };
 
+  // The first option that does nothing with --print-env.
+  std::string notForPrintEnv;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
     if (word.rfind("--", 0) != 0 || word == "--") return fail("unexpected argument '" + word + "'");
@@ -46,18 +48,30 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
     if (equals != std::string::npos) argument.value = word.substr(equals + 1);
 
     const std::string &name = argument.name;
-    const bool isFlag = name == "--help" || name == "--plain" || name == "--json";
+    if (name != "--print-env" && name != "--library" && name != "--runtime" && name != "--scene" &&
+        name != "--help") {
+      notForPrintEnv = name;
+    }
+    const bool isFlag =
+        name == "--help" || name == "--plain" || name == "--json" || name == "--print-env";
     if (isFlag) {
       if (argument.value) return fail(name + " takes no value");
       if (name == "--help") options.help = true;
       if (name == "--plain") options.plain = true;
+      if (name == "--print-env") options.printEnv = true;
       if (name == "--json") options.json = true;
       if (options.plain && options.json) return fail("--plain and --json exclude each other");
       continue;
     }
+
+    if (name == "--list") {
+      if (argument.value) return fail(name + " takes no value");
+      options.list = true;
+      continue;
+    }
     const bool known = name == "--library" || name == "--runtime" || name == "--scene" ||
                        name == "--rate" || name == "--frames" || name == "--csv" ||
-                       name == "--device" || name == "--web";
+                       name == "--device" || name == "--osc" || name == "--web";
     if (!known) return fail("unknown option '" + name + "'");
     if (!argument.value) {
       if (i + 1 >= argc) return fail(name + " needs a value");
@@ -100,7 +114,18 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
         return fail("--device: '" + value + "' is not a device index from 0 to 63");
       }
       options.devices.push_back(static_cast<uint32_t>(index));
+    } else if (name == "--osc") {
+      OscTarget target;
+      std::string error;
+      if (!parseOscTarget(value, target, error)) return fail("--osc: " + error);
+      options.osc.push_back(target);
     }
+  }
+  if (options.printEnv && !notForPrintEnv.empty()) {
+    return fail("--print-env takes only --library, --runtime and --scene, not " + notForPrintEnv);
+  }
+  if (options.list && (!options.csv.empty() || options.frames || !options.osc.empty())) {
+    return fail("--list shows the devices once and exits: it takes no --csv, --frames or --osc");
   }
   return result;
 }
@@ -129,9 +154,18 @@ const char *usage() {
          "                              port 0 picks a free one); frames as Server-Sent Events\n"
          "                              at /frames. No password: anyone who can reach the\n"
          "                              address sees the tracking data\n"
+         "  --list                      list the connected devices and exit, one line each:\n"
+         "                              index=I class=C serial=\"S\" model=\"M\" [role=HAND];\n"
+         "                              with --json one JSON array\n"
          "  --plain                     plain lines even on a terminal\n"
          "  --json                      one JSON object per frame, one per line, instead of the\n"
          "                              table or the plain lines\n"
+         "  --osc HOST:PORT             also send each frame as an OSC bundle over UDP to HOST\n"
+         "                              (IPv4, [IPv6] or a name) at PORT; may be given more\n"
+         "                              than once\n"
+         "  --print-env                 print shell 'export' lines that point any host at the\n"
+         "                              simulated runtime, then exit:\n"
+         "                              eval \"$(halvex-monitor --print-env)\"\n"
          "  --help                      show this text\n"
          "\n"
          "On a terminal the table is redrawn in place; otherwise each frame prints plain lines:\n"
@@ -144,8 +178,9 @@ const char *usage() {
          "  device N index=I x= y= z= qw= qx= qy= qz=\n"
          "  press N time=SECONDS x= y= z=\n"
          "\n"
-         "Exit status: 0 done, 1 setup failed (CSV file, simulated runtime, web address), 2 bad\n"
-         "options, 3 libHalvex missing or lacking an export, 4 connection refused.\n";
+         "Exit status: 0 done, 1 setup failed (CSV file, simulated runtime, OSC socket, web\n"
+         "address), 2 bad options, 3 libHalvex missing or lacking an export, 4 connection\n"
+         "refused.\n";
 }
 
 }  // namespace monitor

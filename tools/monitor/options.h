@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "osc_target.h"
+
 namespace monitor {
 
 enum class Runtime { Simulated, System };
@@ -16,6 +18,7 @@ enum class Runtime { Simulated, System };
 struct Options {
   std::string library;  // empty: the default places
   Runtime runtime = Runtime::Simulated;
+  bool list = false;  // list the connected devices and exit
   std::string scene;  // empty: the simulated runtime's default scene
   double rate = 10.0;
   std::optional<uint64_t> frames;  // none: until interrupted
@@ -23,8 +26,10 @@ struct Options {
   std::vector<uint32_t> devices;  // shown besides controllers and trackers
   std::optional<WebAddress> web;  // --web: serve the live room view there
   bool plain = false;
-  bool json = false;  // one JSON object per frame instead of the table or plain lines
+  std::vector<OscTarget> osc;  // each frame as an OSC bundle to each
+  bool json = false;           // one JSON object per frame instead of the table or plain lines
   bool help = false;
+  bool printEnv = false;  // print the simulated runtime's environment and exit
 };
 
 struct ParsedOptions {

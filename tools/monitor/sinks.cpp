@@ -1,6 +1,7 @@
 #include "sinks.h"
 
 #include "csv_writer.h"
+#include "osc_sink.h"
 #include "stdout_sinks.h"
 #include "web_sink.h"
 
@@ -18,6 +19,7 @@ bool openSinks(const Options &options, FrameSinks &sinks, std::string &error) {
   FrameSinks others;
   others.push_back(standardOutputSink(options, web));
   if (!options.csv.empty()) others.push_back(std::make_unique<CsvWriter>(options.csv));
+  if (!options.osc.empty()) others.push_back(std::make_unique<OscSink>(options.osc));
   for (auto &sink : others) {
     if (!sink->open(error)) return false;
     sinks.push_back(std::move(sink));

@@ -57,6 +57,9 @@ class TableSink : public FrameSink {
   explicit TableSink(std::string web) : web_(std::move(web)) {}
   bool connected(const Session &session, std::string &) override {
     view_.emplace(withWeb(session, web_));
+    // Serials beside the indices when the loader holds the library's connection.
+    std::string unreachable;
+    if (const auto identity = RuntimeIdentity::attach(unreachable)) view_->identify(*identity);
     return true;
   }
 

@@ -91,8 +91,11 @@ std::vector<std::string> poseCells(const Pose &p) {
   return {cell(p.x), cell(p.y), cell(p.z), cell(p.qw), cell(p.qx), cell(p.qy), cell(p.qz)};
 }
 
+// Serials are cut to this many columns: a real one ("LHR-1A2B3C4D") fits.
+constexpr size_t kSerialColumns = 12;
+
 // The table's own width, and how much room the picture needs beside or below it.
-constexpr size_t kTableColumns = 80;
+constexpr size_t kTableColumns = 80 + 1 + kSerialColumns;
 constexpr size_t kGap = 2;
 constexpr size_t kPictureColumnsBeside = 18;
 constexpr size_t kPictureRowsBelow = 8;
@@ -155,7 +158,22 @@ std::string screen(const std::vector<std::string> &lines, size_t width) {
 
 }  // namespace
 
+std::string TableView::serialColumn(uint32_t index) const {
+  const std::string serial =
+      index < kSlotCount ? clipped(printable(serials_[index]), kSerialColumns) : std::string();
+  return " " + serial + std::string(kSerialColumns - displayColumns(serial), ' ');
+}
+
 void TableView::take(const Frame &frame) {
+  if (identity_) {
+    auto ask = [this](uint32_t index) {
+      if (index < kSlotCount) serials_[index] = identity_->serial(index);
+    };
+    for (const ControllerSample &controller : frame.controllers) ask(controller.device.index);
+    for (const TrackerSample &tracker : frame.trackers) ask(tracker.device.index);
+    for (uint32_t index : frame.lost) ask(index);
+    for (const DeviceSample &device : frame.devices) ask(device.index);
+  }
   for (const Pose &press : frame.presses) {
     recent_.push_front(Press{frame.time, press});
     ++pressCount_;
@@ -180,40 +198,44 @@ std::string TableView::render(const Frame &frame, TerminalSize size) const {
   std::vector<Block> blocks;
   Block controllers{"controllers   left " + deviceIndexText(frame.left) + "   right " +
                         deviceIndexText(frame.right),
-                    "  hand  index",
+                    "  hand  index serial      ",
                     kPoseColumns,
                     {}};
   for (const ControllerSample &controller : frame.controllers) {
     controllers.rows.push_back(
         Row{std::string(controller.left ? "  left  " : "  right ") +
-                number_text::rightAligned(std::to_string(controller.device.index), 5),
+                number_text::rightAligned(std::to_string(controller.device.index), 5) +
+                serialColumn(controller.device.index),
             poseCells(controller.device.pose)});
   }
   blocks.push_back(std::move(controllers));
 
   Block trackers{"generic trackers " + std::to_string(frame.trackerCount) + "   highest " +
                      std::to_string(frame.highest),
-                 "     n      index",
+                 "     n      index serial      ",
                  kPoseColumns,
                  {}};
   for (const TrackerSample &tracker : frame.trackers) {
     trackers.rows.push_back(
         Row{"  " + number_text::rightAligned(std::to_string(tracker.n), 4) + " " +
-                number_text::rightAligned(std::to_string(tracker.device.index), 10),
+                number_text::rightAligned(std::to_string(tracker.device.index), 10) +
+                serialColumn(tracker.device.index),
             poseCells(tracker.device.pose)});
   }
   for (uint32_t index : frame.lost) {
-    trackers.rows.push_back(Row{"     -" + number_text::rightAligned(std::to_string(index), 11),
-                                {rightAligned("lost")}});
+    trackers.rows.push_back(
+        Row{"     -" + number_text::rightAligned(std::to_string(index), 11) + serialColumn(index),
+            {rightAligned("lost")}});
   }
   blocks.push_back(std::move(trackers));
 
   if (!frame.devices.empty()) {
-    Block devices{"devices", "    index", kPoseColumns, {}};
+    Block devices{"devices", "    index serial      ", kPoseColumns, {}};
     for (const DeviceSample &device : frame.devices) {
-      devices.rows.push_back(
-          Row{"    " + number_text::rightAligned(std::to_string(device.index), 5),
-              poseCells(device.pose)});
+      devices.rows.push_back(Row{"    " +
+                                     number_text::rightAligned(std::to_string(device.index), 5) +
+                                     serialColumn(device.index),
+                                 poseCells(device.pose)});
     }
     blocks.push_back(std::move(devices));
   }

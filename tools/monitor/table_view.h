@@ -2,11 +2,14 @@
 #ifndef HALVEX_MONITOR_TABLE_VIEW_H
 #define HALVEX_MONITOR_TABLE_VIEW_H
 
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "device_identity.h"
 #include "frame_sampler.h"
 #include "session.h"
 #include "terminal.h"
@@ -18,7 +21,11 @@ class TableView {
  public:
   explicit TableView(Session session) : session_(std::move(session)) {}
 
-  // Takes the frame's presses into the list shown.
+  // Serial numbers beside the indices, asked of the runtime for the devices
+  // of each frame taken; without this the column stays blank.
+  void identify(const RuntimeIdentity &identity) { identity_ = identity; }
+
+  // Takes the frame's presses into the list shown, and the serials of its devices.
   void take(const Frame &frame);
 
   // The screen's text, to be written with the cursor anywhere: it starts at
@@ -34,9 +41,14 @@ class TableView {
   };
   static constexpr size_t kPressesShown = 5;
 
+  // " " and the serial in a fixed width, cut with "…" when longer.
+  std::string serialColumn(uint32_t index) const;
+
   Session session_;
   std::deque<Press> recent_;
   uint64_t pressCount_ = 0;
+  std::optional<RuntimeIdentity> identity_;
+  std::array<std::string, kSlotCount> serials_;
 };
 
 }  // namespace monitor

@@ -11,6 +11,7 @@ import ctypes
 import ctypes.util
 import json
 import os
+import re
 import subprocess
 import sys
 import textwrap
@@ -23,6 +24,7 @@ BINDING_DIR = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(BINDING_DIR))
 
 import halvex  # noqa: E402
+from conftest import required_env  # noqa: E402
 
 # The scene every scene-serving runtime must accept, as the project ships it.
 MINIMAL_SCENE = BINDING_DIR.parents[1] / "simvr" / "scenes" / "minimal.json"
@@ -31,18 +33,6 @@ MINIMAL_SCENE = BINDING_DIR.parents[1] / "simvr" / "scenes" / "minimal.json"
 def as_float(*values: float) -> tuple:
     """What the runtime's 32-bit floats read as once widened to double."""
     return tuple(ctypes.c_float(v).value for v in values)
-
-
-def required_env(name: str) -> str:
-    value = os.environ.get(name)
-    if not value:
-        pytest.fail(f"{name} is not set: run this through ctest, or set it by hand")
-    return value
-
-
-@pytest.fixture(scope="session")
-def library_path() -> str:
-    return required_env("HALVEX_LIBRARY")
 
 
 def runtime_env(scratch: Path, scene: Path | None) -> Dict[str, str]:
@@ -137,9 +127,9 @@ def test_trigger_press_once_then_none(scene_host: halvex.Halvex) -> None:
     ("position", 64, (0.0, 0.0, 0.0)),
     ("position", -1, (0.0, 0.0, 0.0)),
     ("quaternion", 64, (0.5, 0.5, 0.5, 0.5)),
-    ("quaternion", halvex._INT32_MIN, (0.5, 0.5, 0.5, 0.5)),
+    ("quaternion", -(2**31), (0.5, 0.5, 0.5, 0.5)),
     ("pose_matrix", 64, (0.0,) * 12),
-    ("pose_matrix", halvex._INT32_MAX, (0.0,) * 12),
+    ("pose_matrix", 2**31 - 1, (0.0,) * 12),
 ])
 def test_index_outside_the_slots(library_path: str, query: str, index: int, answer: tuple) -> None:
     assert getattr(halvex.load(library_path), query)(index) == answer
@@ -155,9 +145,13 @@ def test_index_outside_the_slots(library_path: str, query: str, index: int, answ
 def test_index_that_ctypes_would_wrap_is_refused(library_path: str, index: object,
                                                  error: type) -> None:
     host = halvex.load(library_path)
-    for query in (host.position, host.quaternion, host.pose_matrix, host.tracker_index):
-        with pytest.raises(error):
+    for query, called in ((host.position, "device index"), (host.quaternion, "device index"),
+                          (host.pose_matrix, "device index"),
+                          (host.tracker_index, "tracker number")):
+        with pytest.raises(error) as caught:
             query(index)  # type: ignore[arg-type]
+        assert isinstance(caught.value, halvex.HalvexError)
+        assert str(caught.value).startswith(called)
 
 
 def test_without_runtime_init_is_100_and_queries_answer_empty(tmp_path: Path,
@@ -203,3 +197,141 @@ def test_library_without_the_exports_names_every_missing_one() -> None:
     assert libc in message
     for name in halvex.EXPORTS:
         assert name in message
+
+
+def test_bad_c_runtime_is_a_halvex_error_naming_it(tmp_path: Path, library_path: str) -> None:
+    missing = str(tmp_path / "no-such-libc.so")
+    with pytest.raises(halvex.HalvexError, match="c_runtime") as caught:
+        halvex.load(library_path, c_runtime=missing)
+    assert missing in str(caught.value)
+
+
+def test_windows_load_frees_with_the_runtime_the_dll_imports(
+        monkeypatch: pytest.MonkeyPatch, library_path: str) -> None:
+    # Stands in for a Windows host: the C runtime is asked of the loaded file's
+    # import table, here a DLL that imports free from msvcrt.dll, which this
+    # machine then cannot load; the error shows which runtime was chosen.
+    monkeypatch.setattr(halvex._binding, "c_runtime_of", lambda path: "msvcrt.dll")
+    monkeypatch.setattr(halvex._binding.sys, "platform", "win32")
+    with pytest.raises(halvex.HalvexError, match="'msvcrt.dll' given as c_runtime"):
+        halvex._binding._c_free(None, library_path)
+
+
+def test_exports_table_is_read_only() -> None:
+    with pytest.raises(TypeError):
+        halvex.EXPORTS["InitOpenVRConnection"] = (ctypes.c_bool, ())  # type: ignore[index]
+    for restype, argtypes in halvex.EXPORTS.values():
+        assert isinstance(argtypes, tuple)
+
+
+# --- Init error names ---------------------------------------------------------
+
+
+@pytest.mark.parametrize("code, name", [
+    (0, "VRInitError_None"),
+    (100, "VRInitError_Init_InstallationNotFound"),
+    (108, "VRInitError_Init_HmdNotFound"),
+    (121, "VRInitError_Init_NoServerForBackgroundApp"),
+    (4242, "4242"),     # a newer runtime's value: its number
+    (-7, "-7"),
+])
+def test_init_error_name(code: int, name: str) -> None:
+    assert halvex.init_error_name(code) == name
+
+
+def test_init_error_name_refuses_what_is_not_an_int() -> None:
+    for code in ("108", 108.0, None, True):
+        with pytest.raises(halvex.HalvexError):
+            halvex.init_error_name(code)  # type: ignore[arg-type]
+
+
+def test_init_error_names_agree_with_the_c_table() -> None:
+    declarations = BINDING_DIR.parents[1] / "openvr-1.0" / "include"
+    values = dict(re.findall(r"^\s*(VRInitError_\w+) = (-?\d+),",
+                             (declarations / "openvr.h").read_text(), re.MULTILINE))
+    named = re.findall(r"\{vr::(VRInitError_\w+), \"(\w+)\"",
+                       (declarations / "openvr_init_error_names.h").read_text())
+    assert named, "no names found in openvr_init_error_names.h"
+    assert {int(values[enum]): name for enum, name in named} == dict(halvex.INIT_ERROR_NAMES)
+
+
+# --- The simulated runtime, set up by the binding ------------------------------
+
+LOADER_VARIABLES = ("VR_OVERRIDE", "VR_CONFIG_PATH", "VR_LOG_PATH", "VR_PATHREG_OVERRIDE",
+                    "HALVEX_LIBRARY", "HALVEX_SIM_SCENE")
+
+
+def test_simulated_connects_and_puts_the_environment_back(tmp_path: Path,
+                                                          library_path: str) -> None:
+    answers = run_host(f"""
+        import halvex, json, os
+        names = {LOADER_VARIABLES!r}
+        os.environ["VR_OVERRIDE"] = "before"
+        for name in names[1:-2]:
+            os.environ.pop(name, None)
+        os.environ["HALVEX_SIM_SCENE"] = "before"
+        with halvex.simulated({str(MINIMAL_SCENE)!r}) as runtime:
+            inside = {{name: os.environ.get(name) for name in names}}
+            vr = halvex.load()
+            status = vr.init()
+            right, press = vr.right_controller(), vr.trigger_press()
+        after = {{name: os.environ.get(name) for name in names}}
+        print(json.dumps([runtime, inside, status, right, press, after,
+                          os.path.exists(os.path.dirname(inside["VR_LOG_PATH"]))]))
+    """, {"HALVEX_LIBRARY": library_path})
+    runtime, inside, status, right, press, after, scratch_left = answers
+    assert runtime == required_env("HALVEX_SIM_RUNTIME_DIR")
+    assert inside["VR_OVERRIDE"] == runtime
+    assert inside["HALVEX_LIBRARY"] == library_path
+    assert inside["HALVEX_SIM_SCENE"] == str(MINIMAL_SCENE)
+    assert [status, right, press] == [0, 3, list(as_float(0.25, 1.0, -0.5))]
+    assert after == {"VR_OVERRIDE": "before", "VR_CONFIG_PATH": None, "VR_LOG_PATH": None,
+                     "VR_PATHREG_OVERRIDE": None, "HALVEX_LIBRARY": library_path,
+                     "HALVEX_SIM_SCENE": "before"}
+    assert not scratch_left
+
+
+def test_simulated_finds_the_installed_runtime_beside_the_library(tmp_path: Path,
+                                                                 library_path: str) -> None:
+    lib = tmp_path / "prefix" / "lib"
+    runtime = lib / "halvex" / "simulated-runtime"
+    (runtime / "bin" / "linux64").mkdir(parents=True)
+    (lib / "libHalvex.so.1").symlink_to(library_path)
+    built = Path(required_env("HALVEX_SIM_RUNTIME_DIR")) / "bin" / "linux64" / "vrclient.so"
+    (runtime / "bin" / "linux64" / "vrclient.so").symlink_to(built)
+    answers = run_host(f"""
+        import halvex, json
+        with halvex.simulated(library={str(lib / "libHalvex.so.1")!r}) as found:
+            print(json.dumps([found, halvex.load().init()]))
+    """, {"HALVEX_LIBRARY": ""})
+    assert answers == [str(runtime), 0]
+
+
+@pytest.mark.parametrize("arguments, words", [
+    ({"runtime": "/nonexistent/runtime"}, "not a runtime directory"),
+    ({"scene": "/nonexistent/scene.json"}, "no scene file '/nonexistent/scene.json'"),
+    ({"library": "/nonexistent/libHalvex.so.1"}, "cannot load the Halvex library"),
+])
+def test_simulated_refuses_with_a_halvex_error(library_path: str, arguments: Dict[str, str],
+                                               words: str) -> None:
+    before = dict(os.environ)
+    with pytest.raises(halvex.HalvexError, match=re.escape(words)):
+        with halvex.simulated(**{"library": library_path, **arguments}):
+            pass
+    assert dict(os.environ) == before
+
+
+def test_simulated_without_a_runtime_beside_the_library_says_where_it_looked(
+        tmp_path: Path, library_path: str) -> None:
+    (tmp_path / "libHalvex.so.1").symlink_to(library_path)
+    answers = run_host(f"""
+        import halvex, json
+        try:
+            with halvex.simulated(library={str(tmp_path / "libHalvex.so.1")!r}):
+                pass
+        except halvex.HalvexError as error:
+            print(json.dumps(str(error)))
+    """, {"HALVEX_LIBRARY": ""})
+    assert isinstance(answers, str)
+    assert str(tmp_path / "halvex" / "simulated-runtime") in answers
+    assert "runtime=" in answers

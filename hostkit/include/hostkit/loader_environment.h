@@ -9,6 +9,20 @@
 
 namespace hostkit {
 
+// A scratch directory <temp>/<prefix>-XXXXXX for the loader's config and log
+// (both made) and its path registry (never made, so the loader finds none and
+// the user's own OpenVR setup is neither read nor written).
+struct LoaderScratch {
+  std::string directory;
+  std::string config;
+  std::string log;
+  std::string pathRegistry;
+};
+
+// Makes one; nothing, with a message in `error`, when it cannot. The caller
+// owns the directory.
+std::optional<LoaderScratch> makeLoaderScratch(const std::string &prefix, std::string &error);
+
 // Every variable set through this object gets its previous value back (or is
 // unset again) when the object goes, and the scratch directory is removed.
 class LoaderEnvironment {

@@ -292,7 +292,7 @@ TEST_F(MonitorTest, HelpNamesEveryOption) {
   const Outcome result = run({"--help"});
   EXPECT_EQ(result.status, 0);
   for (const char *option : {"--runtime", "--scene", "--library", "--rate", "--frames", "--csv",
-                             "--device", "--plain", "--json", "--help"}) {
+                             "--device", "--plain", "--json", "--osc", "--list", "--help"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 }
@@ -321,11 +321,26 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
       {{"--csv", ""}, 2, "--csv needs a file name"},
       {{"--help=yes"}, 2, "--help takes no value"},
       {{"--plain", "--json"}, 2, "--plain and --json exclude each other"},
+      {{"--osc", "9000"}, 2, "--osc: '9000' is not HOST:PORT"},
+      {{"--osc", "localhost:"}, 2, "--osc: 'localhost:' is not HOST:PORT"},
+      {{"--osc", "localhost:0"}, 2, "--osc: 'localhost:0' is not HOST:PORT"},
+      {{"--osc", "localhost:65536"}, 2, "--osc: 'localhost:65536' is not HOST:PORT"},
+      {{"--osc", ":9000"}, 2, "--osc: ':9000' is not HOST:PORT"},
+      {{"--osc", "::1:9000"}, 2, "IPv6 in brackets: [::1]:9000"},
+      {{"--osc", "[::1:9000"}, 2, "--osc: '[::1:9000' is not HOST:PORT"},
+      {{"--osc", "[not-an-address]:9000"}, 2, "--osc: cannot resolve 'not-an-address'"},
+      {{"--osc", "host.invalid:9000"}, 2, "--osc: cannot resolve 'host.invalid'"},
       {{"--library", missing, "--frames", "1"}, 3, "cannot load libHalvex " + missing},
       {{"--library", STUB_LACKING_POSE_PATH, "--frames", "1"},
        3,
        "lacks the export GetTrackedObjectPose"},
       {{"--csv", unwritable, "--frames", "1"}, 1, "cannot write " + unwritable},
+      {{"--list=all"}, 2, "--list takes no value"},
+      {{"--list", "--csv", "devices.csv"}, 2, "--list shows the devices once and exits"},
+      {{"--list", "--frames", "3"}, 2, "--list shows the devices once and exits"},
+      {{"--list", "--osc", "127.0.0.1:9000"}, 2, "--list shows the devices once and exits"},
+      // A library that never reached the loader leaves no connection to ask.
+      {{"--list", "--library", WILD_STUB_PATH}, 4, "VRInitError_Init_NotInitialized (109)"},
   };
   for (const Refusal &c : cases) {
     std::string command;

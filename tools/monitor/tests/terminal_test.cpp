@@ -61,9 +61,10 @@ TEST_F(MonitorTest, TableFitsTheWindowAndSaysWhatItLeavesOut) {
   const Window windows[] = {
       {"default room, 160x50", {}, 160, 50, true, true},
       {"default room, 100x30", {}, 100, 30, true, true},
-      {"default room, 80x24", {}, 80, 24, true, false},
-      {"default room, 80x40: picture below", {}, 80, 40, true, true},
-      {"default room and three slots, 80x24", room, 80, 24, true, false},
+      {"default room and three slots, 100x30", room, 100, 30, true, false},
+      {"default room, 80x24: the serials take qx qy qz", {}, 80, 24, false, false},
+      {"default room, 80x40: picture below", {}, 80, 40, false, true},
+      {"default room and three slots, 80x24", room, 80, 24, false, false},
       {"default room, 60x24: quaternion columns go", {}, 60, 24, false, false},
       {"default room and three slots, 80x16", room, 80, 16, false, false},
       {"64 trackers, 160x50", wild, 160, 50, false, true},
@@ -147,8 +148,8 @@ TEST_F(MonitorTest, ATrackerThatDropsOutStaysListedAsLostUntilItReturns) {
   // Before the loss both are listed, during it 6 is a lost row, after it both again.
   std::vector<char> phases;
   for (const Screen &screen : screens) {
-    const bool lost = anyRowHas(screen, "     -          6     lost");
-    const bool listed = anyRowHas(screen, "     1          6 ");
+    const bool lost = anyRowHas(screen, "     -          6 SIMVR-06         lost");
+    const bool listed = anyRowHas(screen, "     1          6 SIMVR-06 ");
     EXPECT_NE(lost, listed);
     EXPECT_EQ(anyRowHas(screen, "generic trackers 1 "), lost);
     const char phase = lost ? 'L' : 'T';

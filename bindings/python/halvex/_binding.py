@@ -1,13 +1,4 @@
-"""Halvex from Python: the sixteen exports of libHalvex through ctypes.
-
-    import halvex
-    vr = halvex.load()                 # path argument, $HALVEX_LIBRARY, or libHalvex.so.1
-    if vr.init() == 0:
-        print(vr.right_controller(), vr.position(vr.tracker_index(0)))
-
-Every call goes straight to the library; nothing is cached here. The library
-is one per process: loading it twice gives the same connection and buffers.
-"""
+"""The sixteen exports of libHalvex through ctypes, typed, with Python values."""
 
 from __future__ import annotations
 
@@ -16,16 +7,11 @@ import ctypes.util
 import os
 import sys
 from ctypes import POINTER, c_bool, c_double, c_int32, c_uint32
-from typing import Callable, Optional, Tuple
+from types import MappingProxyType
+from typing import Any, Callable, Mapping, Optional, Tuple
 
-__all__ = [
-    "DEFAULT_LIBRARY",
-    "EXPORTS",
-    "INVALID_DEVICE_INDEX",
-    "Halvex",
-    "HalvexError",
-    "load",
-]
+from ._errors import HalvexError, HalvexTypeError, HalvexValueError
+from ._pe_imports import c_runtime_of
 
 DEFAULT_LIBRARY = "Halvex.dll" if sys.platform == "win32" else "libHalvex.so.1"
 
@@ -34,25 +20,26 @@ INVALID_DEVICE_INDEX = 0xFFFFFFFF
 
 _INT32_MIN, _INT32_MAX = -(2**31), 2**31 - 1
 
-# name: (restype, argtypes), as declared in halvex.h.
-EXPORTS = {
-    "InitOpenVRConnection": (c_int32, []),
-    "IsOpenVRConnected": (c_bool, []),
-    "GetTrackedObjectXPosition": (c_double, [c_int32]),
-    "GetTrackedObjectYPosition": (c_double, [c_int32]),
-    "GetTrackedObjectZPosition": (c_double, [c_int32]),
-    "GetTrackedObjectQuaternionW": (c_double, [c_int32]),
-    "GetTrackedObjectQuaternionX": (c_double, [c_int32]),
-    "GetTrackedObjectQuaternionY": (c_double, [c_int32]),
-    "GetTrackedObjectQuaternionZ": (c_double, [c_int32]),
-    "GetTrackedObjectPose": (POINTER(c_double), [c_int32]),
-    "GetLeftControllerIndex": (c_uint32, []),
-    "GetRightControllerIndex": (c_uint32, []),
-    "GetNumberOfGenericTrackers": (c_uint32, []),
-    "GetGenericTrackerIndex": (c_uint32, [c_int32]),
-    "GetCurrentHighestGenericTrackerIndex": (c_uint32, []),
-    "GetControllerPositionAtTriggerPress": (POINTER(c_double), []),
-}
+# name: (restype, argtypes), as declared in halvex.h. Read-only: a table that
+# someone retyped would make every later load misread the answers.
+EXPORTS: Mapping[str, Tuple[Any, Tuple[Any, ...]]] = MappingProxyType({
+    "InitOpenVRConnection": (c_int32, ()),
+    "IsOpenVRConnected": (c_bool, ()),
+    "GetTrackedObjectXPosition": (c_double, (c_int32,)),
+    "GetTrackedObjectYPosition": (c_double, (c_int32,)),
+    "GetTrackedObjectZPosition": (c_double, (c_int32,)),
+    "GetTrackedObjectQuaternionW": (c_double, (c_int32,)),
+    "GetTrackedObjectQuaternionX": (c_double, (c_int32,)),
+    "GetTrackedObjectQuaternionY": (c_double, (c_int32,)),
+    "GetTrackedObjectQuaternionZ": (c_double, (c_int32,)),
+    "GetTrackedObjectPose": (POINTER(c_double), (c_int32,)),
+    "GetLeftControllerIndex": (c_uint32, ()),
+    "GetRightControllerIndex": (c_uint32, ()),
+    "GetNumberOfGenericTrackers": (c_uint32, ()),
+    "GetGenericTrackerIndex": (c_uint32, (c_int32,)),
+    "GetCurrentHighestGenericTrackerIndex": (c_uint32, ()),
+    "GetControllerPositionAtTriggerPress": (POINTER(c_double), ()),
+})
 
 Vector3 = Tuple[float, float, float]
 Quaternion = Tuple[float, float, float, float]
@@ -61,18 +48,64 @@ PoseMatrix = Tuple[
 ]
 
 
-class HalvexError(Exception):
-    """The library could not be loaded or lacks an export."""
+class _LinkMap(ctypes.Structure):
+    # The head of glibc's struct link_map: the load address, then the file name.
+    _fields_ = [("l_addr", ctypes.c_size_t), ("l_name", ctypes.c_char_p)]
 
 
-def _c_free(c_runtime: Optional[str]) -> Callable[[ctypes.c_void_p], None]:
+_RTLD_DI_LINKMAP = 2
+
+
+def loaded_file(library: ctypes.CDLL) -> Optional[str]:
+    """The absolute path of the file the dynamic loader opened for `library`
+    (a bare name resolved through the search path as it was); None when the
+    platform does not say."""
+    if sys.platform == "win32":
+        buffer = ctypes.create_unicode_buffer(32768)
+        kernel32 = ctypes.WinDLL("kernel32")  # type: ignore[attr-defined]
+        length = kernel32.GetModuleFileNameW(ctypes.c_void_p(library._handle), buffer, len(buffer))
+        return buffer.value if 0 < length < len(buffer) else None
+    dlinfo = getattr(ctypes.CDLL(None), "dlinfo", None)
+    if dlinfo is None:
+        return None
+    dlinfo.restype = ctypes.c_int
+    dlinfo.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_void_p]
+    link_map = ctypes.POINTER(_LinkMap)()
+    if dlinfo(ctypes.c_void_p(library._handle), _RTLD_DI_LINKMAP, ctypes.byref(link_map)) != 0:
+        return None
+    name = link_map.contents.l_name if link_map else None
+    return os.fsdecode(name) if name and name.startswith(b"/") else None
+
+
+def open_library(path: str) -> ctypes.CDLL:
+    """The library at `path` through ctypes, or a HalvexError that says what to do."""
+    try:
+        return ctypes.CDLL(path)
+    except OSError as error:
+        raise HalvexError(
+            f"cannot load the Halvex library '{path}': {error} "
+            "(pass its path, or set HALVEX_LIBRARY)"
+        ) from None
+
+
+def _c_free(c_runtime: Optional[str], library_file: Optional[str]) -> Callable[[Any], None]:
     # The trigger array comes from the library's malloc, so it must go back to
-    # the same C runtime's free: libc here; on Windows the UCRT of MSVC builds,
-    # or "msvcrt" for a MinGW build.
+    # the same C runtime's free: libc here; on Windows the runtime the DLL
+    # imports free from (msvcrt.dll for MinGW builds, the UCRT for MSVC builds).
+    if c_runtime is None and sys.platform == "win32":
+        if library_file is None:
+            raise HalvexError("cannot tell which file the Halvex DLL was loaded from, so not "
+                              "which C runtime frees its trigger array; pass c_runtime=")
+        c_runtime = c_runtime_of(library_file)
     if c_runtime is not None:
-        runtime = ctypes.CDLL(c_runtime)
-    elif sys.platform == "win32":
-        runtime = ctypes.CDLL("ucrtbase")
+        try:
+            runtime = ctypes.CDLL(c_runtime)
+        except OSError as error:
+            raise HalvexError(
+                f"cannot load the C runtime '{c_runtime}' given as c_runtime: {error}"
+            ) from None
+        if not hasattr(runtime, "free"):
+            raise HalvexError(f"the C runtime '{c_runtime}' given as c_runtime has no free()")
     else:
         runtime = ctypes.CDLL(None)
         if not hasattr(runtime, "free"):
@@ -80,16 +113,16 @@ def _c_free(c_runtime: Optional[str]) -> Callable[[ctypes.c_void_p], None]:
     free = runtime.free
     free.restype = None
     free.argtypes = [ctypes.c_void_p]
-    return free
+    return free  # type: ignore[no-any-return]
 
 
-def _device_index(index: int) -> int:
-    # ctypes would silently wrap a wider int into another device's index.
-    if isinstance(index, bool) or not isinstance(index, int):
-        raise TypeError(f"device index must be an int, not {type(index).__name__}")
-    if not _INT32_MIN <= index <= _INT32_MAX:
-        raise ValueError(f"device index {index} does not fit a 32-bit signed integer")
-    return index
+def _int32(value: int, what: str) -> int:
+    # ctypes would silently wrap a wider int into another one.
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise HalvexTypeError(f"{what} must be an int, not {type(value).__name__}")
+    if not _INT32_MIN <= value <= _INT32_MAX:
+        raise HalvexValueError(f"{what} {value} does not fit a 32-bit signed integer")
+    return value
 
 
 def _device_or_none(index: int) -> Optional[int]:
@@ -99,9 +132,11 @@ def _device_or_none(index: int) -> Optional[int]:
 class Halvex:
     """libHalvex, loaded, with every export typed.
 
-    `lib` is the ctypes library itself for callers that want the raw exports.
-    `c_runtime` names the C runtime the library was built with, whose free()
-    releases the trigger array; the default is the platform's usual one.
+    `lib` is the ctypes library itself for callers that want the raw exports;
+    `path` is what was asked for, `file` the file the loader opened (None when
+    the platform does not say). `c_runtime` names the C runtime whose free()
+    releases the trigger array; by default libc, and on Windows the one the
+    DLL imports free() from, read from its import table.
     """
 
     def __init__(
@@ -112,13 +147,8 @@ class Halvex:
         if path is None:
             path = os.environ.get("HALVEX_LIBRARY") or DEFAULT_LIBRARY
         self.path = path
-        try:
-            self.lib = ctypes.CDLL(path)
-        except OSError as error:
-            raise HalvexError(
-                f"cannot load the Halvex library '{path}': {error} "
-                "(pass its path, or set HALVEX_LIBRARY)"
-            ) from None
+        self.lib = open_library(path)
+        self.file = loaded_file(self.lib)
 
         missing = [name for name in EXPORTS if not hasattr(self.lib, name)]
         if missing:
@@ -126,8 +156,8 @@ class Halvex:
         for name, (restype, argtypes) in EXPORTS.items():
             function = getattr(self.lib, name)
             function.restype = restype
-            function.argtypes = argtypes
-        self._free = _c_free(c_runtime)
+            function.argtypes = list(argtypes)
+        self._free = _c_free(c_runtime, self.file)
 
     # --- Connection -------------------------------------------------------
 
@@ -143,7 +173,7 @@ class Halvex:
 
     def position(self, index: int) -> Vector3:
         """(x, y, z) in metres; zeros outside 0..63. Each coordinate is its own query."""
-        i = _device_index(index)
+        i = _int32(index, "device index")
         return (
             self.lib.GetTrackedObjectXPosition(i),
             self.lib.GetTrackedObjectYPosition(i),
@@ -152,7 +182,7 @@ class Halvex:
 
     def quaternion(self, index: int) -> Quaternion:
         """(w, x, y, z) of the device's orientation; 0.5 each outside 0..63."""
-        i = _device_index(index)
+        i = _int32(index, "device index")
         return (
             self.lib.GetTrackedObjectQuaternionW(i),
             self.lib.GetTrackedObjectQuaternionX(i),
@@ -162,7 +192,7 @@ class Halvex:
 
     def pose_matrix(self, index: int) -> PoseMatrix:
         """The 3x4 pose matrix row-major (element 4*r + c); zeros outside 0..63."""
-        buffer = self.lib.GetTrackedObjectPose(_device_index(index))
+        buffer = self.lib.GetTrackedObjectPose(_int32(index, "device index"))
         # The library's one buffer: copied out now, before any other call reuses it.
         return tuple(buffer[0:12])  # type: ignore[return-value]
 
@@ -190,7 +220,7 @@ class Halvex:
 
     def tracker_index(self, n: int) -> int:
         """Device index of the n-th valid generic tracker; 0 when there is none."""
-        return int(self.lib.GetGenericTrackerIndex(_device_index(n)))
+        return int(self.lib.GetGenericTrackerIndex(_int32(n, "tracker number")))
 
     def highest_tracker(self) -> int:
         """Device index of the generic tracker with the largest y above 0; 0 when none."""
@@ -217,5 +247,6 @@ class Halvex:
 
 
 def load(path: Optional[str] = None, c_runtime: Optional[str] = None) -> Halvex:
-    """Loads libHalvex from `path`, else $HALVEX_LIBRARY, else libHalvex.so.1."""
+    """Loads libHalvex from `path`, else $HALVEX_LIBRARY, else DEFAULT_LIBRARY
+    through the loader's search path."""
     return Halvex(path, c_runtime)

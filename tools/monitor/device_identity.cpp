@@ -1,0 +1,68 @@
+#include "device_identity.h"
+
+#include <openvr_device_class_names.h>
+#include <string.h>
+
+#include "init_error_names.h"
+
+namespace monitor {
+
+std::optional<RuntimeIdentity> RuntimeIdentity::attach(std::string &error) {
+  vr::EVRInitError status = vr::VRInitError_None;
+  void *system = vr::VR_GetGenericInterface(vr::IVRSystem_Version, &status);
+  if (system == nullptr) {
+    if (status == vr::VRInitError_None) status = vr::VRInitError_Init_InterfaceNotFound;
+    error = std::string("the loader gives no ") + vr::IVRSystem_Version +
+            " interface: " + initErrorName(status) + " (" + std::to_string(status) + ")";
+    return std::nullopt;
+  }
+  return RuntimeIdentity(static_cast<vr::IVRSystem *>(system));
+}
+
+bool RuntimeIdentity::connected(uint32_t index) const {
+  return system_->IsTrackedDeviceConnected(index);
+}
+
+std::string RuntimeIdentity::stringProperty(uint32_t index,
+                                            vr::ETrackedDeviceProperty property) const {
+  // Most values fit the first buffer; a longer one is asked for again at the
+  // size the runtime names, which never exceeds the interface's maximum.
+  char small[128];
+  vr::ETrackedPropertyError error = vr::TrackedProp_Success;
+  const uint32_t needed =
+      system_->GetStringTrackedDeviceProperty(index, property, small, sizeof small, &error);
+  if (error == vr::TrackedProp_Success && needed > 0 && needed <= sizeof small) {
+    return std::string(small, strnlen(small, sizeof small));
+  }
+  if (error != vr::TrackedProp_BufferTooSmall || needed > vr::k_unMaxPropertyStringSize) return {};
+  std::string value(needed, '\0');
+  system_->GetStringTrackedDeviceProperty(index, property, value.data(), needed, &error);
+  if (error != vr::TrackedProp_Success) return {};
+  value.resize(strnlen(value.data(), value.size()));
+  return value;
+}
+
+std::string RuntimeIdentity::serial(uint32_t index) const {
+  return stringProperty(index, vr::Prop_SerialNumber_String);
+}
+
+DeviceIdentity RuntimeIdentity::device(uint32_t index) const {
+  return DeviceIdentity{index, system_->GetTrackedDeviceClass(index), serial(index),
+                        stringProperty(index, vr::Prop_ModelNumber_String)};
+}
+
+std::vector<DeviceIdentity> RuntimeIdentity::connectedDevices() const {
+  std::vector<DeviceIdentity> devices;
+  for (uint32_t index = 0; index < vr::k_unMaxTrackedDeviceCount; ++index) {
+    if (connected(index)) devices.push_back(device(index));
+  }
+  return devices;
+}
+
+std::string deviceClassName(int32_t deviceClass) {
+  if (deviceClass == vr::TrackedDeviceClass_Invalid) return "invalid";
+  const char *name = vr_device_class::nameOf(deviceClass);
+  return name != nullptr ? name : std::to_string(deviceClass);
+}
+
+}  // namespace monitor

@@ -1,0 +1,44 @@
+// --osc: every frame as one OSC bundle, in one UDP datagram to each target.
+#ifndef HALVEX_MONITOR_OSC_SINK_H
+#define HALVEX_MONITOR_OSC_SINK_H
+
+#include <string>
+#include <vector>
+
+#include "frame_sink.h"
+#include "osc_target.h"
+
+namespace monitor {
+
+// Each target gets a UDP socket of its own, connected to it and non-blocking:
+// it accepts datagrams from that target only (nothing listens for anyone
+// else), and a send never waits. A frame the socket cannot take is dropped.
+// No receiver yet (the refusal a connected socket sees) is normal for UDP and
+// not reported; any other failure to send, or to connect (no route yet), is
+// reported once per target on stderr, and the run goes on.
+class OscSink : public FrameSink {
+ public:
+  explicit OscSink(std::vector<OscTarget> targets);
+  ~OscSink() override;
+  OscSink(const OscSink &) = delete;
+  OscSink &operator=(const OscSink &) = delete;
+
+  bool open(std::string &error) override;
+  bool frame(const Frame &frame, std::string &error) override;
+
+ private:
+  struct Destination {
+    OscTarget target;
+    int socket = -1;
+    SocketAddress address{};  // the one of target.addresses the socket is for
+    bool connected = false;
+    bool reported = false;  // a failure has been shown
+  };
+  static void report(Destination &destination, int failure);
+
+  std::vector<Destination> destinations_;
+};
+
+}  // namespace monitor
+
+#endif  // HALVEX_MONITOR_OSC_SINK_H

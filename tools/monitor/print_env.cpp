@@ -1,0 +1,109 @@
+#include "print_env.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <signal.h>
+
+#include <hostkit/halvex_binding.h>
+#include <hostkit/loader_environment.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "exit_codes.h"
+#include "library_candidates.h"
+
+namespace monitor {
+namespace {
+
+namespace fs = std::filesystem;
+
+int fail(int code, const std::string &message) {
+  std::fprintf(stderr, "halvex-monitor: %s\n", message.c_str());
+  return code;
+}
+
+// The file the dynamic loader opened for `library`, absolute: a bare soname
+// is resolved through the loader's search path as it was.
+std::string loadedFile(const hostkit::BoundHalvex &library) {
+  struct link_map *map = nullptr;
+  if (dlinfo(library.handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr &&
+      map->l_name != nullptr && map->l_name[0] == '/') {
+    return map->l_name;
+  }
+  std::error_code status;
+  const fs::path absolute = fs::absolute(library.path, status);
+  return status ? library.path : absolute.lexically_normal().string();
+}
+
+}  // namespace
+
+std::string shellQuoted(const std::string &value) {
+  std::string quoted = "'";
+  for (const char c : value) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+int printEnvironment(const Options &options) {
+  // A closed pipe is a write error reported below, not a silent death.
+  signal(SIGPIPE, SIG_IGN);
+  std::string error;
+  std::vector<std::pair<const char *, std::string>> variables;
+
+  std::string scene;
+  if (!options.scene.empty()) {
+    std::error_code status;
+    const fs::path absolute = fs::absolute(options.scene, status);
+    if (status || !fs::is_regular_file(absolute, status)) {
+      return fail(kSetupFailed, "--scene: '" + options.scene + "' is not a file");
+    }
+    scene = absolute.lexically_normal().string();
+  }
+
+  const auto candidates = options.library.empty() ? defaultLibraryCandidates()
+                                                  : std::vector<std::string>{options.library};
+  const std::optional<hostkit::BoundHalvex> library = hostkit::bindHalvex(candidates, error);
+  if (!library) return fail(kBadLibrary, error);
+  const std::string libraryFile = loadedFile(*library);
+
+  std::optional<hostkit::LoaderScratch> scratch;
+  if (options.runtime == Runtime::Simulated) {
+    const std::string runtimeDirectory = simulatedRuntimeDirectory(error);
+    if (runtimeDirectory.empty()) return fail(kSetupFailed, error);
+    scratch = hostkit::makeLoaderScratch("halvex-env", error);
+    if (!scratch) return fail(kSetupFailed, error);
+    variables.emplace_back("VR_OVERRIDE", runtimeDirectory);
+    variables.emplace_back("VR_CONFIG_PATH", scratch->config);
+    variables.emplace_back("VR_LOG_PATH", scratch->log);
+    variables.emplace_back("VR_PATHREG_OVERRIDE", scratch->pathRegistry);
+  }
+  variables.emplace_back("HALVEX_LIBRARY", libraryFile);
+  if (!scene.empty()) variables.emplace_back("HALVEX_SIM_SCENE", scene);
+
+  std::string text;
+  for (const auto &[name, value] : variables) {
+    text += "export ";
+    text += name;
+    text += "=" + shellQuoted(value) + "\n";
+  }
+  const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+  if (!written) {
+    // Nobody will use the scratch directory of lines that never arrived.
+    std::error_code ignored;
+    if (scratch) fs::remove_all(scratch->directory, ignored);
+    return fail(kSetupFailed, "cannot write the environment to standard output");
+  }
+  return kDone;
+}
+
+}  // namespace monitor

@@ -1,0 +1,26 @@
+// halvex-monitor --print-env: the environment that points any host at the
+// simulated runtime, as POSIX shell lines for `eval "$(halvex-monitor --print-env)"`.
+#ifndef HALVEX_MONITOR_PRINT_ENV_H
+#define HALVEX_MONITOR_PRINT_ENV_H
+
+#include <string>
+
+#include "options.h"
+
+namespace monitor {
+
+// One shell word that stands for `value` exactly, whatever it holds: the
+// value in single quotes, each single quote written as '\''.
+std::string shellQuoted(const std::string &value);
+
+// Prints `export NAME='value'` lines: VR_OVERRIDE (the simulated runtime's
+// directory), VR_CONFIG_PATH, VR_LOG_PATH and VR_PATHREG_OVERRIDE (inside a
+// scratch directory made for the shell and left in place), HALVEX_LIBRARY (the
+// library the monitor would load, as an absolute path) and, with --scene,
+// HALVEX_SIM_SCENE as an absolute path. With --runtime system only
+// HALVEX_LIBRARY (and HALVEX_SIM_SCENE). Returns the exit code.
+int printEnvironment(const Options &options);
+
+}  // namespace monitor
+
+#endif  // HALVEX_MONITOR_PRINT_ENV_H
