@@ -6,7 +6,7 @@ namespace monitor {
 
 Session connect(const hostkit::BoundHalvex &library, const Options &options) {
   Session session{library.path, options.runtime == Runtime::Simulated ? "simulated" : "system",
-                  options.rate, 0, false, ""};
+                  options.rate, 0, false};
   session.status = library.api.InitOpenVRConnection();
   session.connected = library.api.IsOpenVRConnected();
   return session;

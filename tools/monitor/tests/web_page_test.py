@@ -22,6 +22,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.parse
@@ -131,6 +132,15 @@ def find_chromium():
     return None
 
 
+def drain(stream):
+    """Reads a child's pipe to its end in the background, so the child never waits on it."""
+    def run():
+        with stream:
+            for _ in stream:
+                pass
+    threading.Thread(target=run, daemon=True).start()
+
+
 def start_monitor(scratch):
     env = dict(os.environ, TMPDIR=scratch, XDG_CONFIG_HOME=scratch)
     env.pop("HALVEX_SIM_SCENE", None)
@@ -143,15 +153,15 @@ def start_monitor(scratch):
             break
     else:
         raise RuntimeError("the monitor named no web view: " + monitor.stderr.read())
-    # Its frame lines are not needed; drained so the monitor never waits on the pipe.
-    subprocess.Popen(["cat"], stdin=monitor.stdout, stdout=subprocess.DEVNULL)
+    drain(monitor.stdout)  # the frame lines are not needed
+    drain(monitor.stderr)
     return monitor, url
 
 
 def start_chromium(path, profile):
     flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--enable-unsafe-swiftshader", "--window-size=960,600",
+             "--enable-unsafe-swiftshader",
              f"--user-data-dir={profile}", "--remote-debugging-port=0"]
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         flags.append("--no-sandbox")  # Chromium refuses to start as root otherwise
@@ -163,7 +173,7 @@ def start_chromium(path, profile):
             break
     else:
         raise RuntimeError("Chromium did not open its DevTools port")
-    subprocess.Popen(["cat"], stdin=browser.stderr, stdout=subprocess.DEVNULL)
+    drain(browser.stderr)
     with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=10) as reply:
         pages = [t for t in json.load(reply) if t["type"] == "page"]
     return browser, DevTools(pages[0]["webSocketDebuggerUrl"])
@@ -179,6 +189,8 @@ class RoomPageTest(unittest.TestCase):
         cls.monitor, cls.url = start_monitor(cls.scratch)
         cls.browser, cls.page = start_chromium(chromium, os.path.join(cls.scratch, "profile"))
         cls.page.call("Page.enable")
+        cls.page.call("Emulation.setDeviceMetricsOverride", width=960, height=600,
+                      deviceScaleFactor=1, mobile=False)
         cls.page.call("Page.navigate", url=cls.url)
 
     @classmethod

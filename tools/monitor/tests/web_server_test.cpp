@@ -153,7 +153,8 @@ TEST_F(WebViewTest, ServesThePageAndEveryFileItNeeds) {
     const auto asset = client.Get(path);
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->status, 200);
-    EXPECT_EQ(asset->get_header_value("Content-Type"), "text/" +
+    EXPECT_EQ(asset->get_header_value("Content-Type"),
+              "text/" +
                   std::string(std::string(path).find(".css") != std::string::npos ? "css"
                                                                                   : "javascript") +
                   "; charset=utf-8");
@@ -174,14 +175,14 @@ TEST_F(WebViewTest, AnswersOnlyGetOfItsOwnPaths) {
     int status;
   };
   const Case cases[] = {
-      {"POST", "/", nullptr, 405},         {"POST", "/frames", nullptr, 405},
-      {"PUT", "/room.js", nullptr, 405},   {"DELETE", "/", nullptr, 405},
-      {"PATCH", "/frames", nullptr, 405},  {"OPTIONS", "/", nullptr, 405},
-      {"HEAD", "/", nullptr, 405},         {"GET", "/index.html", nullptr, 404},
-      {"GET", "/nothing", nullptr, 404},   {"GET", "/../../etc/passwd", nullptr, 404},
-      {"POST", "/nothing", nullptr, 404},  {"GET", "/frames/", nullptr, 404},
-      {"GET", "/", "evil.example", 403},   {"GET", "/frames", "evil.example:80", 403},
-      {"GET", "/", "localhost", 403},      {"GET", "/room.css", nullptr, 200},
+      {"POST", "/", nullptr, 405},        {"POST", "/frames", nullptr, 405},
+      {"PUT", "/room.js", nullptr, 405},  {"DELETE", "/", nullptr, 405},
+      {"PATCH", "/frames", nullptr, 405}, {"OPTIONS", "/", nullptr, 405},
+      {"HEAD", "/", nullptr, 405},        {"GET", "/index.html", nullptr, 404},
+      {"GET", "/nothing", nullptr, 404},  {"GET", "/../../etc/passwd", nullptr, 404},
+      {"POST", "/nothing", nullptr, 404}, {"GET", "/frames/", nullptr, 404},
+      {"GET", "/", "evil.example", 403},  {"GET", "/frames", "evil.example:80", 403},
+      {"GET", "/", "localhost", 403},     {"GET", "/room.css", nullptr, 200},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path + (c.host ? " Host: " : "") +
@@ -201,8 +202,7 @@ TEST_F(WebViewTest, AnswersOnlyGetOfItsOwnPaths) {
   }
   // Asked by its name instead of its address, the server answers too.
   httplib::Client client(address_.host, address_.port);
-  const auto byName =
-      client.Get("/", {{"Host", "localhost:" + std::to_string(address_.port)}});
+  const auto byName = client.Get("/", {{"Host", "localhost:" + std::to_string(address_.port)}});
   ASSERT_TRUE(byName);
   EXPECT_EQ(byName->status, 200);
 }
@@ -286,8 +286,7 @@ TEST_F(WebViewTest, AViewerThatStopsReadingIsDroppedAndHoldsUpNoOne) {
   ASSERT_EQ(connect(stalled, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
   const std::string request = "GET /frames HTTP/1.1\r\nHost: " + address_.host + ":" +
                               std::to_string(address_.port) + "\r\n\r\n";
-  ASSERT_EQ(send(stalled, request.data(), request.size(), 0),
-            static_cast<ssize_t>(request.size()));
+  ASSERT_EQ(send(stalled, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
 
   // Meanwhile another viewer gets frames that keep coming, one after another,
   // for longer than the server waits on a stalled viewer.
@@ -349,8 +348,8 @@ TEST_F(WebViewTest, APortInUseIsASetupFailure) {
   const std::string taken = address_.host + ":" + std::to_string(address_.port);
   const monitor_test::Outcome second = run({"--plain", "--web", taken, "--frames", "1"});
   EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(second.err, "halvex-monitor: --web: cannot listen on " + taken +
-                            ": Address already in use\n");
+  EXPECT_EQ(second.err,
+            "halvex-monitor: --web: cannot listen on " + taken + ": Address already in use\n");
 }
 
 TEST_F(WebViewTest, ListensOnTheIPv6Loopback) {
@@ -387,9 +386,8 @@ TEST_F(WebViewTest, RefusesWhatIsNotAnAddressAndPort) {
     SCOPED_TRACE(value);
     const monitor_test::Outcome result = run({"--web", value, "--frames", "1"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err.rfind("halvex-monitor: --web: '" + std::string(value) +
-                                   "' is not [ADDRESS:]PORT",
-                               0),
+    EXPECT_EQ(result.err.rfind(
+                  "halvex-monitor: --web: '" + std::string(value) + "' is not [ADDRESS:]PORT", 0),
               0u)
         << result.err;
   }

@@ -31,14 +31,14 @@ try {
 const scene = new THREE.Scene();
 scene.background = new THREE.Color(0x14181f);
 const camera = new THREE.PerspectiveCamera(55, 1, 0.01, 100);
-camera.position.set(2.6, 2.4, 3.4);
+camera.position.set(1.5, 1.7, 2.1);
 
 let controls = null;
 if (renderer) {
   renderer.setPixelRatio(window.devicePixelRatio || 1);
   $('view').appendChild(renderer.domElement);
   controls = new OrbitControls(camera, renderer.domElement);
-  controls.target.set(0, 0.8, 0);
+  controls.target.set(0.1, 0.75, 0);
   controls.enableDamping = true;
   controls.update();
 }
@@ -67,8 +67,8 @@ function labelSprite(text, color) {
   g.fillText(text, 64, 32);
   const sprite = new THREE.Sprite(new THREE.SpriteMaterial({
     map: new THREE.CanvasTexture(canvas), depthTest: false, transparent: true }));
-  sprite.scale.set(0.2, 0.1, 1);
-  sprite.position.y = 0.12;
+  sprite.scale.set(0.3, 0.15, 1);
+  sprite.position.y = 0.14;
   sprite.renderOrder = 2;
   return sprite;
 }

@@ -66,21 +66,19 @@ WebServer::WebServer() : hub_(kQueuedFrames) {
   server_.set_default_headers({{"Cache-Control", "no-cache"},
                                {"X-Content-Type-Options", "nosniff"},
                                {"Referrer-Policy", "no-referrer"}});
-  server_.set_pre_routing_handler([this](const httplib::Request &request,
-                                         httplib::Response &response) {
-    return refuse(request, response) ? httplib::Server::HandlerResponse::Handled
-                                     : httplib::Server::HandlerResponse::Unhandled;
-  });
-  server_.Get("/frames", [this](const httplib::Request &, httplib::Response &response) {
-    stream(response);
-  });
+  server_.set_pre_routing_handler(
+      [this](const httplib::Request &request, httplib::Response &response) {
+        return refuse(request, response) ? httplib::Server::HandlerResponse::Handled
+                                         : httplib::Server::HandlerResponse::Unhandled;
+      });
+  server_.Get("/frames",
+              [this](const httplib::Request &, httplib::Response &response) { stream(response); });
   server_.Get(".*", [](const httplib::Request &request, httplib::Response &response) {
     const WebAsset *asset = findWebAsset(request.path.c_str());
-    response.set_content_provider(
-        asset->size, asset->contentType,
-        [asset](size_t offset, size_t length, httplib::DataSink &sink) {
-          return sink.write(asset->data + offset, length);
-        });
+    response.set_content_provider(asset->size, asset->contentType,
+                                  [asset](size_t offset, size_t length, httplib::DataSink &sink) {
+                                    return sink.write(asset->data + offset, length);
+                                  });
   });
 }
 
@@ -143,10 +141,9 @@ void WebServer::stream(httplib::Response &response) {
 
 bool WebServer::start(const WebAddress &address, std::string &error) {
   errno = 0;
-  const int port = address.port == 0 ? server_.bind_to_any_port(address.host)
-                                     : (server_.bind_to_port(address.host, address.port)
-                                            ? address.port
-                                            : -1);
+  const int port = address.port == 0
+                       ? server_.bind_to_any_port(address.host)
+                       : (server_.bind_to_port(address.host, address.port) ? address.port : -1);
   if (port <= 0) {
     const int cause = errno;
     error = "--web: cannot listen on " + hostAndPort(address.host, address.port) +
