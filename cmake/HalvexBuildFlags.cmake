@@ -9,6 +9,11 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
                            -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(halvex_build_flags INTERFACE -fsanitize=${HALVEX_SANITIZE})
   endif()
+  # MinGW: every program and DLL carries its own libgcc, libstdc++ (and in
+  # the posix threading variant winpthread), so none needs their DLLs.
+  if(MINGW)
+    target_link_options(halvex_build_flags INTERFACE -static)
+  endif()
 elseif(MSVC)
   target_compile_options(halvex_build_flags INTERFACE /W4 $<$<BOOL:${HALVEX_WERROR}>:/WX>)
 endif()

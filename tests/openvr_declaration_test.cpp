@@ -1,6 +1,8 @@
 // The method tables must put each method where the runtime puts it: on the
 // Itanium C++ ABI a pointer to a virtual member holds 1 + its slot's byte
 // offset in the table.
+#include "support/event_layout.h"
+
 #include <gtest/gtest.h>
 #include <openvr.h>
 
@@ -38,9 +40,9 @@ TEST(OpenVRDeclarationTest, ClientCoreMethodsSitInTheirSlots) {
   EXPECT_EQ(slotOf(&vr::IVRClientCore::GetIDForVRInitError), 6);
 }
 
-TEST(OpenVRDeclarationTest, EventRecordHasTheLinuxLayout) {
-  EXPECT_EQ(sizeof(vr::VREvent_t), 36u);
-  EXPECT_EQ(offsetof(vr::VREvent_t, data), 12u);
+TEST(OpenVRDeclarationTest, EventRecordHasThePlatformLayout) {
+  EXPECT_EQ(sizeof(vr::VREvent_t), halvex_test::kEventRecordSize);
+  EXPECT_EQ(offsetof(vr::VREvent_t, data), halvex_test::kEventDataOffset);
   EXPECT_EQ(sizeof(vr::TrackedDevicePose_t), 80u);
 }
 

@@ -15,6 +15,7 @@ namespace {
 using namespace simvr::scene;
 
 constexpr double kTolerance = 1e-12;
+constexpr double kPi = 3.14159265358979323846;  // M_PI is POSIX, not C++
 const double kHalfRoot2 = std::sqrt(0.5);
 
 TEST(SceneKeyframesTest, RecordingReadsBackTheFloatsItWrote) {
@@ -104,8 +105,8 @@ TEST(SceneKeyframesTest, InterpolatesBetweenFramesAndHoldsAtTheEnds) {
   }
   // Halfway: 45 degrees about y, unit length.
   const Quat half = poseAt(once, 0.5).orientation;
-  EXPECT_NEAR(half.w, std::cos(M_PI / 8), kTolerance);
-  EXPECT_NEAR(half.y, std::sin(M_PI / 8), kTolerance);
+  EXPECT_NEAR(half.w, std::cos(kPi / 8), kTolerance);
+  EXPECT_NEAR(half.y, std::sin(kPi / 8), kTolerance);
   EXPECT_NEAR(half.x, 0.0, kTolerance);
 }
 

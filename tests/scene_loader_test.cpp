@@ -2,13 +2,7 @@
 // script control loads the scene named by HALVEX_SIM_SCENE (or its built-in
 // default) at connection, and a bad scene fails the connection with 101 and
 // one message on stderr.
-#include "support/simulated_runtime_test.h"
-
-#include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include "support/scene_loader_test.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,31 +12,6 @@
 
 namespace halvex_test {
 namespace {
-
-class SceneLoaderTest : public SimulatedRuntimeTest {
- protected:
-  void SetUp() override {
-    SimulatedRuntimeTest::SetUp();
-    setEnvironment("HALVEX_SIM_SCENE", "");  // empty: the built-in scene
-    simvr::releaseScriptControl();
-  }
-
-  // Writes a file into the scratch directory; returns its path.
-  std::string write(const std::string &name, const std::string &contents) {
-    const std::string path = scratchDirectory() + "/" + name;
-    std::ofstream(path) << contents;
-    return path;
-  }
-  void useScene(const std::string &path) { setEnvironment("HALVEX_SIM_SCENE", path); }
-
-  // Connects, expecting the scene refused; returns what the runtime printed.
-  std::string refusal() {
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(halvex().InitOpenVRConnection(), vr::VRInitError_Init_InstallationCorrupt);
-    EXPECT_FALSE(halvex().IsOpenVRConnected());
-    return testing::internal::GetCapturedStderr();
-  }
-};
 
 TEST_F(SceneLoaderTest, ServesTheNamedSceneFile) {
   useScene(exampleScene("minimal.json"));
@@ -110,47 +79,6 @@ TEST_F(SceneLoaderTest, MissingSceneFileFailsTheConnection) {
                             ": cannot read the scene: No such file or directory"),
             std::string::npos)
       << stderrText;
-}
-
-// Only regular files are read: anything else is refused at once, never waited on.
-TEST_F(SceneLoaderTest, RefusesWhatIsNotARegularFileAtOnce) {
-  alarm(60);  // a read that blocks fails the test instead of stalling it
-  const std::string fifo = scratchDirectory() + "/fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string socketPath = scratchDirectory() + "/socket";
-  const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
-  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  const std::string huge = scratchDirectory() + "/huge.json";
-  write("huge.json", "");
-  ASSERT_EQ(truncate(huge.c_str(), (16 << 20) + 1), 0);
-  const std::string keyframesFromFifo =
-      write("fifo-keyframes.json", R"({"devices": [{"index": 2, "class": "generic_tracker",
-          "motion": {"type": "keyframes", "file": "fifo", "device": 2}}]})");
-
-  struct Case {
-    std::string scene;
-    std::string message;
-  };
-  const Case cases[] = {
-      {fifo, fifo + ": cannot read the scene: not a regular file (a FIFO)"},
-      {socketPath, socketPath + ": cannot read the scene: not a regular file (a socket)"},
-      {scratchDirectory(),
-       scratchDirectory() + ": cannot read the scene: not a regular file (a directory)"},
-      {"/dev/null", "/dev/null: cannot read the scene: not a regular file (a character device)"},
-      {huge, huge + ": cannot read the scene: larger than 16 MiB"},
-      {keyframesFromFifo, keyframesFromFifo + ": devices[0].motion.file: cannot read " + fifo +
-                              ": not a regular file (a FIFO)"},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.scene);
-    useScene(c.scene);
-    EXPECT_EQ(refusal(), "simulated runtime: " + c.message + "\n");
-  }
-  close(listening);
-  alarm(0);
 }
 
 // Whatever a scene holds, its message is one line of bounded length.

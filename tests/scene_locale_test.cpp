@@ -8,6 +8,9 @@
 namespace halvex_test {
 namespace {
 
+// Metres a recording may have moved by the first query: 80 ms at 0.63 m/s.
+constexpr double kMotionSinceConnect = 0.05;
+
 class SceneLocaleTest : public SimulatedRuntimeTest {
  protected:
   void SetUp() override {
@@ -37,10 +40,12 @@ TEST_F(SceneLocaleTest, ShippedScenesConnectUnderACommaDecimalLocale) {
     const int32_t result = halvex().InitOpenVRConnection();
     const std::string messages = testing::internal::GetCapturedStderr();
     ASSERT_EQ(result, vr::VRInitError_None) << messages;
-    // Recordings move from their first row within the first tenth of a second.
-    EXPECT_NEAR(halvex().GetTrackedObjectXPosition(c.device), c.x, 1e-3);
-    EXPECT_NEAR(halvex().GetTrackedObjectYPosition(c.device), c.y, 1e-3);
-    EXPECT_NEAR(halvex().GetTrackedObjectZPosition(c.device), c.z, 1e-3);
+    // Recordings move from their first row at once (tracker 2 at 0.63 m/s),
+    // so a slow or loaded machine finds them a little on. A number misread
+    // under the decimal comma ("1.1" as 1, "0.8" as 0) is off by 0.1 or more.
+    EXPECT_NEAR(halvex().GetTrackedObjectXPosition(c.device), c.x, kMotionSinceConnect);
+    EXPECT_NEAR(halvex().GetTrackedObjectYPosition(c.device), c.y, kMotionSinceConnect);
+    EXPECT_NEAR(halvex().GetTrackedObjectZPosition(c.device), c.z, kMotionSinceConnect);
     reloadLibrary();
   }
 }

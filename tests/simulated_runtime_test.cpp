@@ -1,13 +1,14 @@
 // The simulated runtime itself: a call in any slot a tracking client must not
 // use stops the process with a message naming the slot; in strict mode also a
 // call in the two slots only tools use.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <hostkit/dynamic_library.h>
+#include <hostkit/process_environment.h>
 #include <openvr.h>
 #include <simvr/control.h>
-#include <stdlib.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -16,9 +17,10 @@ namespace {
 // runs this afresh and leaves nothing behind.
 vr::IVRSystem *system() {
   simvr::reset();
-  void *module = dlopen(HALVEX_SIM_RUNTIME_DIR "/bin/linux64/vrclient.so", RTLD_NOW);
-  auto factory =
-      reinterpret_cast<void *(*)(const char *, int *)>(dlsym(module, "VRClientCoreFactory"));
+  std::string why;
+  void *module = hostkit::openLibrary(HALVEX_SIM_CLIENT_MODULE, why);
+  auto factory = reinterpret_cast<void *(*)(const char *, int *)>(
+      hostkit::exportOf(module, "VRClientCoreFactory"));
   int code = 0;
   auto *core = static_cast<vr::IVRClientCore *>(factory(vr::IVRClientCore_Version, &code));
   core->Init(vr::VRApplication_Background, nullptr);
@@ -41,14 +43,14 @@ TEST(SimulatedRuntimeDeathTest, StrictModeStopsAtTheSlotsOnlyToolsUse) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::function<vr::IVRSystem *()> strictRuntimes[] = {
       [] {
-        unsetenv("HALVEX_SIM_STRICT");
+        hostkit::unsetEnvironmentVariable("HALVEX_SIM_STRICT");
         vr::IVRSystem *s = system();
         simvr::setStrictMode(true);
         return s;
       },
       [] {
         simvr::setStrictMode(false);
-        setenv("HALVEX_SIM_STRICT", "1", 1);
+        hostkit::setEnvironmentVariable("HALVEX_SIM_STRICT", "1");
         return system();
       },
   };

@@ -1,5 +1,6 @@
 // Trigger-press capture: one poll per call, what is accepted, the arrays the
 // host owns and frees with free().
+#include "support/event_layout.h"
 #include "support/simulated_runtime_test.h"
 
 #include <cstdlib>
@@ -98,10 +99,8 @@ TEST_F(TriggerCaptureTest, PollsOnceWithTheStandingOriginAndTheEventSize) {
   EXPECT_EQ(all[0].method, simvr::Method::PollNextEventWithPose);
   EXPECT_EQ(all[0].origin, vr::TrackingUniverseStanding);
   EXPECT_EQ(all[0].eventSize, sizeof(vr::VREvent_t));
+  EXPECT_EQ(all[0].eventSize, kEventRecordSize);
   EXPECT_EQ(all[0].connection, 1u);
-#if defined(__linux__)
-  EXPECT_EQ(all[0].eventSize, 36u);
-#endif
 }
 
 TEST_F(TriggerCaptureTest, PollReachesTheCurrentConnection) {

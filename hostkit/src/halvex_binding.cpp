@@ -1,13 +1,13 @@
 #include "hostkit/halvex_binding.h"
 
-#include <dlfcn.h>
+#include "hostkit/dynamic_library.h"
 
 namespace hostkit {
 namespace {
 
 template <typename Fn>
 void bind(void *handle, const char *name, Fn &fn, std::vector<std::string> &missing) {
-  void *symbol = dlsym(handle, name);
+  void *symbol = exportOf(handle, name);
   if (symbol == nullptr) {
     missing.emplace_back(name);
     return;
@@ -23,15 +23,12 @@ std::optional<BoundHalvex> bindHalvex(const std::vector<std::string> &candidates
   std::string path;
   std::string failures;
   for (const std::string &candidate : candidates) {
-    handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string reason;
+    handle = openLibrary(candidate, reason);
     if (handle != nullptr) {
       path = candidate;
       break;
     }
-    const char *error = dlerror();
-    std::string reason = error != nullptr ? error : "not loadable";
-    // dlerror mostly starts with the file name already.
-    if (reason.rfind(candidate + ": ", 0) == 0) reason.erase(0, candidate.size() + 2);
     failures += "\n  " + candidate + ": " + reason;
   }
   if (handle == nullptr) {
@@ -66,7 +63,7 @@ std::optional<BoundHalvex> bindHalvex(const std::vector<std::string> &candidates
     for (const std::string &name : missing) names += (names.empty() ? "" : ", ") + name;
     error = path + " is not a usable libHalvex: it lacks the export" +
             (missing.size() > 1 ? "s " : " ") + names;
-    dlclose(handle);
+    closeLibrary(handle);
     return std::nullopt;
   }
   return library;

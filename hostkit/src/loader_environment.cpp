@@ -1,9 +1,7 @@
 #include "hostkit/loader_environment.h"
 
-#include <stdlib.h>
+#include "hostkit/process_environment.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -18,9 +16,9 @@ LoaderEnvironment::~LoaderEnvironment() {
   // Backwards, so a variable set twice ends with the value from before the first.
   for (auto it = previous_.rbegin(); it != previous_.rend(); ++it) {
     if (it->second) {
-      setenv(it->first.c_str(), it->second->c_str(), 1);
+      setEnvironmentVariable(it->first, *it->second);
     } else {
-      unsetenv(it->first.c_str());
+      unsetEnvironmentVariable(it->first);
     }
   }
   if (scratchDirectory_.empty()) return;
@@ -29,21 +27,16 @@ LoaderEnvironment::~LoaderEnvironment() {
 }
 
 void LoaderEnvironment::set(const std::string &name, const std::string &value) {
-  const char *old = getenv(name.c_str());
-  previous_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-  setenv(name.c_str(), value.c_str(), 1);
+  previous_.emplace_back(name, environmentVariable(name));
+  setEnvironmentVariable(name, value);
 }
 
 std::optional<LoaderScratch> makeLoaderScratch(const std::string &prefix, std::string &error) {
+  const std::optional<std::string> directory = makeScratchDirectory(prefix, error);
+  if (!directory) return std::nullopt;
+  const std::string &made = *directory;
+  LoaderScratch scratch{made, made + "/config", made + "/log", made + "/openvrpaths.vrpath"};
   std::error_code status;
-  const fs::path temporary = fs::temp_directory_path(status);
-  std::string pattern = (status ? fs::path("/tmp") : temporary).string() + "/" + prefix + "-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    error = "cannot make a scratch directory " + pattern + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  LoaderScratch scratch{pattern, pattern + "/config", pattern + "/log",
-                        pattern + "/openvrpaths.vrpath"};
   fs::create_directory(scratch.config, status);
   if (!status) fs::create_directory(scratch.log, status);
   if (status) {

@@ -14,7 +14,12 @@
 
 #if defined(_WIN32)
 #define VR_CALLTYPE __cdecl
+#if defined(HALVEX_OPENVR_LOADER_EXPORTS)
+// Only in a build of a loader, the DLL that defines the exports below.
+#define VR_IMPORT extern "C" __declspec(dllexport)
+#else
 #define VR_IMPORT extern "C" __declspec(dllimport)
+#endif
 #else
 #define VR_CALLTYPE
 #define VR_IMPORT extern "C"

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -397,8 +398,13 @@ class Parser {
   std::vector<Keyframe> keyframes(const std::string &file, uint32_t device,
                                   const std::string &path) {
     if (file.empty()) fail(join(path, "file"), "the file name is empty");
-    const std::string resolved =
-        directory_.empty() || file.front() == '/' ? file : directory_ + "/" + file;
+    // Relative to the scene's directory, by the platform's rules (on Windows
+    // C:\data\walk.csv is absolute, and a backslash separates too), written
+    // with forward slashes.
+    const std::filesystem::path named(file);
+    const std::string resolved = directory_.empty() || named.is_absolute()
+                                     ? file
+                                     : (std::filesystem::path(directory_) / named).generic_string();
     const std::vector<Keyframe> &frames = recording(resolved, join(path, "file")).devices[device];
     if (frames.empty()) {
       fail(join(path, "device"),

@@ -1,6 +1,6 @@
 #include "halvex_host.h"
 
-#include <dlfcn.h>
+#include <hostkit/dynamic_library.h>
 
 #include <stdexcept>
 
@@ -21,12 +21,13 @@ HalvexHost::HalvexHost(const std::string &path) : library_(bindOrThrow(path)) {}
 HalvexHost::~HalvexHost() {
   // End whatever connection the loader still holds, so the next test's
   // library starts from a loader with no connection.
-  if (void *loader = dlopen("libopenvr_api.so.1", RTLD_NOW | RTLD_NOLOAD)) {
-    if (auto shutdown = reinterpret_cast<void (*)()>(dlsym(loader, "VR_ShutdownInternal")))
+  if (void *loader = hostkit::openLoadedLibrary(hostkit::kOpenVRLoaderFile)) {
+    if (auto shutdown =
+            reinterpret_cast<void (*)()>(hostkit::exportOf(loader, "VR_ShutdownInternal")))
       shutdown();
-    dlclose(loader);
+    hostkit::closeLibrary(loader);
   }
-  dlclose(library_.handle);
+  hostkit::closeLibrary(library_.handle);
 }
 
 }  // namespace halvex_test

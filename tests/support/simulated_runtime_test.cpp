@@ -58,9 +58,7 @@ uint64_t bitsOf(double value) {
 }
 
 std::string exampleScene(const char *name) {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "simvr" /
-          "scenes" / name)
-      .string();
+  return (std::filesystem::path(HALVEX_SCENES_DIR) / name).string();
 }
 
 void SimulatedRuntimeTest::enter(NoInterface state) {

@@ -1,5 +1,7 @@
 #include "connection.h"
 
+#include <openvr.h>
+
 #include "init_error_names.h"
 
 namespace monitor {
@@ -21,6 +23,13 @@ std::string refusalMessage(const Session &session, const Options &options) {
       "connection refused: " +
       (name == code ? "error " + code + ", a value without a name here" : name + " (" + code + ")");
   if (session.status == 0) message = "connection reported success, yet IsOpenVRConnected is false";
+  // The simulated runtime answers so when it cannot serve the scene, after
+  // printing why on stderr.
+  if (options.runtime == Runtime::Simulated &&
+      session.status == vr::VRInitError_Init_InstallationCorrupt) {
+    message = "the simulated runtime refused the scene; its message is above (" + name + ", " +
+              code + ")";
+  }
   if (options.runtime == Runtime::System) {
     message += "\nIs SteamVR installed, and running with a headset connected?";
   }

@@ -2,71 +2,56 @@
 
 #include <number_text/number_text.h>
 
-#include <cerrno>
+#include <bitset>
 #include <cmath>
-#include <cstring>
-#include <string>
-#include <vector>
 
 namespace monitor {
+namespace {
 
-CsvWriter::~CsvWriter() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
-bool CsvWriter::open(std::string &error) {
-  file_ = std::fopen(path_.c_str(), "w");
-  if (file_ == nullptr) {
-    error = "cannot write " + path_ + ": " + std::strerror(errno);
-    return false;
-  }
-  std::fputs("time,device,x,y,z,qw,qx,qy,qz\n", file_);
-  return true;
-}
-
-void CsvWriter::row(double time, uint32_t index, const Pose &p) {
+void appendRow(std::string &text, double time, uint32_t index, const Pose &p) {
   const double values[] = {p.x, p.y, p.z, p.qw, p.qx, p.qy, p.qz};
   const std::string start = number_text::fixed(time, 6);
   for (double value : values) {
     if (!std::isfinite(value)) {
-      const std::string note =
+      text +=
           "# " + start + ": device " + std::to_string(index) + " has a pose that is not finite\n";
-      std::fputs(note.c_str(), file_);
       return;
     }
   }
-  std::string text = start + "," + std::to_string(index);
+  text += start + "," + std::to_string(index);
   for (double value : values) text += "," + number_text::general(value, 9);
   text += "\n";
-  std::fputs(text.c_str(), file_);
 }
 
-bool CsvWriter::frame(const Frame &frame, std::string &) {
-  if (file_ == nullptr) return true;
-  std::vector<bool> written(kSlotCount, false);
+}  // namespace
+
+bool CsvWriter::open(std::string &error) {
+  if (!file_.open(error)) return false;
+  if (!file_.append("time,device,x,y,z,qw,qx,qy,qz\n", error)) return false;
+  file_.markComplete();
+  return true;
+}
+
+bool CsvWriter::frame(const Frame &frame, std::string &error) {
+  text_.clear();
+  std::bitset<kSlotCount> written;
   auto once = [&](const DeviceSample &device) {
-    if (device.index >= kSlotCount || written[device.index]) return;
-    written[device.index] = true;
-    row(frame.time, device.index, device.pose);
+    if (device.index >= kSlotCount || written.test(device.index)) return;
+    written.set(device.index);
+    appendRow(text_, frame.time, device.index, device.pose);
   };
   for (const ControllerSample &controller : frame.controllers) once(controller.device);
   for (const TrackerSample &tracker : frame.trackers) once(tracker.device);
   for (const DeviceSample &device : frame.devices) once(device);
-  // A session cut short still leaves every frame so far on disk.
-  std::fflush(file_);
+  anyFrame_ = true;
+  if (!file_.append(text_, error)) return false;
+  file_.markComplete();
   return true;
 }
 
 bool CsvWriter::finish(std::string &error) {
-  if (file_ == nullptr) return true;
-  const bool failed = std::ferror(file_) != 0;
-  const bool closeFailed = std::fclose(file_) != 0;
-  file_ = nullptr;
-  if (failed || closeFailed) {
-    error = "writing " + path_ + " failed: " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  if (!anyFrame_) return true;
+  return file_.commit(error);
 }
 
 }  // namespace monitor

@@ -3,36 +3,33 @@
 #ifndef HALVEX_MONITOR_CSV_WRITER_H
 #define HALVEX_MONITOR_CSV_WRITER_H
 
-#include <cstdio>
 #include <string>
-#include <utility>
 
 #include "frame_sink.h"
+#include "kept_file.h"
 
 namespace monitor {
 
 class CsvWriter : public FrameSink {
  public:
-  explicit CsvWriter(std::string path) : path_(std::move(path)) {}
-  ~CsvWriter() override;
-  CsvWriter(const CsvWriter &) = delete;
-  CsvWriter &operator=(const CsvWriter &) = delete;
+  explicit CsvWriter(std::string path) : file_(std::move(path)) {}
 
-  // Creates the file and writes the header; false with `error` set on failure.
+  // Creates the temporary file beside the target and writes the header.
   bool open(std::string &error) override;
 
-  // One row per device the frame shows, each device index once. A pose that
-  // is not finite can't be replayed, so it becomes a comment line instead.
+  // One row per device the frame shows, each device index once, in one
+  // write. A pose that is not finite can't be replayed, so it becomes a
+  // comment line instead. False with `error` set when the write failed.
   bool frame(const Frame &frame, std::string &error) override;
 
-  // Flushes and closes; false with `error` set when anything failed to write.
+  // Renames the recording into place, cut back to its last whole frame after a
+  // failed write. A run that recorded no frame leaves an existing file alone.
   bool finish(std::string &error) override;
 
  private:
-  void row(double time, uint32_t index, const Pose &pose);
-
-  std::string path_;
-  std::FILE *file_ = nullptr;
+  KeptFile file_;
+  std::string text_;  // the frame being written, its capacity kept between frames
+  bool anyFrame_ = false;
 };
 
 }  // namespace monitor

@@ -59,6 +59,15 @@ std::vector<DeviceIdentity> RuntimeIdentity::connectedDevices() const {
   return devices;
 }
 
+std::string sceneLabel(const std::string &serial) {
+  constexpr size_t kMaxLabel = 64;
+  std::string label = serial.substr(0, kMaxLabel);
+  for (char &c : label) {
+    if (c < 0x21 || c > 0x7e) c = '_';
+  }
+  return label;
+}
+
 std::string deviceClassName(int32_t deviceClass) {
   if (deviceClass == vr::TrackedDeviceClass_Invalid) return "invalid";
   const char *name = vr_device_class::nameOf(deviceClass);

@@ -42,6 +42,10 @@ class RuntimeIdentity {
   vr::IVRSystem *system_;
 };
 
+// A serial as a scene `label` (1 to 64 printable ASCII characters without
+// spaces): other bytes become '_', and it is cut to 64. Empty for an empty serial.
+std::string sceneLabel(const std::string &serial);
+
 // The scene's name for a class ("hmd", "generic_tracker", ...); "invalid" for
 // TrackedDeviceClass_Invalid, the number for a class without a name.
 std::string deviceClassName(int32_t deviceClass);

@@ -4,7 +4,14 @@
 
 namespace monitor {
 
-enum ExitCode { kDone = 0, kSetupFailed = 1, kBadOptions = 2, kBadLibrary = 3, kRefused = 4 };
+enum ExitCode {
+  kDone = 0,
+  kSetupFailed = 1,
+  kBadOptions = 2,
+  kBadLibrary = 3,
+  kRefused = 4,
+  kWriteFailed = 5,  // a recording or standard output could not be written
+};
 
 }  // namespace monitor
 

@@ -65,7 +65,7 @@ int main(int argc, char **argv) {
   }
 
   if (!runFrames(library->api, options, connectedAt, sinks, error)) {
-    return fail(kSetupFailed, error);
+    return fail(kWriteFailed, error);
   }
   return kDone;
 }

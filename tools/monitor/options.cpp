@@ -7,6 +7,7 @@
 namespace monitor {
 namespace {
 
+constexpr double kMinRate = 0.1;
 constexpr double kMaxRate = 1000.0;
 
 bool parseUnsigned(const std::string &text, uint64_t &value) {
@@ -16,7 +17,7 @@ bool parseUnsigned(const std::string &text, uint64_t &value) {
 bool parseRate(const std::string &text, double &value) {
   double parsed = 0.0;
   if (!number_text::parseDecimal(text, parsed) || !std::isfinite(parsed)) return false;
-  if (!(parsed > 0.0) || parsed > kMaxRate) return false;
+  if (!(parsed >= kMinRate) || parsed > kMaxRate) return false;
   value = parsed;
   return true;
 }
@@ -94,7 +95,7 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
       }
     } else if (name == "--rate") {
       if (!parseRate(value, options.rate)) {
-        return fail("--rate: '" + value + "' is not a rate in Hz above 0 and at most 1000");
+        return fail("--rate: '" + value + "' is not a rate in Hz from 0.1 to 1000");
       }
     } else if (name == "--frames") {
       uint64_t frames = 0;
@@ -143,7 +144,7 @@ const char *usage() {
          "  --library PATH              libHalvex to load (default: the one built or installed\n"
          "                              with the monitor, then libHalvex.so.1 from the search "
          "path)\n"
-         "  --rate HZ                   frames per second, above 0 and at most 1000 (default 10)\n"
+         "  --rate HZ                   frames per second, from 0.1 to 1000 (default 10)\n"
          "  --frames N                  stop after N frames (default: run until interrupted)\n"
          "  --csv FILE                  record the poses shown, one row per device per frame:\n"
          "                              time,device,x,y,z,qw,qx,qy,qz\n"

@@ -18,8 +18,11 @@ bool connectTo(int socket, const SocketAddress &address) {
 
 }  // namespace
 
-OscSink::OscSink(std::vector<OscTarget> targets) {
-  for (OscTarget &target : targets) destinations_.push_back(Destination{std::move(target)});
+OscSink::OscSink(std::vector<OscTarget> targets, bool underTable) : underTable_(underTable) {
+  for (OscTarget &target : targets) {
+    destinations_.emplace_back();
+    destinations_.back().target = std::move(target);
+  }
 }
 
 OscSink::~OscSink() {
@@ -61,10 +64,18 @@ bool OscSink::open(std::string &error) {
 }
 
 void OscSink::report(Destination &destination, int failure) {
-  if (destination.reported) return;
-  destination.reported = true;
-  std::fprintf(stderr, "halvex-monitor: --osc %s: cannot send: %s (shown once; sending goes on)\n",
-               destination.target.text.c_str(), std::strerror(failure));
+  if (!destination.failure.empty()) return;
+  destination.failure = "halvex-monitor: --osc " + destination.target.text +
+                        ": cannot send: " + std::strerror(failure) +
+                        " (shown once; sending goes on)\n";
+  std::fputs(destination.failure.c_str(), stderr);
+}
+
+bool OscSink::finish(std::string &) {
+  if (!underTable_) return true;
+  for (const Destination &destination : destinations_)
+    std::fputs(destination.failure.c_str(), stderr);
+  return true;
 }
 
 bool OscSink::frame(const Frame &frame, std::string &) {

@@ -15,16 +15,18 @@ namespace monitor {
 // else), and a send never waits. A frame the socket cannot take is dropped.
 // No receiver yet (the refusal a connected socket sees) is normal for UDP and
 // not reported; any other failure to send, or to connect (no route yet), is
-// reported once per target on stderr, and the run goes on.
+// reported once per target on stderr, and the run goes on. Under the table,
+// which soon draws over that line, it is shown again once the table has gone.
 class OscSink : public FrameSink {
  public:
-  explicit OscSink(std::vector<OscTarget> targets);
+  OscSink(std::vector<OscTarget> targets, bool underTable);
   ~OscSink() override;
   OscSink(const OscSink &) = delete;
   OscSink &operator=(const OscSink &) = delete;
 
   bool open(std::string &error) override;
   bool frame(const Frame &frame, std::string &error) override;
+  bool finish(std::string &error) override;
 
  private:
   struct Destination {
@@ -32,11 +34,12 @@ class OscSink : public FrameSink {
     int socket = -1;
     SocketAddress address{};  // the one of target.addresses the socket is for
     bool connected = false;
-    bool reported = false;  // a failure has been shown
+    std::string failure;  // the line shown for the first failure, else empty
   };
   static void report(Destination &destination, int failure);
 
   std::vector<Destination> destinations_;
+  bool underTable_;
 };
 
 }  // namespace monitor

@@ -8,7 +8,11 @@ namespace monitor {
 bool runFrames(const HalvexApi &api, const Options &options,
                std::chrono::steady_clock::time_point connectedAt, FrameSinks &sinks,
                std::string &error) {
-  const auto period = std::chrono::duration<double>(1.0 / options.rate);
+  using Clock = std::chrono::steady_clock;
+  // Whole clock ticks: the rate is bounded (0.1 to 1000 Hz), so this is 1 ms to 10 s.
+  const auto period = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(1.0 / options.rate));
+  auto next = connectedAt;
   TrackerRoster roster;
   bool running = true;
   for (uint64_t number = 1; running && !stopRequested(); ++number) {
@@ -20,8 +24,10 @@ bool runFrames(const HalvexApi &api, const Options &options,
       if (running && !sink->frame(frame, error)) running = false;
     }
     if (options.frames && number >= *options.frames) break;
-    const auto next = connectedAt + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                        period * static_cast<double>(number));
+    next += period;
+    // Behind by more than a frame (stopped with Ctrl-Z, a slow terminal): go on
+    // from now rather than hurry through the frames missed.
+    if (next + period < Clock::now()) next = Clock::now() + period;
     while (running && waitUntil(next) && !stopRequested()) {
       for (const auto &sink : sinks) {
         if (running && !sink->refresh(error)) running = false;

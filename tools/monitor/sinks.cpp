@@ -1,13 +1,48 @@
 #include "sinks.h"
 
+#include <cstdlib>
+
 #include "csv_writer.h"
 #include "osc_sink.h"
+#include "replayed_files.h"
 #include "stdout_sinks.h"
 #include "web_sink.h"
 
 namespace monitor {
+namespace {
+
+// The scene the simulated runtime will read: --scene, else the environment's.
+std::string sceneOf(const Options &options) {
+  if (!options.scene.empty()) return options.scene;
+  const char *inherited = std::getenv("HALVEX_SIM_SCENE");
+  return inherited != nullptr ? inherited : "";
+}
+
+// Every file the run records into.
+std::vector<std::string> recordedFiles(const Options &options) {
+  std::vector<std::string> files;
+  if (!options.csv.empty()) files.push_back(options.csv);
+  return files;
+}
+
+bool refuseReplayedFiles(const Options &options, std::string &error) {
+  const std::string scene = sceneOf(options);
+  if (scene.empty()) return true;
+  const std::vector<std::string> replayed = filesReplayedBy(scene);
+  for (const std::string &file : recordedFiles(options)) {
+    if (isReplayed(file, replayed)) {
+      error = "will not record into " + file + ": the scene " + scene +
+              " replays it (record into another file)";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 bool openSinks(const Options &options, FrameSinks &sinks, std::string &error) {
+  if (!refuseReplayedFiles(options, error)) return false;
   // The web view listens first: standard output names the port it got.
   std::string web;
   if (options.web) {
@@ -19,7 +54,9 @@ bool openSinks(const Options &options, FrameSinks &sinks, std::string &error) {
   FrameSinks others;
   others.push_back(standardOutputSink(options, web));
   if (!options.csv.empty()) others.push_back(std::make_unique<CsvWriter>(options.csv));
-  if (!options.osc.empty()) others.push_back(std::make_unique<OscSink>(options.osc));
+  if (!options.osc.empty()) {
+    others.push_back(std::make_unique<OscSink>(options.osc, showsTable(options)));
+  }
   for (auto &sink : others) {
     if (!sink->open(error)) return false;
     sinks.push_back(std::move(sink));

@@ -114,9 +114,13 @@ class TableSink : public FrameSink {
 
 }  // namespace
 
+bool showsTable(const Options &options) {
+  return !options.json && !options.plain && standardOutputIsTerminal();
+}
+
 std::unique_ptr<FrameSink> standardOutputSink(const Options &options, const std::string &web) {
   if (options.json) return std::make_unique<JsonSink>(web);
-  if (!options.plain && standardOutputIsTerminal()) return std::make_unique<TableSink>(web);
+  if (showsTable(options)) return std::make_unique<TableSink>(web);
   return std::make_unique<PlainSink>(web);
 }
 

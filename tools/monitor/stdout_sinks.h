@@ -16,6 +16,9 @@ namespace monitor {
 // without one.
 std::unique_ptr<FrameSink> standardOutputSink(const Options &options, const std::string &web);
 
+// Whether that sink is the table, redrawn on the terminal's alternate screen.
+bool showsTable(const Options &options);
+
 }  // namespace monitor
 
 #endif  // HALVEX_MONITOR_STDOUT_SINKS_H

@@ -166,8 +166,15 @@ std::string TableView::serialColumn(uint32_t index) const {
 
 void TableView::take(const Frame &frame) {
   if (identity_) {
+    constexpr double kSerialsAskedEvery = 1.0;  // seconds
+    if (frame.time - serialsAskedAt_ >= kSerialsAskedEvery) {
+      serialKnown_.reset();
+      serialsAskedAt_ = frame.time;
+    }
     auto ask = [this](uint32_t index) {
-      if (index < kSlotCount) serials_[index] = identity_->serial(index);
+      if (index >= kSlotCount || serialKnown_[index]) return;
+      serials_[index] = identity_->serial(index);
+      serialKnown_[index] = true;
     };
     for (const ControllerSample &controller : frame.controllers) ask(controller.device.index);
     for (const TrackerSample &tracker : frame.trackers) ask(tracker.device.index);

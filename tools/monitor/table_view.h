@@ -3,6 +3,7 @@
 #define HALVEX_MONITOR_TABLE_VIEW_H
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -22,7 +23,9 @@ class TableView {
   explicit TableView(Session session) : session_(std::move(session)) {}
 
   // Serial numbers beside the indices, asked of the runtime for the devices
-  // of each frame taken; without this the column stays blank.
+  // of the frames taken (a new index at once, the others again once a second,
+  // as a real runtime answers across processes); without this the column
+  // stays blank.
   void identify(const RuntimeIdentity &identity) { identity_ = identity; }
 
   // Takes the frame's presses into the list shown, and the serials of its devices.
@@ -49,6 +52,8 @@ class TableView {
   uint64_t pressCount_ = 0;
   std::optional<RuntimeIdentity> identity_;
   std::array<std::string, kSlotCount> serials_;
+  std::bitset<kSlotCount> serialKnown_;
+  double serialsAskedAt_ = 0.0;  // frame time
 };
 
 }  // namespace monitor

@@ -32,7 +32,7 @@ struct HalvexApi {
 
 struct BoundHalvex {
   std::string path;  // the file that was loaded
-  void *handle;      // from dlopen; the caller decides whether to dlclose it
+  void *handle;      // from openLibrary; the caller decides whether to close it
   HalvexApi api;
 };
 

@@ -15,6 +15,7 @@ namespace {
 
 using halvex_test::bitsOf;
 using Json = nlohmann::ordered_json;  // keeps the order of the keys as written
+using namespace monitor_test;
 using namespace stream_test;
 
 std::vector<std::string> keysOf(const Json &object) {
@@ -48,11 +49,9 @@ TEST_F(StreamTest, JsonLinesCarryWhatTheLibraryAnswers) {
   const Answers answers = askLibrary();
   ASSERT_EQ(answers.trackers.size(), 3u);
   constexpr int kFrames = 4;
-  const Outcome result = runMonitor([&] {
-    std::vector<std::string> args = sceneArguments(kFrames);
-    args.push_back("--json");
-    return args;
-  }());
+  std::vector<std::string> args = sceneArguments(kFrames);
+  args.push_back("--json");
+  const Outcome result = run(args);
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
 
@@ -107,7 +106,7 @@ TEST_F(StreamTest, JsonLinesCarryWhatTheLibraryAnswers) {
 // Numbers JSON cannot hold, extremes, and hands without a device.
 TEST_F(StreamTest, JsonLinesStayValidForAnswersNoRuntimeGives) {
   const Outcome result =
-      runMonitor({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100", "--json"});
+      run({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100", "--json"});
   ASSERT_EQ(result.status, 0) << result.err;
   const std::vector<std::string> out = lines(result.out);
   ASSERT_EQ(out.size(), 2u) << result.out;

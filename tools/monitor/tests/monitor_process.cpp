@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -104,32 +105,48 @@ Environment MonitorTest::baseEnvironment() const {
           {"XDG_CONFIG_HOME", (scratch_ / "config").string()}};
 }
 
-pid_t MonitorTest::start(const std::vector<std::string> &args, const Environment &extra) {
+pid_t MonitorTest::start(const std::vector<std::string> &args, const Environment &extra,
+                         const Child &child) {
   Environment env = baseEnvironment();
   env.insert(env.end(), extra.begin(), extra.end());
   const pid_t pid = fork();
   if (pid == 0) {
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open((scratch_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string outPath =
+        child.stdoutPath.empty() ? (scratch_ / "stdout").string() : child.stdoutPath;
+    const int out = child.stdoutDescriptor >= 0
+                        ? child.stdoutDescriptor
+                        : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open((scratch_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) _exit(126);
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    if (child.fileSizeLimit) {
+      const rlimit limit{*child.fileSizeLimit, *child.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+    }
     execMonitor(args, env);
   }
   return pid;
 }
 
-Outcome MonitorTest::finish(pid_t pid) {
+Outcome MonitorTest::finish(pid_t pid, const std::function<void()> &whileRunning) {
   int waitStatus = 0;
-  waitpid(pid, &waitStatus, 0);
+  if (whileRunning) {
+    while (waitpid(pid, &waitStatus, WNOHANG) == 0) whileRunning();
+    whileRunning();
+  } else {
+    waitpid(pid, &waitStatus, 0);
+  }
   return Outcome{exitStatus(waitStatus), readFile(scratch_ / "stdout"),
                  readFile(scratch_ / "stderr")};
 }
 
-Outcome MonitorTest::run(const std::vector<std::string> &args, const Environment &extra) {
-  return finish(start(args, extra));
+Outcome MonitorTest::run(const std::vector<std::string> &args, const Environment &extra,
+                         const Child &child) {
+  return finish(start(args, extra, child));
 }
 
 Outcome MonitorTest::runOnTerminal(const std::vector<std::string> &args) {

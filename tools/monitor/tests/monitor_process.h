@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +35,13 @@ int exitStatus(int waitStatus);
 // scenes and the user's runtime out of it; then the monitor.
 [[noreturn]] void execMonitor(const std::vector<std::string> &args, const Environment &env);
 
+// How a started monitor's process is set up besides its arguments and environment.
+struct Child {
+  std::string stdoutPath;                      // empty: a file in the scratch directory, read back
+  std::optional<unsigned long> fileSizeLimit;  // bytes a file may grow to (RLIMIT_FSIZE)
+  int stdoutDescriptor = -1;                   // else stdout goes there (e.g. a pipe)
+};
+
 // Each test in a scratch directory of its own, where the monitor's scratch
 // directories go too, to be seen there.
 class MonitorTest : public ::testing::Test {
@@ -43,9 +52,13 @@ class MonitorTest : public ::testing::Test {
   Environment baseEnvironment() const;
 
   // Starts the monitor with stdin from /dev/null and stdout, stderr to files.
-  pid_t start(const std::vector<std::string> &args, const Environment &extra);
-  Outcome finish(pid_t pid);
-  Outcome run(const std::vector<std::string> &args, const Environment &extra = {});
+  pid_t start(const std::vector<std::string> &args, const Environment &extra,
+              const Child &child = {});
+  // Waits for the monitor's end; `whileRunning`, if given, is called over and
+  // over until then (it should wait a little each time), and once more after.
+  Outcome finish(pid_t pid, const std::function<void()> &whileRunning = {});
+  Outcome run(const std::vector<std::string> &args, const Environment &extra = {},
+              const Child &child = {});
 
   // Runs the monitor on a pseudo-terminal to its end, as from an interactive shell.
   Outcome runOnTerminal(const std::vector<std::string> &args);

@@ -316,6 +316,8 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
       {{"--rate", "0"}, 2, "--rate: '0'"},
       {{"--rate", "nan"}, 2, "--rate: 'nan'"},
       {{"--rate", "5000"}, 2, "--rate: '5000'"},
+      {{"--rate", "0.05"}, 2, "--rate: '0.05' is not a rate in Hz from 0.1 to 1000"},
+      {{"--rate", "1e-300"}, 2, "--rate: '1e-300'"},
       {{"--runtime", "steam"}, 2, "--runtime: 'steam'"},
       {{"--device", "64"}, 2, "--device: '64'"},
       {{"--csv", ""}, 2, "--csv needs a file name"},
@@ -382,6 +384,11 @@ TEST_F(MonitorTest, RefusedConnectionNamesTheError) {
        {"--library", WILD_STUB_PATH, "--frames", "1"},
        {{"HALVEX_STUB_INIT_ERROR", "4242"}},
        "connection refused: error 4242"},
+      {"a scene the simulated runtime refuses",
+       {"--scene", (scratch_ / "no-such-scene.json").string(), "--frames", "1"},
+       {},
+       "the simulated runtime refused the scene; its message is above "
+       "(VRInitError_Init_InstallationCorrupt, 101)"},
   };
   for (const RefusedConnection &c : cases) {
     SCOPED_TRACE(c.name);

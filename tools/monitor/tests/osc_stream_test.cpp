@@ -25,6 +25,7 @@
 namespace {
 
 using halvex_test::bitsOf;
+using namespace monitor_test;
 using namespace stream_test;
 
 uint32_t floatBits(float value) {
@@ -136,19 +137,19 @@ std::vector<std::string> internetSockets(pid_t pid) {
 TEST_F(StreamTest, OscBundlesCarryWhatTheLibraryAnswers) {
   const Answers answers = askLibrary();
   ASSERT_EQ(answers.trackers.size(), 3u);
-  OscReceiver receiver(AF_INET, scratch().string());
+  OscReceiver receiver(AF_INET, scratch_.string());
   ASSERT_TRUE(receiver.bound());
   constexpr int kFrames = 5;
   std::vector<std::string> args = sceneArguments(kFrames);
   args.insert(args.end(), {"--osc", receiver.target()});
 
   std::vector<std::string> sockets;
-  const Outcome result = runMonitor(args, [&](pid_t running) {
+  const pid_t monitor = start(args, {});
+  const Outcome result = finish(monitor, [&] {
     receiver.receive(10);
-    // Once it is sending: its one socket, connected to the receiver.
-    if (running != 0 && sockets.empty() && !receiver.bundles.empty()) {
-      sockets = internetSockets(running);
-    }
+    // Once it is sending: its one socket, connected to the receiver. (After its
+    // end the process is gone and nothing is found.)
+    if (sockets.empty() && !receiver.bundles.empty()) sockets = internetSockets(monitor);
   });
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
@@ -202,7 +203,7 @@ TEST_F(StreamTest, OscBundlesCarryWhatTheLibraryAnswers) {
 }
 
 TEST_F(StreamTest, EveryFormOfTargetGetsTheSameDatagrams) {
-  const std::string dir = scratch().string();
+  const std::string dir = scratch_.string();
   OscReceiver v4(AF_INET, dir), v6(AF_INET6, dir);
   ASSERT_TRUE(v4.bound());
   std::vector<std::string> args{"--library", WILD_STUB_PATH, "--frames", "3",
@@ -218,7 +219,7 @@ TEST_F(StreamTest, EveryFormOfTargetGetsTheSameDatagrams) {
   OscReceiver named6(AF_INET6, dir, named4.port());
   args.insert(args.end(), {"--osc", "localhost:" + std::to_string(named4.port())});
 
-  const Outcome result = runMonitor(args, [&](pid_t) {
+  const Outcome result = finish(start(args, {}), [&] {
     for (OscReceiver *receiver : {&v4, &v6, &named4, &named6}) receiver->receive(2);
   });
   ASSERT_EQ(result.status, 0) << result.err;
@@ -269,7 +270,7 @@ TEST_F(StreamTest, SendErrorsAreShownOnceAndTheRunGoesOn) {
   };
   for (const SendFailure &c : cases) {
     SCOPED_TRACE(c.name);
-    std::optional<OscReceiver> receiver(std::in_place, AF_INET, scratch().string());
+    std::optional<OscReceiver> receiver(std::in_place, AF_INET, scratch_.string());
     ASSERT_TRUE(receiver->bound());
     const std::string target = receiver->target();
     if (!c.receiverThere) receiver.reset();
@@ -277,7 +278,7 @@ TEST_F(StreamTest, SendErrorsAreShownOnceAndTheRunGoesOn) {
                                   "--rate",    "100",          "--osc",    target};
     for (int d = 0; d < c.devices; ++d) args.insert(args.end(), {"--device", "0"});
     const Outcome result =
-        runMonitor(args, [&](pid_t) { receiver ? receiver->receive(5) : (void)usleep(5000); });
+        finish(start(args, {}), [&] { receiver ? receiver->receive(5) : (void)usleep(5000); });
     EXPECT_EQ(result.status, 0) << result.err;
     const std::vector<std::string> err = lines(result.err);
     if (*c.message == '\0') {
@@ -291,6 +292,22 @@ TEST_F(StreamTest, SendErrorsAreShownOnceAndTheRunGoesOn) {
     for (const std::string &line : lines(result.out)) frames += line.rfind("frame ", 0) == 0;
     EXPECT_EQ(frames, 4u);
   }
+}
+
+// The table soon draws over a line on stderr: it comes again on the normal screen.
+TEST_F(StreamTest, SendFailureUnderTheTableIsShownAgainAfterIt) {
+  OscReceiver receiver(AF_INET, scratch_.string());
+  ASSERT_TRUE(receiver.bound());
+  std::vector<std::string> args{"--library", WILD_STUB_PATH, "--frames", "3",
+                                "--rate",    "50",           "--osc",    receiver.target()};
+  for (int d = 0; d < 1100; ++d) args.insert(args.end(), {"--device", "0"});
+  TerminalSession terminal(args, baseEnvironment(), 80, 24);
+  EXPECT_EQ(terminal.finish(), 0);
+  const std::string &out = terminal.output();
+  const size_t left = out.rfind("\x1b[?1049l");  // back on the normal screen
+  ASSERT_NE(left, std::string::npos);
+  const std::string message = "halvex-monitor: --osc " + receiver.target() + ": cannot send: ";
+  EXPECT_NE(out.find(message, left), std::string::npos) << out.substr(left);
 }
 
 }  // namespace

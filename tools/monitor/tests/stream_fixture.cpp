@@ -1,19 +1,12 @@
 #include "stream_fixture.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "support/halvex_host.h"
 
 namespace stream_test {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Still: every answer is the same at any moment, so this process and the
 // monitor see the same poses. One trigger press, due at the first poll.
@@ -37,31 +30,16 @@ constexpr const char *kStillScene = R"({
   "events": [{"time": 0.0, "device": 4, "type": "button_press", "button": "trigger"}]
 })";
 
-std::string readFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 }  // namespace
 
 const std::vector<uint32_t> kShownDevices{0, 1};
 
-std::vector<std::string> lines(const std::string &text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) result.push_back(line);
-  return result;
-}
-
 void StreamTest::SetUp() {
+  MonitorTest::SetUp();
   std::string error;
   ASSERT_TRUE(environment_.pointLoaderAt(HALVEX_SIM_RUNTIME_DIR, "halvex-stream-test", error))
       << error;
-  scratch_ = environment_.scratchDirectory();
-  environment_.set("XDG_CONFIG_HOME", scratch_.string());
-  fs::create_directories(scratch_ / "tmp");
+  environment_.set("XDG_CONFIG_HOME", environment_.scratchDirectory());
   scene_ = scratch_ / "still.json";
   std::ofstream(scene_) << kStillScene;
 }
@@ -104,33 +82,6 @@ std::vector<std::string> StreamTest::sceneArguments(int frames) const {
     args.push_back(std::to_string(index));
   }
   return args;
-}
-
-Outcome StreamTest::runMonitor(const std::vector<std::string> &args,
-                               const std::function<void(pid_t)> &whileRunning) {
-  const fs::path out = scratch_ / "stdout", err = scratch_ / "stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || outFd < 0 || errFd < 0) _exit(126);
-    dup2(in, STDIN_FILENO);
-    dup2(outFd, STDOUT_FILENO);
-    dup2(errFd, STDERR_FILENO);
-    setenv("TMPDIR", (scratch_ / "tmp").c_str(), 1);
-    unsetenv("HALVEX_SIM_SCENE");
-    std::vector<char *> argv{const_cast<char *>(MONITOR_PATH)};
-    for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(MONITOR_PATH, argv.data());
-    _exit(127);
-  }
-  int waitStatus = 0;
-  while (waitpid(pid, &waitStatus, whileRunning ? WNOHANG : 0) == 0) whileRunning(pid);
-  if (whileRunning) whileRunning(0);  // what arrived just before the end
-  const int status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-  return Outcome{status, readFile(out), readFile(err)};
 }
 
 }  // namespace stream_test

@@ -1,18 +1,18 @@
-// For tests of the monitor's streams: a still scene, what libHalvex answers
-// for it in this process, and the monitor run on it as a separate process.
+// For tests of the monitor's streams: a still scene, and what libHalvex
+// answers for it when this process connects to it as a host.
 #ifndef HALVEX_MONITOR_TESTS_STREAM_FIXTURE_H
 #define HALVEX_MONITOR_TESTS_STREAM_FIXTURE_H
 
-#include <gtest/gtest.h>
 #include <hostkit/loader_environment.h>
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "monitor_process.h"
 
 namespace stream_test {
 
@@ -29,15 +29,7 @@ struct Answers {
   std::array<double, 3> press;     // the one trigger press of the scene
 };
 
-struct Outcome {
-  int status;  // exit status, or 128 + signal
-  std::string out;
-  std::string err;
-};
-
-std::vector<std::string> lines(const std::string &text);
-
-class StreamTest : public ::testing::Test {
+class StreamTest : public monitor_test::MonitorTest {
  protected:
   void SetUp() override;
 
@@ -47,16 +39,8 @@ class StreamTest : public ::testing::Test {
   // The monitor's arguments for the still scene, kShownDevices included.
   std::vector<std::string> sceneArguments(int frames) const;
 
-  // Runs the monitor to its end, stdout and stderr kept; `whileRunning` is
-  // called over and over until it has exited, and once more after.
-  Outcome runMonitor(const std::vector<std::string> &args,
-                     const std::function<void(pid_t)> &whileRunning = {});
-
-  const std::filesystem::path &scratch() const { return scratch_; }
-
  private:
   hostkit::LoaderEnvironment environment_;
-  std::filesystem::path scratch_;
   std::filesystem::path scene_;
 };
 

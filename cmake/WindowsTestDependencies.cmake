@@ -1,0 +1,31 @@
+# A Windows cross-build of the simulated runtime and the tests takes its
+# header-only and source-only dependencies from the build machine's Debian
+# packages: nlohmann-json's headers (copied into the build tree, so that the
+# cross-compiler never searches the build machine's /usr/include) and
+# GoogleTest, built for the target from the `googletest` source package.
+set(HALVEX_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH
+    "GoogleTest sources to build for a cross-compiled test suite")
+
+if(HALVEX_BUILD_SIMULATOR AND NOT TARGET nlohmann_json::nlohmann_json)
+  find_path(HALVEX_NLOHMANN_JSON_INCLUDE_DIR nlohmann/json.hpp PATHS /usr/include
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT HALVEX_NLOHMANN_JSON_INCLUDE_DIR)
+    message(FATAL_ERROR "nlohmann/json.hpp not found: install nlohmann-json3-dev "
+                        "(scripts/install-deps), or set HALVEX_NLOHMANN_JSON_INCLUDE_DIR")
+  endif()
+  set(json_include ${CMAKE_BINARY_DIR}/nlohmann-json/include)
+  file(COPY ${HALVEX_NLOHMANN_JSON_INCLUDE_DIR}/nlohmann DESTINATION ${json_include})
+  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+                        INTERFACE_INCLUDE_DIRECTORIES ${json_include})
+endif()
+
+if(HALVEX_BUILD_TESTS AND NOT TARGET GTest::gtest)
+  if(NOT EXISTS ${HALVEX_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest sources not found in ${HALVEX_GOOGLETEST_SOURCE_DIR}: install "
+                        "googletest (scripts/install-deps), or set HALVEX_GOOGLETEST_SOURCE_DIR")
+  endif()
+  set(BUILD_GMOCK OFF CACHE BOOL "GoogleTest: no GoogleMock" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "GoogleTest: not installed" FORCE)
+  add_subdirectory(${HALVEX_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()

@@ -1,0 +1,22 @@
+# Runs the Windows test programs of a cross-build under Wine (Debian's wine64),
+# through a small script in the build directory: headless and quiet, in a Wine
+# prefix of this build directory's own (made once, on first use), with the
+# simulated runtime's bin directory on the program's PATH for libsimvr.dll.
+# Sets HALVEX_WINE_RUNNER (empty without Wine: the tests are built, not run)
+# and HALVEX_TEST_PATH_PREFIX, the drive under which Wine shows the build
+# machine's / (Z:).
+find_program(HALVEX_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH
+             DOC "Wine, to run the Windows test programs")
+set(HALVEX_TEST_PATH_PREFIX "Z:")
+if(NOT HALVEX_WINE)
+  message(WARNING "Wine not found (wine64, from scripts/install-deps): the Windows tests are "
+                  "built but not run")
+  set(HALVEX_WINE_RUNNER "")
+  return()
+endif()
+set(HALVEX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+set(HALVEX_WINE_PATH "${HALVEX_TEST_PATH_PREFIX}${SIMVR_RUNTIME_DIR}/bin")
+set(HALVEX_WINE_RUNNER ${CMAKE_BINARY_DIR}/run-under-wine)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/run-under-wine.in ${HALVEX_WINE_RUNNER} @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)

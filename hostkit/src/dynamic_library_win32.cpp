@@ -1,0 +1,37 @@
+#include "hostkit/dynamic_library.h"
+
+#include <windows.h>
+
+namespace hostkit {
+
+const char *const kOpenVRLoaderFile = "openvr_api.dll";
+
+// LoadLibrary's own search, as a host's plain LoadLibrary("Halvex.dll") does:
+// the DLL's imports (openvr_api.dll) are found beside the host's executable
+// or on PATH.
+void *openLibrary(const std::string &path, std::string &error) {
+  if (HMODULE library = LoadLibraryA(path.c_str())) return reinterpret_cast<void *>(library);
+  const DWORD code = GetLastError();
+  char text[512] = {};
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, text, sizeof text, nullptr);
+  error = length > 0 ? std::string(text, length) : "not loadable";
+  while (!error.empty() && (error.back() == '\n' || error.back() == '\r' || error.back() == '.'))
+    error.pop_back();
+  error += " (error " + std::to_string(code) + ")";
+  return nullptr;
+}
+
+void *openLoadedLibrary(const std::string &path) {
+  HMODULE library = nullptr;
+  if (!GetModuleHandleExA(0, path.c_str(), &library)) return nullptr;
+  return reinterpret_cast<void *>(library);
+}
+
+void *exportOf(void *library, const char *name) {
+  return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void closeLibrary(void *library) { FreeLibrary(static_cast<HMODULE>(library)); }
+
+}  // namespace hostkit
