@@ -22,50 +22,16 @@
 #include <vector>
 
 #include "monitor_process.h"
+#include "web_client.h"
 
 namespace {
 
 using monitor_test::readFile;
+using web_test::Address;
+using web_test::readEvents;
+using web_test::waitForWebAddress;
 using Clock = std::chrono::steady_clock;
 using Json = nlohmann::json;
-
-struct Address {
-  std::string host;
-  int port;
-};
-
-Address split(const std::string &hostAndPort) {
-  const size_t colon = hostAndPort.rfind(':');
-  std::string host = hostAndPort.substr(0, colon);
-  if (host.size() > 1 && host.front() == '[') host = host.substr(1, host.size() - 2);
-  return {host, std::stoi(hostAndPort.substr(colon + 1))};
-}
-
-// Reads /frames until `enough` says so (given each event's data) or the
-// stream ends; the response's status, 0 when no answer came.
-int readEvents(const Address &address, const std::function<bool(const std::string &)> &enough,
-               const httplib::Headers &headers = {}) {
-  httplib::Client client(address.host, address.port);
-  client.set_read_timeout(std::chrono::seconds(15));
-  std::string pending;
-  int status = 0;
-  client.Get(
-      "/frames", headers,
-      [&](const httplib::Response &response) {
-        status = response.status;
-        return true;
-      },
-      [&](const char *data, size_t length) {
-        pending.append(data, length);
-        for (size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
-          const std::string event = pending.substr(0, end);
-          pending.erase(0, end + 2);
-          if (event.rfind("data: ", 0) == 0 && enough(event.substr(6))) return false;
-        }
-        return true;
-      });
-  return status;
-}
 
 // A monitor with --web on a port the system picks, on the default room.
 class WebViewTest : public monitor_test::MonitorTest {
@@ -83,25 +49,9 @@ class WebViewTest : public monitor_test::MonitorTest {
     std::filesystem::remove(scratch_ / "stdout");  // a monitor before this one left its own
     pid_ = start(args, {});
     status_.reset();
-    const std::string url = waitForUrl();
-    ASSERT_FALSE(url.empty()) << err();
-    address_ = split(url);
-  }
-
-  // HOST:PORT of the web view, from "web=http://HOST:PORT/" on the connect
-  // line; empty if none comes.
-  std::string waitForUrl() {
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < deadline && !exited()) {
-      const std::string out = readFile(scratch_ / "stdout");
-      const size_t at = out.find(" web=http://");
-      const size_t end = out.find("/\n", at);
-      if (at != std::string::npos && end != std::string::npos) {
-        return out.substr(at + 12, end - at - 12);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return "";
+    const auto address = waitForWebAddress(scratch_ / "stdout", [this] { return !exited(); });
+    ASSERT_TRUE(address) << err();
+    address_ = *address;
   }
 
   // Waits up to `seconds` for the monitor to end: its exit status (or 128 +
