@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "monitor_process.h"
+#include "uninstrumented_httplib.h"
 
 namespace web_test {
 

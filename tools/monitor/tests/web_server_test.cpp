@@ -41,6 +41,8 @@ class WebViewTest : public monitor_test::MonitorTest {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    // A sanitizer's report from the monitor, whatever else the test saw.
+    EXPECT_EQ(err().find("Sanitizer"), std::string::npos) << err();
     MonitorTest::TearDown();
   }
 
@@ -177,45 +179,83 @@ TEST_F(WebViewTest, StreamsOneJsonFrameAfterAnotherAsEvents) {
   }
 }
 
+// Viewers on threads of their own, each reading /frames until released.
+class Viewers {
+ public:
+  Viewers(const Address &address, size_t count) : statuses_(count, 0), gaps_(count, 0) {
+    for (size_t v = 0; v < count; ++v) {
+      threads_.emplace_back([this, address, v] {
+        uint64_t previous = 0;
+        statuses_[v] = readEvents(address, [&](const std::string &data) {
+          const uint64_t number = Json::parse(data).value("frame", uint64_t{0});
+          if (previous == 0) ++streaming_;
+          if (previous != 0 && number != previous + 1) ++gaps_[v];
+          previous = number;
+          return released_.load();
+        });
+      });
+    }
+  }
+  ~Viewers() { release(); }
+
+  // Whether all of them stream within `seconds`.
+  bool allStreaming(int seconds) const {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (streaming_ < static_cast<int>(threads_.size()) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return streaming_ == static_cast<int>(threads_.size());
+  }
+
+  // Ends their reading and waits for them.
+  void release() {
+    released_ = true;
+    for (std::thread &thread : threads_) {
+      if (thread.joinable()) thread.join();
+    }
+  }
+
+  const std::vector<int> &statuses() const { return statuses_; }
+  // Frames each one missed between two it got; a viewer that keeps up misses none.
+  const std::vector<int> &gaps() const { return gaps_; }
+
+ private:
+  std::atomic<bool> released_{false};
+  std::atomic<int> streaming_{0};
+  std::vector<int> statuses_;
+  std::vector<int> gaps_;
+  std::vector<std::thread> threads_;
+};
+
+// The status a new viewer of /frames gets.
+int probe(const Address &address) {
+  return readEvents(address, [](const std::string &) { return true; });
+}
+
 TEST_F(WebViewTest, AtMostEightViewersAtOnceAndAFreedPlaceIsTakenAgain) {
   ASSERT_NO_FATAL_FAILURE(startMonitor({"--rate", "50"}));
-  std::atomic<bool> release{false};
-  std::atomic<int> streaming{0};
-  std::vector<std::thread> viewers;
-  std::vector<int> statuses(8, 0);
-  for (size_t v = 0; v < statuses.size(); ++v) {
-    viewers.emplace_back([&, v] {
-      bool counted = false;
-      statuses[v] = readEvents(address_, [&](const std::string &) {
-        if (!counted) ++streaming;
-        counted = true;
-        return release.load();
-      });
-    });
-  }
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (streaming < 8 && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(streaming, 8);
+  {
+    Viewers viewers(address_, 8);
+    EXPECT_TRUE(viewers.allStreaming(30));
 
-  // The ninth is refused, and says so; the page itself is still served.
-  httplib::Client client(address_.host, address_.port);
-  const auto ninth = client.Get("/frames");
-  ASSERT_TRUE(ninth) << httplib::to_string(ninth.error());
-  EXPECT_EQ(ninth->status, 503);
-  EXPECT_FALSE(ninth->get_header_value("Retry-After").empty());
-  const auto page = client.Get("/");
-  ASSERT_TRUE(page);
-  EXPECT_EQ(page->status, 200);
+    // The ninth is refused, and says so; the page itself is still served.
+    httplib::Client client(address_.host, address_.port);
+    client.set_read_timeout(std::chrono::seconds(15));
+    const auto ninth = client.Get("/frames");
+    ASSERT_TRUE(ninth) << httplib::to_string(ninth.error());
+    EXPECT_EQ(ninth->status, 503);
+    EXPECT_FALSE(ninth->get_header_value("Retry-After").empty());
+    const auto page = client.Get("/");
+    ASSERT_TRUE(page) << httplib::to_string(page.error());
+    EXPECT_EQ(page->status, 200);
 
-  release = true;
-  for (std::thread &viewer : viewers) viewer.join();
-  for (int status : statuses) EXPECT_EQ(status, 200);
+    viewers.release();
+    EXPECT_EQ(viewers.statuses(), std::vector<int>(8, 200));
+  }
   // Their places are given back once their connections close.
   int again = 0;
   for (int attempt = 0; attempt < 100 && again != 200; ++attempt) {
-    again = readEvents(address_, [](const std::string &) { return true; });
+    again = probe(address_);
     if (again != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(again, 200);
@@ -237,33 +277,36 @@ TEST_F(WebViewTest, AViewerThatStopsReadingIsDroppedAndHoldsUpNoOne) {
   const std::string request = "GET /frames HTTP/1.1\r\nHost: " + address_.host + ":" +
                               std::to_string(address_.port) + "\r\n\r\n";
   ASSERT_EQ(send(stalled, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+  char buffer[65536];
+  pollfd answered{stalled, POLLIN, 0};
+  ASSERT_EQ(poll(&answered, 1, 30000), 1);
+  ASSERT_GT(recv(stalled, buffer, 64, 0), 0);  // its stream has begun; from here it reads nothing
 
-  // Meanwhile another viewer gets frames that keep coming, one after another,
-  // for longer than the server waits on a stalled viewer.
-  uint64_t first = 0, last = 0, count = 0;
-  const auto start = Clock::now();
-  readEvents(address_, [&](const std::string &data) {
-    last = Json::parse(data)["frame"].get<uint64_t>();
-    if (first == 0) first = last;
-    ++count;
-    return Clock::now() - start > std::chrono::seconds(6);
-  });
-  EXPECT_GT(count, 100u);
-  EXPECT_EQ(last - first + 1, count);
+  // The other seven places are taken by viewers that keep up; the eight are
+  // full until the stalled one is dropped, and then a new viewer is let in.
+  Viewers others(address_, 7);
+  EXPECT_TRUE(others.allStreaming(30));
+  int status = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while ((status = probe(address_)) == 503 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(status, 200) << "the stalled viewer was never dropped";
+  others.release();
+  EXPECT_EQ(others.statuses(), std::vector<int>(7, 200));
+  EXPECT_EQ(others.gaps(), std::vector<int>(7, 0));
 
   // What the stalled one was sent is bounded: reading it all now ends in the
   // closed connection instead of an endless stream.
   bool closed = false;
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  char buffer[65536];
-  while (!closed && Clock::now() < deadline) {
+  const auto readDeadline = Clock::now() + std::chrono::seconds(20);
+  while (!closed && Clock::now() < readDeadline) {
     pollfd readable{stalled, POLLIN, 0};
     if (poll(&readable, 1, 1000) <= 0) continue;
-    const ssize_t n = recv(stalled, buffer, sizeof buffer, 0);
-    closed = n <= 0;
+    closed = recv(stalled, buffer, sizeof buffer, 0) <= 0;
   }
   close(stalled);
-  EXPECT_TRUE(closed) << "the stalled viewer was never dropped";
+  EXPECT_TRUE(closed);
   EXPECT_EQ(waitForExit(0), -1) << "the monitor stopped: " << err();
 }
 

@@ -1,6 +1,7 @@
 #include "web_server.h"
 
 #include "connection_pool.h"
+#include "uninstrumented_httplib.h"
 #include "web_assets.h"
 
 #include <sys/socket.h>
