@@ -1,6 +1,8 @@
 // Ten million mixed calls over every query export (trigger arrays freed as a
-// host frees them), with resident memory read before and after. Fails when
-// it grew beyond a small tolerance or an answer left the scene.
+// host frees them), with resident memory read before and after: first on a
+// scripted room, then on the built-in scene as a host meets it (the runtime
+// moving its devices and queueing its events, its call log at its default).
+// Fails when memory grew beyond a small tolerance or an answer left the scene.
 // Usage: halvex_soak [calls]
 #include "support/bench_scene.h"
 #include "support/halvex_library.h"
@@ -9,6 +11,7 @@
 #include <simvr/control.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +50,51 @@ unsigned long long parseCalls(int argc, char **argv) {
     std::exit(2);
   }
   return calls;
+}
+
+// One call of export `which` in the built-in scene (simvr/scenes/default.json);
+// false when its answer does not fit it.
+bool callOneInTheBuiltInScene(int which) {
+  const auto &api = halvex();
+  constexpr int32_t kRightController = 4;
+  switch (which) {
+    case 0:
+    case 1:
+    case 2:
+      return std::isfinite(api.GetTrackedObjectXPosition(kRightController)) &&
+             api.GetTrackedObjectYPosition(kRightController) > 0.5 &&
+             std::isfinite(api.GetTrackedObjectZPosition(kRightController));
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+      return api.GetTrackedObjectQuaternionW(kRightController) > 0.0 &&
+             std::isfinite(api.GetTrackedObjectQuaternionX(kRightController));
+    case 7:
+      return api.GetTrackedObjectPose(kRightController)[7] > 0.5;
+    case 8:
+      return api.GetLeftControllerIndex() == 3;
+    case 9:
+      return api.GetRightControllerIndex() == 4;
+    case 10: {
+      const uint32_t count = api.GetNumberOfGenericTrackers();
+      return count == 2 || count == 3;  // tracker 7 loses its pose now and then
+    }
+    case 11:
+      return api.GetGenericTrackerIndex(0) == 5;
+    case 12: {
+      const uint32_t highest = api.GetCurrentHighestGenericTrackerIndex();
+      return highest == 6 || highest == 7;
+    }
+    case 13:
+      return api.IsOpenVRConnected();
+    default: {
+      double *position = api.GetControllerPositionAtTriggerPress();
+      const bool sane = position != nullptr && std::isfinite(position[0]);
+      std::free(position);
+      return sane;
+    }
+  }
 }
 
 // One call of export `which`; false when its answer does not fit the scene.
@@ -92,7 +140,7 @@ bool callOne(int which) {
 }
 
 // Every second capture finds a press waiting, so both paths keep running.
-bool run(unsigned long long calls) {
+bool runScripted(unsigned long long calls) {
   for (unsigned long long i = 0; i < calls; ++i) {
     const int which = static_cast<int>(i % kExports);
     if (i % (2 * kExports) == 0) halvex_bench::queueTriggerPresses(1);
@@ -105,6 +153,44 @@ bool run(unsigned long long calls) {
   return true;
 }
 
+bool runInTheBuiltInScene(unsigned long long calls) {
+  for (unsigned long long i = 0; i < calls; ++i) {
+    const int which = static_cast<int>(i % kExports);
+    if (!callOneInTheBuiltInScene(which)) {
+      std::fprintf(stderr,
+                   "halvex_soak: call %llu (export %d) answered outside the built-in scene\n", i,
+                   which);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Runs `calls` after a warm-up and reports; false when memory grew too much.
+bool soak(const char *name, bool (*run)(unsigned long long), unsigned long long calls) {
+  // Let the allocator and the loader settle before the first reading.
+  if (!run(kWarmUpCalls)) return false;
+  const long before = residentKiB();
+  const auto start = std::chrono::steady_clock::now();
+  if (!run(calls)) return false;
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  const long after = residentKiB();
+
+  std::printf("soak, %s: %llu mixed calls over %d query exports in %.1f s (%.0f ns/call)\n", name,
+              calls, kExports, took.count(), 1e9 * took.count() / static_cast<double>(calls));
+  std::printf(
+      "soak, %s: VmRSS before %ld KiB, after %ld KiB, growth %+ld KiB (tolerance %ld KiB)\n", name,
+      before, after, after - before, kToleranceKiB);
+  std::printf("soak, %s: events left queued %zu, calls logged %zu\n", name, simvr::pendingEvents(),
+              simvr::calls().size());
+  if (after - before > kToleranceKiB) {
+    std::fprintf(stderr, "soak, %s: FAILED, resident memory grew by %ld KiB\n", name,
+                 after - before);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -112,24 +198,10 @@ int main(int argc, char **argv) {
   halvex_bench::SimulatedRuntimeEnvironment environment;
   environment.connectHalvex();
   halvex_bench::stageScene(halvex_bench::kDefaultTrackers);
+  if (!soak("scripted room", runScripted, calls)) return 1;
 
-  // Let the allocator and the loader settle before the first reading.
-  if (!run(kWarmUpCalls)) return 1;
-  const long before = residentKiB();
-  const auto start = std::chrono::steady_clock::now();
-  if (!run(calls)) return 1;
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  const long after = residentKiB();
-
-  std::printf("soak: %llu mixed calls over %d query exports in %.1f s (%.0f ns/call)\n", calls,
-              kExports, took.count(), 1e9 * took.count() / static_cast<double>(calls));
-  std::printf("soak: VmRSS before %ld KiB, after %ld KiB, growth %+ld KiB (tolerance %ld KiB)\n",
-              before, after, after - before, kToleranceKiB);
-  std::printf("soak: events left queued %zu\n", simvr::pendingEvents());
-  if (after - before > kToleranceKiB) {
-    std::fprintf(stderr, "soak: FAILED, resident memory grew by %ld KiB\n", after - before);
-    return 1;
-  }
+  environment.connectHalvexToTheBuiltInScene();
+  if (!soak("built-in scene", runInTheBuiltInScene, calls)) return 1;
   std::printf("soak: passed\n");
   return 0;
 }

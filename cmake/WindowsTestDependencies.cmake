@@ -20,6 +20,12 @@ if(HALVEX_BUILD_SIMULATOR AND NOT TARGET nlohmann_json::nlohmann_json)
                         INTERFACE_INCLUDE_DIRECTORIES ${json_include})
 endif()
 
+if(HALVEX_BUILD_TESTS AND HALVEX_MINGW_THREADS STREQUAL "win32")
+  message(FATAL_ERROR "The Windows tests need std::thread and std::mutex, which the win32 "
+                      "threading variant of mingw-w64 lacks: configure the test build with "
+                      "-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64-posix.cmake")
+endif()
+
 if(HALVEX_BUILD_TESTS AND NOT TARGET GTest::gtest)
   if(NOT EXISTS ${HALVEX_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
     message(FATAL_ERROR "GoogleTest sources not found in ${HALVEX_GOOGLETEST_SOURCE_DIR}: install "

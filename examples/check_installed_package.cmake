@@ -4,23 +4,7 @@
 # was installed; the OpenVR headers in particular stay out of the picture.
 cmake_minimum_required(VERSION 3.20)
 
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${result}):\n${ARGN}\n${out}\n${err}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
-
-# The version comes from the installed header's macros, so this also checks
-# that header and package carry the same version.
-function(expect_connected_line what)
-  string(REPLACE "." "[.]" version_pattern "${VERSION}")
-  if(NOT run_output MATCHES "^Halvex ${version_pattern} connected: (yes|no)\n$")
-    message(FATAL_ERROR "${what} printed unexpected output (expected Halvex ${VERSION}):\n"
-                        "${run_output}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/package_checks.cmake)
 
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -62,22 +46,7 @@ endforeach()
 
 set(elsewhere ${WORK_DIR}/elsewhere)
 file(MAKE_DIRECTORY ${elsewhere})
-function(run_elsewhere what)
-  execute_process(COMMAND env -i ${ARGN} WORKING_DIRECTORY ${elsewhere}
-                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${result}):\n${ARGN}\n${out}\n${err}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
-
-run_elsewhere("the installed monitor" ${prefix}/bin/halvex-monitor --frames 3)
-string(REPLACE "." "[.]" libdir_pattern "${libdir}")
-if(NOT run_output MATCHES "^connect library=${libdir_pattern}/libHalvex[.]so[.]${major} runtime=simulated [^\n]* connected=yes\n"
-   OR NOT run_output MATCHES "\nframe 3 [^\n]*connected=yes")
-  message(FATAL_ERROR "the installed monitor did not use the installed library and runtime "
-                      "for three frames:\n${run_output}")
-endif()
+expect_monitor_runs_alone(${prefix} ${libdir})
 
 # What consumers read must not hand them OpenVR: it is the library's private
 # dependency. Comments and the description may name it; settings may not.
@@ -92,20 +61,7 @@ foreach(file IN LISTS package_files)
 endforeach()
 
 # --- find_package(Halvex) ----------------------------------------------------
-set(cmake_consumer ${WORK_DIR}/consumer-cmake)
-run("configuring the CMake consumer"
-    ${CMAKE_COMMAND} -S ${EXAMPLES_DIR}/consumer-cmake -B ${cmake_consumer} -G ${GENERATOR}
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
-    "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Wpedantic -Werror"
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
-    -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
-file(STRINGS ${cmake_consumer}/CMakeCache.txt found_at REGEX "^Halvex_DIR:")
-if(NOT found_at STREQUAL "Halvex_DIR:PATH=${libdir}/cmake/Halvex")
-  message(FATAL_ERROR "find_package(Halvex) found another Halvex: ${found_at}")
-endif()
-run("building the CMake consumer" ${CMAKE_COMMAND} --build ${cmake_consumer})
-run("running the CMake consumer" ${cmake_consumer}/halvex_consumer)
-expect_connected_line("the CMake consumer")
+expect_cmake_consumer_builds(${prefix} ${libdir} ${WORK_DIR}/consumer-cmake)
 
 # --- pkg-config --------------------------------------------------------------
 set(ENV{PKG_CONFIG_PATH} ${libdir}/pkgconfig)
@@ -125,3 +81,31 @@ run("building the pkg-config consumer"
     -o ${pc_consumer})
 run("running the pkg-config consumer" ${pc_consumer})
 expect_connected_line("the pkg-config consumer")
+
+# --- Hosts pointed at the installed simulated runtime by --print-env alone -----
+# A shell with an empty environment evaluates what the installed monitor
+# prints, then runs the installed C example (built against the installed
+# package) and a Python host with the installed Python package; neither gets
+# anything else.
+set(c_host ${WORK_DIR}/halvex_host)
+run("building the installed C example"
+    ${C_COMPILER} -std=c99 -Wall -Wextra -Wpedantic -Werror
+    ${prefix}/${DATADIR}/halvex/examples/c/halvex_host.c ${pc_flags} -Wl,-rpath,${pc_libdir}
+    -o ${c_host})
+set(prepare "eval \"$('${prefix}/bin/halvex-monitor' --print-env --scene '${prefix}/${DATADIR}/halvex/scenes/minimal.json')\"")
+# The scratch directories --print-env leaves for the shell go into the work directory.
+set(scratch_for_shell TMPDIR=${WORK_DIR}/tmp)
+file(MAKE_DIRECTORY ${WORK_DIR}/tmp)
+run_in(${elsewhere} "the C host under --print-env" ${scratch_for_shell} /bin/sh -c
+       "${prepare} && exec '${c_host}'")
+if(NOT run_output MATCHES "connected: yes\n.*right controller: 3\n.*trigger pressed at [(]0.25, 1, -0.5[)]")
+  message(FATAL_ERROR "the C host under --print-env saw another runtime:\n${run_output}")
+endif()
+if(PYTHON)
+  run_in(${elsewhere} "the Python host under --print-env" ${scratch_for_shell} /bin/sh -c
+                "${prepare} && PYTHONPATH='${prefix}/${DATADIR}/halvex/python' exec '${PYTHON}' -c \"print(*(lambda vr: (vr.init(), vr.right_controller(), vr.file))(__import__('halvex').load()))\"")
+  if(NOT run_output STREQUAL "0 3 ${libdir}/libHalvex.so.${major}\n")
+    message(FATAL_ERROR "the Python host under --print-env saw another runtime or library:\n"
+                        "${run_output}")
+  endif()
+endif()

@@ -81,6 +81,35 @@ TEST_F(SceneLoaderTest, MissingSceneFileFailsTheConnection) {
       << stderrText;
 }
 
+// A scene may refuse every connection with an error of its choosing, by number
+// (any, also one without a name) or by name; it prints nothing, as a runtime
+// that refuses on purpose would not.
+TEST_F(SceneLoaderTest, SceneRefusesTheConnectionWithItsError) {
+  const struct {
+    const char *value;
+    int32_t error;
+  } cases[] = {
+      {"108", vr::VRInitError_Init_HmdNotFound},
+      {R"("VRInitError_Init_NoServerForBackgroundApp")", 121},
+      {"301", 301},  // above 255: a caller reading the boolean as four bytes would see it
+      {"2147483647", 2147483647},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.value);
+    useScene(write("refusing.json",
+                   std::string(R"({"devices": [], "refuse_connection": )") + c.value + "}"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(halvex().InitOpenVRConnection(), c.error);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(halvex().IsOpenVRConnected());
+    EXPECT_EQ(halvex().GetRightControllerIndex(), vr::k_unTrackedDeviceIndexInvalid);
+  }
+  // The next scene accepts again.
+  useScene(exampleScene("minimal.json"));
+  connect();
+  EXPECT_EQ(halvex().GetRightControllerIndex(), 3u);
+}
+
 // Whatever a scene holds, its message is one line of bounded length.
 TEST_F(SceneLoaderTest, MessagesStayOneShortLine) {
   const std::string key(1 << 20, 'k');

@@ -112,6 +112,10 @@ std::string withEvent(const std::string &event) {
   return R"({"devices": [)" + kTracker + R"(], "events": [)" + event + "]}";
 }
 
+const std::string kRefusalExpected =
+    "room.json: refuse_connection: expected a vr::EVRInitError: a whole number from 1 to "
+    "2147483647 or its name";
+
 struct BadScene {
   const char *what;
   std::string json;
@@ -132,11 +136,13 @@ TEST(SceneParserTest, RefusesBadScenesNamingFilePlaceAndProblem) {
       {"not an object", "[]", "", "room.json: top level: expected an object, found an array"},
       {"no devices", "{}", "", "room.json: devices: missing field"},
       {"unknown top field", R"({"devices": [], "colour": 1})", "",
-       "room.json: colour: unknown field (expected one of devices, events, description)"},
+       "room.json: colour: unknown field (expected one of devices, events, refuse_connection, "
+       "description)"},
       {"duplicate field", R"({"devices": [{"index": 1, "index": 2}]})", "",
        "room.json: devices[0].index: the field appears twice"},
       {"control characters in a name", R"({"devices": [], "a\nb": 1})", "",
-       "room.json: a?b: unknown field (expected one of devices, events, description)"},
+       "room.json: a?b: unknown field (expected one of devices, events, refuse_connection, "
+       "description)"},
       {"devices not an array", R"({"devices": {}})", "",
        "room.json: devices: expected an array, found an object"},
       {"unknown device field",
@@ -214,6 +220,19 @@ TEST(SceneParserTest, RefusesBadScenesNamingFilePlaceAndProblem) {
        withDevice(
            R"({"index": 1, "class": "hmd", "motion": {"type": "static", "position": [0, 1, 0]}, "pose_lost": [{"from": 1, "to": 3, "every": 2}]})"),
        "", "room.json: devices[0].pose_lost[0].every: must be longer than the interval from..to"},
+      {"refusal of 0", R"({"devices": [], "refuse_connection": 0})", "", kRefusalExpected},
+      {"negative refusal", R"({"devices": [], "refuse_connection": -1})", "", kRefusalExpected},
+      {"refusal beyond 32 bits", R"({"devices": [], "refuse_connection": 2147483648})", "",
+       kRefusalExpected},
+      {"fractional refusal", R"({"devices": [], "refuse_connection": 108.5})", "",
+       kRefusalExpected},
+      {"refusal as true", R"({"devices": [], "refuse_connection": true})", "", kRefusalExpected},
+      {"refusal named None", R"({"devices": [], "refuse_connection": "VRInitError_None"})", "",
+       "room.json: refuse_connection: unknown error name \"VRInitError_None\" (expected a "
+       "VRInitError_ name other than VRInitError_None, or a number)"},
+      {"refusal of an unknown name", R"({"devices": [], "refuse_connection": "HmdNotFound"})", "",
+       "room.json: refuse_connection: unknown error name \"HmdNotFound\" (expected a "
+       "VRInitError_ name other than VRInitError_None, or a number)"},
       {"event before the connection",
        withEvent(R"({"time": -1, "device": 1, "type": "button_press", "button": "trigger"})"), "",
        "room.json: events[0].time: must be between 0 and 1e6 seconds"},
@@ -259,7 +278,8 @@ TEST(SceneParserTest, RefusesBadScenesNamingFilePlaceAndProblem) {
        "scenes/rec.csv: line 3: a NUL byte; a recording is text"},
       // Whatever the input holds, names and values in messages are shortened.
       {"huge field name", R"({"devices": [], ")" + std::string(5000, 'k') + R"(": 1})", "",
-       "room.json: " + kShortK + ": unknown field (expected one of devices, events, description)"},
+       "room.json: " + kShortK +
+           ": unknown field (expected one of devices, events, refuse_connection, description)"},
       {"huge class", withDevice(R"({"index": 1, "class": ")" + std::string(5000, 'k') + R"("})"),
        "",
        "room.json: devices[0].class: unknown class \"" + kShortK +

@@ -21,14 +21,28 @@ SimulatedRuntimeEnvironment::SimulatedRuntimeEnvironment() {
 
 SimulatedRuntimeEnvironment::~SimulatedRuntimeEnvironment() = default;
 
-void SimulatedRuntimeEnvironment::connectHalvex() {
-  simvr::reset();  // the call log stays off
+namespace {
+
+void connectOrExit() {
   const int32_t error = halvex().InitOpenVRConnection();
   if (error != 0 || !halvex().IsOpenVRConnected()) {
     std::fprintf(stderr, "halvex bench: InitOpenVRConnection on the simulated runtime gave %d\n",
                  error);
     std::exit(2);
   }
+}
+
+}  // namespace
+
+void SimulatedRuntimeEnvironment::connectHalvex() {
+  simvr::reset();
+  connectOrExit();
+}
+
+void SimulatedRuntimeEnvironment::connectHalvexToTheBuiltInScene() {
+  loader_.set("HALVEX_SIM_SCENE", "");
+  simvr::releaseScriptControl();
+  connectOrExit();
 }
 
 }  // namespace halvex_bench

@@ -18,10 +18,14 @@ class SimulatedRuntimeEnvironment {
   SimulatedRuntimeEnvironment(const SimulatedRuntimeEnvironment &) = delete;
   SimulatedRuntimeEnvironment &operator=(const SimulatedRuntimeEnvironment &) = delete;
 
-  // An empty room with the call log off (it would be the only thing that
-  // grows), then InitOpenVRConnection through the bound library. Exits with
-  // the error when the connection is refused.
+  // An empty room under script control (the call log stays off), then
+  // InitOpenVRConnection through the bound library. Exits with the error
+  // when the connection is refused.
   void connectHalvex();
+
+  // Connects again, now to the built-in scene as a host meets it: no script,
+  // the runtime in charge of devices and events.
+  void connectHalvexToTheBuiltInScene();
 
  private:
   hostkit::LoaderEnvironment loader_;

@@ -1,7 +1,8 @@
 // Halvex from C#: P/Invoke declarations with the marshalling the C boundary
-// needs, and a few safe wrappers. Not built here (no .NET on the build
-// machine); drop it into a project and put Halvex.dll / libHalvex.so.1 beside
-// the executable or on the loader's search path.
+// needs, and a few safe wrappers. Compiled with Mono's mcs and run with mono
+// by the project's tests (HalvexHost.cs uses it); drop it into a project and
+// put Halvex.dll / libHalvex.so.1 beside the executable or on the loader's
+// search path.
 //
 //   if (Halvex.Init() == 0) {
 //       uint? right = Halvex.RightController();
@@ -13,8 +14,9 @@ using System.Runtime.InteropServices;
 
 public static class Halvex
 {
-    // Resolved as Halvex.dll on Windows; on Linux map it to libHalvex.so.1
-    // (NativeLibrary.SetDllImportResolver, or a symlink named libHalvex.so).
+    // Resolved as Halvex.dll on Windows; on Linux map it to libHalvex.so.1:
+    // with Mono a <dllmap> in the program's .exe.config (HalvexHost.exe.config),
+    // with .NET NativeLibrary.SetDllImportResolver.
     private const string Library = "Halvex";
 
     // vr::k_unTrackedDeviceIndexInvalid: no device holds the role.
@@ -81,7 +83,9 @@ public static class Halvex
     [DllImport("libc.so.6", EntryPoint = "free", CallingConvention = CallingConvention.Cdecl)]
     private static extern void FreeLibc(IntPtr block);
 
-    public static bool WindowsBuildUsesMsvcrt { get; set; }
+    // True for this project's Halvex.dll, which MinGW builds against msvcrt.dll;
+    // set it false for a DLL built with MSVC, which uses the UCRT.
+    public static bool WindowsBuildUsesMsvcrt { get; set; } = true;
 
     private static void FreeFromLibrary(IntPtr block)
     {

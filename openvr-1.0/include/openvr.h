@@ -11,6 +11,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <atomic>
 
 #if defined(_WIN32)
 #define VR_CALLTYPE __cdecl
@@ -281,12 +282,13 @@ VR_IMPORT const char *VR_CALLTYPE VR_GetVRInitErrorAsSymbol(EVRInitError error);
 VR_IMPORT const char *VR_CALLTYPE VR_GetVRInitErrorAsEnglishDescription(EVRInitError error);
 
 // One cache per module that includes this header: the token of the connection
-// it belongs to and that connection's system interface. Zero-filled static
-// storage with no constructor, so loading a module runs nothing; hidden so
-// that two modules never share it.
+// it belongs to and that connection's system interface. Both are atomics, as
+// queries on several threads may find the token out of date at once and
+// refresh it together. Constant-initialised, so loading a module runs
+// nothing; hidden so that two modules never share it.
 struct OpenVRModuleCache {
-  uint32_t token;
-  IVRSystem *system;
+  std::atomic<uint32_t> token{0};
+  std::atomic<IVRSystem *> system{nullptr};
 };
 
 #if defined(_WIN32)
@@ -296,23 +298,25 @@ __attribute__((visibility("hidden"))) inline OpenVRModuleCache g_openVRModuleCac
 #endif
 
 // The system interface of the current connection; null when there is none.
-// A cache that belongs to an earlier connection is dropped first.
+// A cache that belongs to an earlier connection is refreshed first. The
+// interface is stored before its token (release) and read after it
+// (acquire, a plain load on x86-64), so a token read always comes with its
+// interface, never an earlier connection's.
 inline IVRSystem *VRSystem() {
   OpenVRModuleCache &cache = g_openVRModuleCache;
   const uint32_t token = VR_GetInitToken();
-  if (cache.token != token) {
-    cache.token = token;
-    cache.system = nullptr;
+  if (cache.token.load(std::memory_order_acquire) == token) {
+    if (IVRSystem *system = cache.system.load(std::memory_order_relaxed)) return system;
   }
-  if (cache.system == nullptr) {
-    EVRInitError error = VRInitError_None;
-    // A null answer is not written back: with no connection the cache then
-    // stays untouched, and overlapping queries only read it.
-    if (void *system = VR_GetGenericInterface(IVRSystem_Version, &error)) {
-      cache.system = static_cast<IVRSystem *>(system);
-    }
+  EVRInitError error = VRInitError_None;
+  auto *system = static_cast<IVRSystem *>(VR_GetGenericInterface(IVRSystem_Version, &error));
+  // With no connection and a current token there is nothing to write, and
+  // overlapping queries only read.
+  if (system != nullptr || cache.token.load(std::memory_order_relaxed) != token) {
+    cache.system.store(system, std::memory_order_relaxed);
+    cache.token.store(token, std::memory_order_release);
   }
-  return cache.system;
+  return system;
 }
 
 inline void VR_Shutdown() { VR_ShutdownInternal(); }
@@ -321,8 +325,9 @@ inline IVRSystem *VR_Init(EVRInitError *peError, EVRApplicationType eApplication
                           const char *pStartupInfo = nullptr) {
   OpenVRModuleCache &cache = g_openVRModuleCache;
   EVRInitError error = VRInitError_None;
-  cache.token = VR_InitInternal2(&error, eApplicationType, pStartupInfo);
-  cache.system = nullptr;
+  const uint32_t token = VR_InitInternal2(&error, eApplicationType, pStartupInfo);
+  cache.system.store(nullptr, std::memory_order_relaxed);
+  cache.token.store(token, std::memory_order_release);
 
   IVRSystem *system = nullptr;
   if (error == VRInitError_None) {

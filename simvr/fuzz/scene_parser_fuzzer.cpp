@@ -1,14 +1,74 @@
-// Feeds arbitrary bytes to the scene parser. Input: scene JSON, optionally
-// followed by a line "@@@@" and the text every keyframe file reads as, so the
-// CSV reader is fuzzed behind the parser. A crash, a sanitizer report or an
-// exception out of parseScene is a finding.
+// Feeds arbitrary bytes to the scene parser, and runs every scene it accepts
+// in the scene engine over time. Input: scene JSON, optionally followed by a
+// line "@@@@" and the text every keyframe file reads as, so the CSV reader is
+// fuzzed behind the parser. A finding is a crash, a sanitizer report, an
+// exception out of parseScene, or an engine that serves a pose that is not
+// finite or events beyond what a look may hand out, late, or out of order.
+#include "scene_engine.h"
 #include "scene_parser.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+namespace {
+
+using simvr::scene::DueEvent;
+using simvr::scene::SceneEngine;
+
+[[noreturn]] void finding(const char *what) {
+  std::fprintf(stderr, "scene engine: %s\n", what);
+  std::abort();
+}
+
+bool finite(const vr::HmdMatrix34_t &m) {
+  for (const auto &row : m.m) {
+    for (float value : row) {
+      if (!std::isfinite(value)) return false;
+    }
+  }
+  return true;
+}
+
+// Looks at moments and with room that the input's bytes choose, from the
+// first call after connecting to long after.
+void drive(SceneEngine &engine, std::string_view input) {
+  static constexpr double kSteps[] = {0.0, 1e-4, 1e-3, 0.0167, 0.5, 3.0, 250.0, 1e5};
+  static constexpr size_t kRooms[] = {0, 1, 7, simvr::kMaxPendingEvents};
+  bool present[simvr::kSlotCount] = {};
+  for (const simvr::scene::Device &device : engine.scene().devices) present[device.index] = true;
+  double seconds = 0.0;
+  for (size_t look = 0; look < 48; ++look) {
+    const auto byte = static_cast<unsigned char>(input.empty() ? 0 : input[look % input.size()]);
+    seconds += kSteps[(byte + look) % std::size(kSteps)];
+    const simvr::scene::Frame frame = engine.frameAt(seconds);
+    for (uint32_t i = 0; i < simvr::kSlotCount; ++i) {
+      if (frame.slots[i].connected != present[i]) finding("a slot's device came or went");
+      if (!finite(frame.slots[i].pose)) finding("a pose that is not finite");
+    }
+    const size_t room = kRooms[(byte >> 3) % std::size(kRooms)];
+    const std::vector<DueEvent> &due = engine.takeDueEvents(seconds, room);
+    if (due.size() > room) finding("more events than the room of the look");
+    for (size_t i = 0; i < due.size(); ++i) {
+      const DueEvent &d = due[i];
+      if (!(d.time >= 0.0 && d.time <= seconds)) finding("an event handed out before it is due");
+      if (!(d.event.eventAgeSeconds >= 0.0f)) finding("an event of negative age");
+      if (d.event.trackedDeviceIndex >= simvr::kSlotCount || !present[d.event.trackedDeviceIndex])
+        finding("an event of a device not in the scene");
+      if (!finite(d.pose.mDeviceToAbsoluteTracking)) finding("an event pose that is not finite");
+      if (i > 0 && (d.time < due[i - 1].time ||
+                    (d.time == due[i - 1].time && d.sceneEvent <= due[i - 1].sceneEvent)))
+        finding("events of one look out of order");
+    }
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string_view input(reinterpret_cast<const char *>(data), size);
@@ -26,9 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     contents = csv;
     return true;
   };
-  const simvr::scene::ParseResult result =
-      simvr::scene::parseScene(json, "fuzz.json", "scenes", reader);
+  simvr::scene::ParseResult result = simvr::scene::parseScene(json, "fuzz.json", "scenes", reader);
   // Exactly one of a scene and a message.
   if (result.scene.has_value() == !result.error.empty()) std::abort();
+  if (result.scene) {
+    SceneEngine engine(std::move(*result.scene));
+    drive(engine, input);
+  }
   return 0;
 }

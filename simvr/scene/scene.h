@@ -105,6 +105,8 @@ struct Event {
 struct Scene {
   std::vector<Device> devices;
   std::vector<Event> events;
+  // Anything but None: every connection is refused with this error.
+  vr::EVRInitError refusal = vr::VRInitError_None;
 };
 
 }  // namespace simvr::scene

@@ -5,11 +5,13 @@
 #include "motion.h"
 
 #include <openvr_device_class_names.h>
+#include <openvr_init_error_names.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <set>
 #include <vector>
@@ -145,9 +147,12 @@ class Parser {
   Scene scene(const json &root) {
     const std::string top = "top level";
     if (!root.is_object()) fail(top, "expected an object, found " + typeName(root));
-    fields(root, "", {"devices", "events", "description"});
+    fields(root, "", {"devices", "events", "refuse_connection", "description"});
     if (root.contains("description")) text(root["description"], "description");
     Scene scene;
+    if (root.contains("refuse_connection")) {
+      scene.refusal = initError(root["refuse_connection"], "refuse_connection");
+    }
     const json &devices = required(root, "devices", "");
     if (!devices.is_array()) fail("devices", "expected an array, found " + typeName(devices));
     std::map<uint32_t, std::string> indexPlaces;
@@ -244,6 +249,31 @@ class Parser {
       fail(place, "index outside 0..63");
     }
     return static_cast<uint32_t>(j.get<int64_t>());
+  }
+
+  // A vr::EVRInitError other than None, by number or by name.
+  vr::EVRInitError initError(const json &j, const std::string &place) const {
+    if (j.is_string()) {
+      const std::string value = j.get<std::string>();
+      for (const vr_init_error::Text &known : vr_init_error::kTexts) {
+        if (value == known.name && known.error != vr::VRInitError_None) return known.error;
+      }
+      fail(place, "unknown error name \"" + shortened(value) +
+                      "\" (expected a VRInitError_ name other than VRInitError_None, or a number)");
+    }
+    constexpr int64_t kLargest = std::numeric_limits<int32_t>::max();
+    bool inRange = false;
+    if (j.is_number_unsigned()) {
+      const uint64_t value = j.get<uint64_t>();
+      inRange = value >= 1 && value <= static_cast<uint64_t>(kLargest);
+    } else if (j.is_number_integer()) {
+      const int64_t value = j.get<int64_t>();
+      inRange = value >= 1 && value <= kLargest;
+    }
+    if (!inRange) {
+      fail(place, "expected a vr::EVRInitError: a whole number from 1 to 2147483647 or its name");
+    }
+    return static_cast<vr::EVRInitError>(j.get<int64_t>());
   }
 
   std::string text(const json &j, const std::string &place) const {

@@ -41,6 +41,8 @@ vr::EVRInitError startScene() {
       std::fflush(stderr);
       return vr::VRInitError_Init_InstallationCorrupt;
     }
+    // A scene that refuses connections serves nothing.
+    if (result.scene->refusal != vr::VRInitError_None) return result.scene->refusal;
     // Nothing of an earlier connection's scene stays behind.
     clearEvents();
     for (uint32_t i = 0; i < kSlotCount; ++i) setSerialNumber(i, "");

@@ -30,11 +30,7 @@ TEST_F(SceneLoaderTest, RefusesWhatIsNotARegularFileAtOnce) {
       write("fifo-keyframes.json", R"({"devices": [{"index": 2, "class": "generic_tracker",
           "motion": {"type": "keyframes", "file": "fifo", "device": 2}}]})");
 
-  struct Case {
-    std::string scene;
-    std::string message;
-  };
-  const Case cases[] = {
+  expectRefusals({
       {fifo, fifo + ": cannot read the scene: not a regular file (a FIFO)"},
       {socketPath, socketPath + ": cannot read the scene: not a regular file (a socket)"},
       {scratchDirectory(),
@@ -43,12 +39,7 @@ TEST_F(SceneLoaderTest, RefusesWhatIsNotARegularFileAtOnce) {
       {huge, huge + ": cannot read the scene: larger than 16 MiB"},
       {keyframesFromFifo, keyframesFromFifo + ": devices[0].motion.file: cannot read " + fifo +
                               ": not a regular file (a FIFO)"},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.scene);
-    useScene(c.scene);
-    EXPECT_EQ(refusal(), "simulated runtime: " + c.message + "\n");
-  }
+  });
   close(listening);
   alarm(0);
 }

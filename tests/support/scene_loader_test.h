@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace halvex_test {
 
@@ -25,6 +26,20 @@ class SceneLoaderTest : public SimulatedRuntimeTest {
     return path;
   }
   void useScene(const std::string &path) { setEnvironment("HALVEX_SIM_SCENE", path); }
+
+  // A scene file and the one message that refuses it (after "simulated runtime: ").
+  struct Refusal {
+    std::string scene;
+    std::string message;
+  };
+  // Each scene in turn refuses the connection with its message.
+  void expectRefusals(const std::vector<Refusal> &refusals) {
+    for (const Refusal &r : refusals) {
+      SCOPED_TRACE(r.scene);
+      useScene(r.scene);
+      EXPECT_EQ(refusal(), "simulated runtime: " + r.message + "\n");
+    }
+  }
 
   // Connects, expecting the scene refused; returns what the runtime printed.
   std::string refusal() {

@@ -58,11 +58,7 @@ TEST_F(SceneLoaderTest, RefusesWhatIsNotAFileOnDiskAtOnce) {
       write("directory-keyframes.json", R"({"devices": [{"index": 2, "class": "generic_tracker",
           "motion": {"type": "keyframes", "file": ".", "device": 2}}]})");
 
-  struct Case {
-    std::string scene;
-    std::string message;
-  };
-  const Case cases[] = {
+  expectRefusals({
       {pipe.name(), pipe.name() + ": cannot read the scene: not a regular file (a pipe)"},
       {scratchDirectory(),
        scratchDirectory() + ": cannot read the scene: not a regular file (a directory)"},
@@ -71,12 +67,7 @@ TEST_F(SceneLoaderTest, RefusesWhatIsNotAFileOnDiskAtOnce) {
       {keyframesFromDirectory, keyframesFromDirectory + ": devices[0].motion.file: cannot read " +
                                    directoryOf(keyframesFromDirectory) +
                                    "/.: not a regular file (a directory)"},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.scene);
-    useScene(c.scene);
-    EXPECT_EQ(refusal(), "simulated runtime: " + c.message + "\n");
-  }
+  });
 }
 
 }  // namespace

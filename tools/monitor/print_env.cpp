@@ -7,7 +7,9 @@
 #include <hostkit/halvex_binding.h>
 #include <hostkit/loader_environment.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -96,12 +98,14 @@ int printEnvironment(const Options &options) {
     text += name;
     text += "=" + shellQuoted(value) + "\n";
   }
+  errno = 0;
   const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
   if (!written) {
+    const std::string why = errno != 0 ? std::strerror(errno) : "write error";
     // Nobody will use the scratch directory of lines that never arrived.
     std::error_code ignored;
     if (scratch) fs::remove_all(scratch->directory, ignored);
-    return fail(kSetupFailed, "cannot write the environment to standard output");
+    return fail(kSetupFailed, "cannot write the environment to standard output: " + why);
   }
   return kDone;
 }

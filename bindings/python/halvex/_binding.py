@@ -74,7 +74,10 @@ def loaded_file(library: ctypes.CDLL) -> Optional[str]:
     if dlinfo(ctypes.c_void_p(library._handle), _RTLD_DI_LINKMAP, ctypes.byref(link_map)) != 0:
         return None
     name = link_map.contents.l_name if link_map else None
-    return os.fsdecode(name) if name and name.startswith(b"/") else None
+    if not name:
+        return None
+    # A path with a slash is kept as it was given, relative ones included.
+    return os.path.abspath(os.fsdecode(name))
 
 
 def open_library(path: str) -> ctypes.CDLL:

@@ -18,10 +18,12 @@ _RUNTIME_MODULE = os.path.join("bin", "vrclient_x64.dll") if sys.platform == "wi
     else os.path.join("bin", "linux64", "vrclient.so")
 
 # The simulated runtime's directory relative to the library's: as installed
-# (lib/libHalvex.so.1, lib/halvex/simulated-runtime), then as built
-# (build/Halvex/libHalvex.so.1, build/simvr-runtime).
+# (lib/libHalvex.so.1, lib/halvex/simulated-runtime; on Windows bin/Halvex.dll,
+# lib/halvex/simulated-runtime), then as built (build/Halvex/libHalvex.so.1,
+# build/simvr-runtime).
 _BESIDE_THE_LIBRARY = (
-    os.path.join("halvex", "simulated-runtime"),
+    os.path.join(os.pardir, "lib", "halvex", "simulated-runtime") if sys.platform == "win32"
+    else os.path.join("halvex", "simulated-runtime"),
     os.path.join(os.pardir, "simvr-runtime"),
 )
 
@@ -30,7 +32,11 @@ def _library_file(library: Optional[PathLike]) -> str:
     """The absolute file of the library load() would load."""
     path = os.fspath(library) if library is not None else (
         os.environ.get("HALVEX_LIBRARY") or DEFAULT_LIBRARY)
-    return loaded_file(open_library(path)) or os.path.abspath(path)
+    found = loaded_file(open_library(path))
+    if found is None:
+        raise HalvexError(f"cannot tell which file '{path}' was loaded from; pass library= "
+                          "with its path, or runtime= with the simulated runtime's directory")
+    return found
 
 
 def find_simulated_runtime(library: Optional[PathLike] = None) -> str:

@@ -139,8 +139,6 @@ def damaged(change: str) -> bytearray:
         start = SECTION_OFFSET + name_rva - SECTION_RVA
         data[start:] = b"A" * (len(data) - start)
         data += b"A" * 1024
-    elif change == "table unending":
-        data[SECTION_OFFSET:SECTION_OFFSET + 20] = struct.pack("<5I", 0x7fff, 0, 0, 1, 1)
     return data
 
 
@@ -151,7 +149,6 @@ def damaged(change: str) -> bytearray:
     ("magic", "unknown optional header magic 0x107"),
     ("name outside", "RVA 0x9000 lies in no section"),
     ("name unending", "has no end within 512 bytes"),
-    ("table unending", "lies in no section"),
 ])
 def test_a_damaged_file_is_a_halvex_error_naming_it(tmp_path: Path, change: str,
                                                     words: str) -> None:
@@ -161,6 +158,24 @@ def test_a_damaged_file_is_a_halvex_error_naming_it(tmp_path: Path, change: str,
         halvex.c_runtime_of(str(dll))
     message = str(caught.value)
     assert str(dll) in message and "\n" not in message and len(message) < 400
+
+
+@pytest.mark.parametrize("limit, imports, words", [
+    ("_MAX_DLLS", {"a.dll": ["f"], "b.dll": ["g"], "c.dll": ["free"]},
+     "more than 2 imported DLLs"),
+    ("_MAX_FUNCTIONS", {"msvcrt.dll": ["malloc", "calloc", "free"]},
+     "more than 2 functions from one DLL"),
+])
+def test_tables_longer_than_the_bounds_are_refused(monkeypatch: pytest.MonkeyPatch,
+                                                   tmp_path: Path, limit: str,
+                                                   imports: Dict[str, List[Import]],
+                                                   words: str) -> None:
+    # The real bounds (4096 DLLs, 65536 functions) at 2, so a small file reaches them.
+    monkeypatch.setattr(halvex._pe_imports, limit, 2)
+    dll = tmp_path / "Halvex.dll"
+    dll.write_bytes(pe_file(imports))
+    with pytest.raises(halvex.HalvexError, match=words):
+        halvex.c_runtime_of(str(dll))
 
 
 @pytest.mark.parametrize("what", ["missing", "directory"])

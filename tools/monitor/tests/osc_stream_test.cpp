@@ -141,7 +141,8 @@ TEST_F(StreamTest, OscBundlesCarryWhatTheLibraryAnswers) {
   ASSERT_TRUE(receiver.bound());
   constexpr int kFrames = 5;
   std::vector<std::string> args = sceneArguments(kFrames);
-  args.insert(args.end(), {"--osc", receiver.target()});
+  // A slower rate leaves time to look at its sockets while it runs.
+  args.insert(args.end(), {"--osc", receiver.target(), "--rate", "20"});
 
   std::vector<std::string> sockets;
   const pid_t monitor = start(args, {});

@@ -57,7 +57,8 @@ for args in "--frames 3" "--csv x.csv" "--plain" "--scene $scratch/no-such-scene
   [ -s "$scratch/err" ] || fail "--print-env $args gave no message"
 done
 if "$monitor" --print-env >/dev/full 2>"$scratch/err"; then fail "writing to a full disk succeeded"; fi
-grep -q "cannot write" "$scratch/err" || fail "no message for a full disk: $(cat "$scratch/err")"
+grep -q "cannot write the environment to standard output: No space left on device" "$scratch/err" ||
+  fail "no message for a full disk: $(cat "$scratch/err")"
 [ -z "$(ls -A "$scratch/tmp")" ] || fail "refused runs left scratch directories: $(ls "$scratch/tmp")"
 
 # --- The system runtime: only the library ------------------------------------
