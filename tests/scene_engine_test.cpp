@@ -84,6 +84,24 @@ TEST(SceneEngineTest, OneTimeEventIsQueuedOnceWhenDue) {
   EXPECT_TRUE(engine.takeDueEvents(50.0).empty());
 }
 
+TEST(SceneEngineTest, EventWithAPositionIsDeliveredExactlyThere) {
+  Scene scene;
+  scene.devices = {controller(3, vr::TrackedControllerRole_RightHand), movingTracker(7)};
+  Event recorded = press(2.0, 0.0, 3);
+  recorded.position = Vec3{0.300000011920929, -1.25, 1e-7};  // floats, as a recording holds
+  scene.events = {recorded, press(2.0, 0.0, 7)};
+  SceneEngine engine(scene);
+  const std::vector<DueEvent> due = engine.takeDueEvents(2.0);
+  ASSERT_EQ(due.size(), 2u);
+  const vr::HmdMatrix34_t &at = due[0].pose.mDeviceToAbsoluteTracking;
+  EXPECT_EQ(at.m[0][3], 0.3f);
+  EXPECT_EQ(at.m[1][3], -1.25f);
+  EXPECT_EQ(at.m[2][3], 1e-7f);
+  // Without one, where the motion is; the orientation stays the motion's either way.
+  EXPECT_EQ(due[1].pose.mDeviceToAbsoluteTracking.m[0][3], 2.0f);
+  EXPECT_EQ(at.m[0][0], engine.frameAt(2.0).slots[3].pose.m[0][0]);
+}
+
 TEST(SceneEngineTest, RepeatingEventIsQueuedAtEachOccurrenceInOrder) {
   Scene scene;
   scene.devices = {movingTracker(7), controller(3, vr::TrackedControllerRole_LeftHand)};

@@ -27,8 +27,9 @@ TEST(SceneKeyframesTest, RecordingReadsBackTheFloatsItWrote) {
   };
   const Row rows[] = {
       {0.0, 0, {0.1f, 1.7f, -0.3f}, {1.0f, 0.0f, 0.0f, 0.0f}},
-      {0.011111111, 5, {1.0f / 3.0f, 1.25f, 1e-7f}, {0.9238795f, 0.0f, 0.3826834f, 0.0f}},
-      {0.016666667, 0, {-123.456789f, 2.5e-5f, 999.0f}, {0.5f, -0.5f, 0.5f, -0.5f}},
+      // Times as the monitor writes them: whole microseconds.
+      {0.011111, 5, {1.0f / 3.0f, 1.25f, 1e-7f}, {0.9238795f, 0.0f, 0.3826834f, 0.0f}},
+      {0.016667, 0, {-123.456789f, 2.5e-5f, 999.0f}, {0.5f, -0.5f, 0.5f, -0.5f}},
       {12.5, 63, {0.0f, -0.0f, 7.0f}, {0.0f, 1.0f, 0.0f, 0.0f}},
   };
   std::string text = std::string(kRecordingHeader) + "\n# written by a test\n";

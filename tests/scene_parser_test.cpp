@@ -247,6 +247,10 @@ TEST(SceneParserTest, RefusesBadScenesNamingFilePlaceAndProblem) {
        withEvent(R"({"time": 1, "device": 1, "type": "button_touch", "button": "trigger"})"), "",
        "room.json: events[0].type: unknown event type \"button_touch\" (expected one of "
        "\"button_press\", \"button_unpress\")"},
+      {"press position not three numbers",
+       withEvent(
+           R"({"time": 1, "device": 1, "type": "button_press", "button": "trigger", "position": [0, 1]})"),
+       "", "room.json: events[0].position: expected an array of three numbers [x, y, z]"},
       {"unknown button",
        withEvent(R"({"time": 1, "device": 1, "type": "button_press", "button": "b"})"), "",
        "room.json: events[0].button: unknown button \"b\" (expected one of \"a\", \"grip\", "

@@ -10,7 +10,7 @@
 namespace simvr::scene {
 namespace {
 
-constexpr size_t kColumns = 9;
+using keyframe_format::kColumnCount;
 constexpr double kMaxSeconds = 1e6;
 constexpr double kMaxCoordinate = 1000.0;
 
@@ -31,8 +31,7 @@ std::vector<std::string> splitFields(std::string_view line) {
   }
 }
 
-const char *const kColumnNames[kColumns] = {"time", "device", "x",  "y", "z",
-                                            "qw",   "qx",     "qy", "qz"};
+const char *const *const kColumnNames = keyframe_format::kColumns;
 
 }  // namespace
 
@@ -70,12 +69,12 @@ bool parseRecording(std::string_view text, Recording &recording, std::string &er
     if (line.empty() || line.front() == '#') continue;
 
     const std::vector<std::string> fields = splitFields(line);
-    if (fields.size() != kColumns) {
+    if (fields.size() != kColumnCount) {
       error = where + "expected 9 columns, found " + std::to_string(fields.size());
       return false;
     }
-    double values[kColumns];
-    for (size_t i = 0; i < kColumns; ++i) {
+    double values[kColumnCount];
+    for (size_t i = 0; i < kColumnCount; ++i) {
       if (!parseNumber(fields[i], values[i])) {
         error = where + "column " + kColumnNames[i] + ": \"" + shortened(fields[i]) +
                 "\" is not a finite number";
@@ -129,11 +128,10 @@ bool parseRecording(std::string_view text, Recording &recording, std::string &er
 
 std::string formatRecordingRow(double time, uint32_t device, const Pose &pose) {
   const Quat &q = pose.orientation;
-  std::string row = number_text::general(time, 9) + "," + std::to_string(device);
-  for (double value : {pose.position.x, pose.position.y, pose.position.z, q.w, q.x, q.y, q.z}) {
-    row += "," + number_text::general(value, 9);
-  }
-  return row + "\n";
+  std::string row;
+  keyframe_format::appendRow(
+      row, {time, device, pose.position.x, pose.position.y, pose.position.z, q.w, q.x, q.y, q.z});
+  return row;
 }
 
 }  // namespace simvr::scene

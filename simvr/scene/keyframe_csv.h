@@ -1,11 +1,11 @@
-// The recorded-session CSV: a header line, then one row per device per frame
-// (time,device,x,y,z,qw,qx,qy,qz). Written by the monitor, read back by
+// The recorded-session CSV (keyframe_format.h defines it), read back by
 // keyframe motion.
 #ifndef SIMVR_SCENE_KEYFRAME_CSV_H
 #define SIMVR_SCENE_KEYFRAME_CSV_H
 
 #include "scene.h"
 
+#include <keyframe_format/keyframe_format.h>
 #include <openvr.h>
 
 #include <array>
@@ -15,7 +15,7 @@
 
 namespace simvr::scene {
 
-inline constexpr const char *kRecordingHeader = "time,device,x,y,z,qw,qx,qy,qz";
+inline constexpr const char *kRecordingHeader = keyframe_format::kHeader;
 
 struct Recording {
   // Frames of each device index, in file order; quaternions normalised.
@@ -26,7 +26,7 @@ struct Recording {
 // "line N: problem".
 bool parseRecording(std::string_view text, Recording &recording, std::string &error);
 
-// One row, numbers with enough digits to read back the same floats, with "\n".
+// One row as the monitor writes it, with "\n".
 std::string formatRecordingRow(double time, uint32_t device, const Pose &pose);
 
 }  // namespace simvr::scene

@@ -100,6 +100,9 @@ struct Event {
   uint32_t device = 0;
   vr::EVREventType type = vr::VREvent_ButtonPress;
   vr::EVRButtonId button = vr::k_EButton_SteamVR_Trigger;
+  // Where the device is at the event, in place of where its motion puts it:
+  // a recorded press replays at exactly the recorded position.
+  std::optional<Vec3> position;
 };
 
 struct Scene {

@@ -78,6 +78,12 @@ const std::vector<DueEvent> &SceneEngine::takeDueEvents(double seconds, size_t r
     d.event.eventAgeSeconds = static_cast<float>(seconds - next.time);
     d.event.data.controller.button = static_cast<uint32_t>(e.button);
     d.pose = poseOf(scene_.devices[deviceOfEvent_[next.event]], next.time);
+    if (e.position) {
+      vr::HmdMatrix34_t &m = d.pose.mDeviceToAbsoluteTracking;
+      m.m[0][3] = static_cast<float>(e.position->x);
+      m.m[1][3] = static_cast<float>(e.position->y);
+      m.m[2][3] = static_cast<float>(e.position->z);
+    }
     d.sceneEvent = next.event;
     due_.push_back(d);
     if (e.every > 0.0) {

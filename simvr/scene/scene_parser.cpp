@@ -497,13 +497,14 @@ class Parser {
 
   Event event(const json &j, const std::string &path) const {
     object(j, path);
-    fields(j, path, {"time", "every", "device", "type", "button"});
+    fields(j, path, {"time", "every", "device", "type", "button", "position"});
     Event e;
     e.time = seconds(required(j, "time", path), join(path, "time"));
     if (j.contains("every")) e.every = period(j["every"], join(path, "every"));
     e.device = deviceIndex(required(j, "device", path), join(path, "device"));
     e.type = name(required(j, "type", path), join(path, "type"), kEventTypes, "event type");
     e.button = name(required(j, "button", path), join(path, "button"), kButtons, "button");
+    if (j.contains("position")) e.position = position(j["position"], join(path, "position"));
     return e;
   }
 

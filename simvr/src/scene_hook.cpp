@@ -19,15 +19,18 @@ scene::ParseResult readScene() {
   return scene::loadSceneFile(path);
 }
 
+// Writes the state directly, under one lock: this runs before every call.
 void serve(scene::SceneEngine &engine, double seconds) noexcept {
   const scene::Frame frame = engine.frameAt(seconds);
-  for (uint32_t i = 0; i < kSlotCount; ++i) setSlot(i, frame.slots[i]);
-  setRole(vr::TrackedControllerRole_LeftHand, frame.leftHand);
-  setRole(vr::TrackedControllerRole_RightHand, frame.rightHand);
+  State &s = state();
+  Lock lock(s.lock);
+  s.slots = frame.slots;
+  s.leftHand = frame.leftHand;
+  s.rightHand = frame.rightHand;
   // Only what fits in the queue is taken; the rest waits for room.
   for (const scene::DueEvent &due :
-       engine.takeDueEvents(seconds, kMaxPendingEvents - pendingEvents())) {
-    pushEvent(due.event, due.pose);
+       engine.takeDueEvents(seconds, kMaxPendingEvents - s.events.size())) {
+    s.events.push(due.event, due.pose);
   }
 }
 

@@ -1,6 +1,6 @@
 #include "csv_writer.h"
 
-#include <number_text/number_text.h>
+#include <keyframe_format/keyframe_format.h>
 
 #include <bitset>
 #include <cmath>
@@ -27,7 +27,7 @@ void appendRow(std::string &text, double time, uint32_t index, const Pose &p) {
 
 bool CsvWriter::open(std::string &error) {
   if (!file_.open(error)) return false;
-  if (!file_.append("time,device,x,y,z,qw,qx,qy,qz\n", error)) return false;
+  if (!file_.append(std::string(keyframe_format::kHeader) + "\n", error)) return false;
   file_.markComplete();
   return true;
 }

@@ -3,6 +3,7 @@
 #include <number_text/number_text.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace monitor {
 namespace {
@@ -20,6 +21,11 @@ bool parseRate(const std::string &text, double &value) {
   if (!(parsed >= kMinRate) || parsed > kMaxRate) return false;
   value = parsed;
   return true;
+}
+
+bool endsWithJson(const std::string &name) {
+  const std::filesystem::path path(name);
+  return path.extension() == ".json" && path.stem() != "" && path.stem() != ".";
 }
 
 // One option with its value, from "--name VALUE" or "--name=VALUE".
@@ -72,7 +78,8 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
     }
     const bool known = name == "--library" || name == "--runtime" || name == "--scene" ||
                        name == "--rate" || name == "--frames" || name == "--csv" ||
-                       name == "--device" || name == "--osc" || name == "--web";
+                       name == "--device" || name == "--osc" || name == "--record" ||
+                       name == "--web";
     if (!known) return fail("unknown option '" + name + "'");
     if (!argument.value) {
       if (i + 1 >= argc) return fail(name + " needs a value");
@@ -85,6 +92,9 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
       if (name == "--library") options.library = value;
       if (name == "--scene") options.scene = value;
       if (name == "--csv") options.csv = value;
+    } else if (name == "--record") {
+      if (!endsWithJson(value)) return fail("--record: '" + value + "' is not a NAME.json file");
+      options.record = value;
     } else if (name == "--runtime") {
       if (value == "simulated") {
         options.runtime = Runtime::Simulated;
@@ -122,6 +132,11 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
       options.osc.push_back(target);
     }
   }
+  if (!options.record.empty() && !options.csv.empty() &&
+      std::filesystem::path(options.record).replace_extension(".csv") == options.csv) {
+    return fail("--record " + options.record + " writes " + options.csv +
+                " itself: give --csv another file");
+  }
   if (options.printEnv && !notForPrintEnv.empty()) {
     return fail("--print-env takes only --library, --runtime and --scene, not " + notForPrintEnv);
   }
@@ -148,6 +163,9 @@ const char *usage() {
          "  --frames N                  stop after N frames (default: run until interrupted)\n"
          "  --csv FILE                  record the poses shown, one row per device per frame:\n"
          "                              time,device,x,y,z,qw,qx,qy,qz\n"
+         "  --record NAME.json          record the session as a scene that --scene replays:\n"
+         "                              NAME.json (devices, hand roles, tracker losses, trigger\n"
+         "                              presses) and its keyframes NAME.csv beside it\n"
          "  --device N                  also show device index N (0..63), e.g. 0 for the headset;\n"
          "                              may be given more than once\n"
          "  --web [ADDRESS:]PORT        also serve a live 3D view of the room to a browser at\n"
@@ -179,9 +197,9 @@ const char *usage() {
          "  device N index=I x= y= z= qw= qx= qy= qz=\n"
          "  press N time=SECONDS x= y= z=\n"
          "\n"
-         "Exit status: 0 done, 1 setup failed (CSV file, simulated runtime, OSC socket, web\n"
-         "address), 2 bad options, 3 libHalvex missing or lacking an export, 4 connection\n"
-         "refused.\n";
+         "Exit status: 0 done, 1 setup failed (recording file, simulated runtime, OSC socket,\n"
+         "web address), 2 bad options, 3 libHalvex missing or lacking an export, 4 connection\n"
+         "refused, 5 a recording or standard output could not be written.\n";
 }
 
 }  // namespace monitor

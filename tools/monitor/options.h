@@ -23,6 +23,7 @@ struct Options {
   double rate = 10.0;
   std::optional<uint64_t> frames;  // none: until interrupted
   std::string csv;
+  std::string record;             // NAME.json: a scene, and NAME.csv beside it
   std::vector<uint32_t> devices;  // shown besides controllers and trackers
   std::optional<WebAddress> web;  // --web: serve the live room view there
   bool plain = false;

@@ -5,6 +5,7 @@
 #include "csv_writer.h"
 #include "osc_sink.h"
 #include "replayed_files.h"
+#include "scene_recorder.h"
 #include "stdout_sinks.h"
 #include "web_sink.h"
 
@@ -22,6 +23,10 @@ std::string sceneOf(const Options &options) {
 std::vector<std::string> recordedFiles(const Options &options) {
   std::vector<std::string> files;
   if (!options.csv.empty()) files.push_back(options.csv);
+  if (!options.record.empty()) {
+    files.push_back(options.record);
+    files.push_back(keyframeFileOf(options.record));
+  }
   return files;
 }
 
@@ -54,6 +59,9 @@ bool openSinks(const Options &options, FrameSinks &sinks, std::string &error) {
   FrameSinks others;
   others.push_back(standardOutputSink(options, web));
   if (!options.csv.empty()) others.push_back(std::make_unique<CsvWriter>(options.csv));
+  if (!options.record.empty()) {
+    others.push_back(std::make_unique<SceneRecorder>(options.record, options.rate));
+  }
   if (!options.osc.empty()) {
     others.push_back(std::make_unique<OscSink>(options.osc, showsTable(options)));
   }

@@ -291,8 +291,9 @@ TEST_F(MonitorTest, CommaDecimalLocaleChangesNoNumberShownOrRecorded) {
 TEST_F(MonitorTest, HelpNamesEveryOption) {
   const Outcome result = run({"--help"});
   EXPECT_EQ(result.status, 0);
-  for (const char *option : {"--runtime", "--scene", "--library", "--rate", "--frames", "--csv",
-                             "--device", "--plain", "--json", "--osc", "--list", "--help"}) {
+  for (const char *option :
+       {"--runtime", "--scene", "--library", "--rate", "--frames", "--csv", "--record", "--device",
+        "--plain", "--json", "--osc", "--list", "--help"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 }
@@ -321,6 +322,9 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
       {{"--runtime", "steam"}, 2, "--runtime: 'steam'"},
       {{"--device", "64"}, 2, "--device: '64'"},
       {{"--csv", ""}, 2, "--csv needs a file name"},
+      {{"--record", "session.csv"}, 2, "--record: 'session.csv' is not a NAME.json file"},
+      {{"--record", ".json"}, 2, "--record: '.json' is not a NAME.json file"},
+      {{"--record", "a/s.json", "--csv", "a/s.csv"}, 2, "--record a/s.json writes a/s.csv itself"},
       {{"--help=yes"}, 2, "--help takes no value"},
       {{"--plain", "--json"}, 2, "--plain and --json exclude each other"},
       {{"--osc", "9000"}, 2, "--osc: '9000' is not HOST:PORT"},

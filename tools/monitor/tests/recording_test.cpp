@@ -105,6 +105,15 @@ TEST_F(MonitorTest, RecordingIntoTheFileTheSceneReplaysIsRefused) {
         << result.err;
     EXPECT_EQ(readFile(recording), kPrecious);
   }
+  {  // --record rec.json would write rec.csv
+    const Outcome result = run(
+        {"--scene", scene.string(), "--frames", "2", "--record", (scratch_ / "rec.json").string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("will not record into " + recording.string()), std::string::npos)
+        << result.err;
+    EXPECT_EQ(readFile(recording), kPrecious);
+    EXPECT_FALSE(fs::exists(scratch_ / "rec.json"));
+  }
   // Another file is fine, and the scene replays.
   const Outcome other =
       run({"--scene", scene.string(), "--frames", "2", "--csv", (scratch_ / "again.csv").string()});

@@ -1,0 +1,198 @@
+// --record NAME.json replayed with --scene NAME.json and recorded again: the
+// second recording holds what the first did.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "monitor_process.h"
+
+namespace {
+
+using namespace monitor_test;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Keyframe {
+  double time;
+  double v[7];  // x y z qw qx qy qz
+};
+
+// Per device, the rows of a keyframe CSV.
+std::map<int, std::vector<Keyframe>> keyframesOf(const fs::path &csv) {
+  std::map<int, std::vector<Keyframe>> devices;
+  const std::vector<std::string> rows = lines(readFile(csv));
+  EXPECT_EQ(rows.at(0), "time,device,x,y,z,qw,qx,qy,qz");
+  for (size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i][0] == '#') continue;
+    std::istringstream in(rows[i]);
+    std::string cell;
+    std::vector<double> cells;
+    while (std::getline(in, cell, ',')) cells.push_back(std::strtod(cell.c_str(), nullptr));
+    EXPECT_EQ(cells.size(), 9u) << rows[i];
+    if (cells.size() != 9) continue;
+    Keyframe k{cells[0], {}};
+    for (int c = 0; c < 7; ++c) k.v[c] = cells[2 + c];
+    devices[static_cast<int>(cells[1])].push_back(k);
+  }
+  return devices;
+}
+
+// The first recording's pose at `time`, between its rows; false outside them.
+bool interpolate(const std::vector<Keyframe> &frames, double time, double v[7]) {
+  const auto after = std::lower_bound(frames.begin(), frames.end(), time,
+                                      [](const Keyframe &k, double t) { return k.time < t; });
+  if (after == frames.begin() || after == frames.end()) return false;
+  const Keyframe &from = *(after - 1), &to = *after;
+  const double span = to.time - from.time;
+  const double f = span > 0 ? (time - from.time) / span : 0.0;
+  for (int c = 0; c < 7; ++c) v[c] = from.v[c] + f * (to.v[c] - from.v[c]);
+  return true;
+}
+
+// The runtime's clock starts inside InitOpenVRConnection, the monitor's once it
+// returns: the two runs' clocks differ by a few milliseconds (more under a
+// sanitizer). A replayed pose is compared with the recorded path at the best
+// matching time within this slack.
+constexpr double kClockSlack = 0.04;
+
+// How far a replayed row lies from the recorded path near its time: the least
+// distance, and the orientation's agreement there (|dot|, 1 when equal).
+std::pair<double, double> distanceFromPath(const std::vector<Keyframe> &path, const Keyframe &row) {
+  double best = INFINITY, agreement = 0.0;
+  for (double shift = -kClockSlack; shift <= kClockSlack; shift += 0.0005) {
+    double v[7];
+    if (!interpolate(path, row.time + shift, v)) continue;
+    const double dx = row.v[0] - v[0], dy = row.v[1] - v[1], dz = row.v[2] - v[2];
+    const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (distance < best) {
+      best = distance;
+      // Between two rows the interpolated quaternion is shorter than 1: compare directions.
+      double dot = 0.0, length = 0.0;
+      for (int c = 3; c < 7; ++c) {
+        dot += row.v[c] * v[c];
+        length += v[c] * v[c];
+      }
+      agreement = std::fabs(dot) / std::sqrt(length);
+    }
+  }
+  return {best, agreement};
+}
+
+struct Counted {
+  double time;
+  int trackers;
+};
+
+// "frame N time=T ... trackers=C ..." lines of plain output.
+std::vector<Counted> trackerCounts(const std::string &out) {
+  std::vector<Counted> frames;
+  for (const std::string &line : lines(out)) {
+    if (line.rfind("frame ", 0) != 0) continue;
+    const size_t time = line.find(" time="), trackers = line.find(" trackers=");
+    frames.push_back(
+        {std::strtod(line.c_str() + time + 6, nullptr), std::atoi(line.c_str() + trackers + 10)});
+  }
+  return frames;
+}
+
+json devicesOf(const json &scene) {
+  json devices = json::array();
+  for (const json &device : scene.at("devices")) {
+    devices.push_back({device.at("index"), device.at("class"), device.value("role", "")});
+  }
+  return devices;
+}
+
+TEST_F(MonitorTest, ARecordingReplaysAsItWasRecorded) {
+  // Long enough for the default room's presses at 1, 3 and 5 s and tracker 7's
+  // loss from 4.5 to 5 s.
+  const fs::path first = scratch_ / "first.json", second = scratch_ / "second.json";
+  const Outcome recorded =
+      run({"--rate", "50", "--frames", "290", "--device", "0", "--record", first.string()});
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  const Outcome replayed = run({"--rate", "50", "--frames", "300", "--device", "0", "--scene",
+                                first.string(), "--record", second.string()});
+  ASSERT_EQ(replayed.status, 0) << replayed.err;
+
+  const json a = json::parse(readFile(first)), b = json::parse(readFile(second));
+  EXPECT_EQ(devicesOf(a), devicesOf(b));
+  EXPECT_EQ(devicesOf(a), json::parse(R"([[0, "hmd", ""], [3, "controller", "left_hand"],
+                            [4, "controller", "right_hand"], [5, "generic_tracker", ""],
+                            [6, "generic_tracker", ""], [7, "generic_tracker", ""]])"));
+
+  // The same presses, at exactly the same places, each taken within a frame;
+  // all of them but one the replay may have ended before.
+  const std::vector<Counted> before = trackerCounts(recorded.out);
+  const std::vector<Counted> after = trackerCounts(replayed.out);
+  ASSERT_FALSE(after.empty());
+  const json &pressed = a.at("events"), &pressedAgain = b.at("events");
+  ASSERT_GE(pressed.size(), 3u);
+  EXPECT_LE(pressedAgain.size(), pressed.size());
+  for (size_t i = 0; i < pressed.size(); ++i) {
+    const json &was = pressed[i];
+    if (i >= pressedAgain.size()) {
+      EXPECT_GT(was.at("time").get<double>(), after.back().time - 0.1) << "press " << i << " lost";
+      continue;
+    }
+    const json &is = pressedAgain[i];
+    EXPECT_EQ(is.at("device"), was.at("device"));
+    EXPECT_EQ(is.at("type"), "button_press");
+    EXPECT_EQ(is.at("button"), "trigger");
+    EXPECT_EQ(is.at("position"), was.at("position"));  // bit for bit
+    const double late = is.at("time").get<double>() - was.at("time").get<double>();
+    EXPECT_GT(late, -kClockSlack);
+    EXPECT_LT(late, 0.1);
+  }
+
+  // Poses where the first recording has rows on both sides.
+  const auto was = keyframesOf(scratch_ / "first.csv"), is = keyframesOf(scratch_ / "second.csv");
+  ASSERT_EQ(was.size(), is.size());
+  size_t compared = 0;
+  for (const auto &[device, rows] : is) {
+    SCOPED_TRACE("device " + std::to_string(device));
+    ASSERT_EQ(was.count(device), 1u);
+    const std::vector<Keyframe> &path = was.at(device);
+    for (const Keyframe &row : rows) {
+      if (row.time < path.front().time + kClockSlack || row.time > path.back().time - kClockSlack) {
+        continue;
+      }
+      const auto [distance, agreement] = distanceFromPath(path, row);
+      EXPECT_LT(distance, 1e-3) << "at " << row.time;
+      EXPECT_GT(agreement, 0.9999) << "orientation at " << row.time;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 6u * 250u);
+
+  // The tracker count of every frame away from a change in the first recording:
+  // the two frames of it before and the two after agree.
+  size_t steady = 0;
+  bool sawLoss = false;
+  for (const Counted &frame : after) {
+    const auto next = std::find_if(before.begin(), before.end(),
+                                   [&](const Counted &c) { return c.time > frame.time; });
+    if (next - before.begin() < 2 || before.end() - next < 2) continue;
+    const int count = next->trackers;
+    if ((next - 2)->trackers != count || (next - 1)->trackers != count ||
+        (next + 1)->trackers != count) {
+      continue;
+    }
+    EXPECT_EQ(frame.trackers, count) << "at " << frame.time;
+    sawLoss = sawLoss || count == 2;
+    ++steady;
+  }
+  EXPECT_GT(steady, 250u);
+  EXPECT_TRUE(sawLoss) << "no frame with tracker 7 lost compared";
+}
+
+}  // namespace
