@@ -31,11 +31,27 @@ KeptFile::~KeptFile() {
 }
 
 bool KeptFile::open(std::string &error) {
-  const std::filesystem::path target(path_);
-  std::error_code status;
-  if (std::filesystem::is_directory(target, status)) {
+  std::filesystem::path target(path_);
+  struct stat existing {};
+  const bool exists = stat(path_.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) {
     error = "cannot write " + path_ + ": it is a directory";
     return false;
+  }
+  if (exists && !S_ISREG(existing.st_mode)) {
+    descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor_ < 0) {
+      error = "cannot write " + path_ + ": " + reason();
+      return false;
+    }
+    direct_ = true;
+    return true;
+  }
+  // Through a symbolic link: the file it points to is the one replaced.
+  std::error_code status;
+  if (exists && std::filesystem::is_symlink(target, status)) {
+    const std::filesystem::path resolved = std::filesystem::canonical(target, status);
+    if (!status) target = resolved;
   }
   // Beside the target, so the rename stays within one file system.
   std::string pattern =
@@ -48,7 +64,9 @@ bool KeptFile::open(std::string &error) {
     return false;
   }
   temporary_ = name.data();
-  fchmod(descriptor_, newFileMode());
+  target_ = target.string();
+  // The permissions of the file it replaces, else those of a new file.
+  fchmod(descriptor_, exists ? (existing.st_mode & 07777) : newFileMode());
   return true;
 }
 
@@ -78,6 +96,11 @@ bool KeptFile::commit(std::string &error) {
     error = what + ": " + reason();
     return false;
   };
+  if (direct_) {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    return close(descriptor) == 0 || fail("cannot write " + path_);
+  }
   if (failed_ && ftruncate(descriptor_, static_cast<off_t>(complete_)) != 0) {
     return fail("cannot cut " + temporary_ + " back to its last whole frame");
   }
@@ -85,7 +108,7 @@ bool KeptFile::commit(std::string &error) {
   const int descriptor = descriptor_;
   descriptor_ = -1;
   if (close(descriptor) != 0) return fail("cannot write " + path_);
-  if (rename(temporary_.c_str(), path_.c_str()) != 0) {
+  if (rename(temporary_.c_str(), target_.c_str()) != 0) {
     // The recording is whole in the temporary file: say where, and keep it.
     const std::string kept = temporary_;
     temporary_.clear();

@@ -1,6 +1,8 @@
 // A file the user keeps (a recording): written to a temporary file beside its
 // place and renamed into place at the end, so an existing file is replaced
 // only by a whole new one, and a run that fails early leaves it as it was.
+// A target that exists and is no regular file (/dev/null, a FIFO, a terminal)
+// is written directly and never replaced.
 #ifndef HALVEX_MONITOR_KEPT_FILE_H
 #define HALVEX_MONITOR_KEPT_FILE_H
 
@@ -36,8 +38,10 @@ class KeptFile {
 
  private:
   std::string path_;
+  std::string target_;  // what is replaced: the path, or the file a link at it points to
   std::string temporary_;
   int descriptor_ = -1;
+  bool direct_ = false;  // writing the target itself, which is no regular file
   bool failed_ = false;
   long long written_ = 0;
   long long complete_ = 0;

@@ -84,6 +84,28 @@ TEST_F(MonitorTest, ARecordingReplacesTheOldOneWhole) {
   EXPECT_NE(fs::status(csv).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
+TEST_F(MonitorTest, ARecordingThroughALinkOrIntoADeviceGoesWhereItPoints) {
+  const fs::path real = scratch_ / "real.csv", link = scratch_ / "link.csv";
+  std::ofstream(real) << kPrecious;
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(real, link);
+  Outcome result = run({"--frames", "2", "--rate", "100", "--csv", link.string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  expectWholeRows(readFile(real));
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  // A device is written, never replaced by a regular file.
+  result = run({"--frames", "2", "--rate", "100", "--csv", "/dev/null"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  result = run({"--frames", "2", "--rate", "100", "--csv", "/dev/full"});
+  EXPECT_EQ(result.status, 1);  // the header fails already
+  EXPECT_NE(result.err.find("cannot write /dev/full: No space left on device"), std::string::npos)
+      << result.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
 TEST_F(MonitorTest, RecordingIntoTheFileTheSceneReplaysIsRefused) {
   fs::create_directories(scratch_ / "sub");
   const fs::path recording = scratch_ / "rec.csv";
