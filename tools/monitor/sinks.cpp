@@ -31,7 +31,7 @@ std::vector<std::string> recordedFiles(const Options &options) {
 
 bool refuseReplayedFiles(const Options &options, std::string &error) {
   const std::string scene = sceneOf(options);
-  if (scene.empty()) return true;
+  if (scene.empty() || options.runtime != Runtime::Simulated) return true;
   const std::vector<std::string> replayed = filesReplayedBy(scene);
   for (const std::string &file : recordedFiles(options)) {
     if (isReplayed(file, replayed)) {
