@@ -48,11 +48,13 @@ void onResize(int) {
   wake();
 }
 
-void handle(int signal, void (*handler)(int)) {
+// `restart` false: a write blocked on a reader that takes nothing (a full pipe,
+// a terminal stopped with Ctrl-S) returns, so a stop is never stuck behind it.
+void handle(int signal, void (*handler)(int), bool restart) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = restart ? SA_RESTART : 0;
   sigaction(signal, &action, nullptr);
 }
 
@@ -74,9 +76,9 @@ void watchStopSignals() {
   if (g_wake[0] < 0 && pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) {
     g_wake[0] = g_wake[1] = -1;  // then waits simply run to their deadline
   }
-  handle(SIGINT, onStop);
-  handle(SIGTERM, onStop);
-  handle(SIGHUP, onStop);
+  handle(SIGINT, onStop, false);
+  handle(SIGTERM, onStop, false);
+  handle(SIGHUP, onStop, false);
   signal(SIGPIPE, SIG_IGN);
 }
 
@@ -84,9 +86,9 @@ bool stopRequested() { return g_stop != 0; }
 
 void watchTerminalSignals(bool on) {
   if (on) {
-    handle(SIGTSTP, onSuspend);
-    handle(SIGCONT, onContinue);
-    handle(SIGWINCH, onResize);
+    handle(SIGTSTP, onSuspend, true);
+    handle(SIGCONT, onContinue, true);
+    handle(SIGWINCH, onResize, true);
   } else {
     signal(SIGTSTP, SIG_DFL);
     signal(SIGCONT, SIG_DFL);
@@ -123,7 +125,7 @@ void stopUntilContinued() {
   signal(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);
   // Here once continued; SIGCONT's handler has noted it.
-  handle(SIGTSTP, onSuspend);
+  handle(SIGTSTP, onSuspend, true);
 }
 
 }  // namespace monitor

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "run_signals.h"
+
 namespace monitor {
 
 bool writeStandardOutput(const std::string &text, std::string &error) {
@@ -18,7 +20,10 @@ bool writeStandardOutput(const std::string &text, std::string &error) {
       left -= static_cast<size_t>(written);
       continue;
     }
-    if (errno == EINTR) continue;
+    if (errno == EINTR) {
+      if (stopRequested()) return false;  // stopping: the rest of this frame can go
+      continue;
+    }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a non-blocking descriptor we inherited
       pollfd ready{STDOUT_FILENO, POLLOUT, 0};
       poll(&ready, 1, -1);

@@ -2,6 +2,8 @@
 // into the file being replayed, and a failed write is never a silent success.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -191,6 +193,34 @@ TEST_F(MonitorTest, AReaderThatGoesAwayEndsTheRunQuietly) {
   const Outcome result = finish(pid);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
+  expectWholeRows(readFile(csv));
+  EXPECT_FALSE(scratchOfMonitorLeft());
+}
+
+TEST_F(MonitorTest, AStopEndsTheRunEvenWhileAReaderTakesNothing) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  const fs::path csv = scratch_ / "session.csv";
+  Child child;
+  child.stdoutDescriptor = ends[1];
+  const pid_t pid = start({"--rate", "1000", "--device", "0", "--csv", csv.string()}, {}, child);
+  close(ends[1]);
+  // Nobody reads: the pipe fills, and the monitor waits in a write.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(pid, SIGTERM);
+  int waitStatus = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 1000 && ended == 0; ++i) {
+    ended = waitpid(pid, &waitStatus, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  close(ends[0]);
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &waitStatus, 0);
+    FAIL() << "SIGTERM did not end a monitor waiting to write";
+  }
+  EXPECT_EQ(exitStatus(waitStatus), 0) << readFile(scratch_ / "stderr");
   expectWholeRows(readFile(csv));
   EXPECT_FALSE(scratchOfMonitorLeft());
 }
