@@ -57,6 +57,23 @@ bool SceneRecorder::open(std::string &error) {
   return keyframes_.open(error) && scene_.open(error);
 }
 
+bool SceneRecorder::connected(const Session &, std::string &) {
+  // A library that never reached the loader leaves the guesses below.
+  std::string unreachable;
+  identity_ = RuntimeIdentity::attach(unreachable);
+  return true;
+}
+
+void SceneRecorder::identify(uint32_t index, DeviceRecord &record) const {
+  if (!identity_) return;
+  const DeviceIdentity identity = identity_->device(index);
+  if (vr_device_class::nameOf(identity.deviceClass) != nullptr) {
+    record.deviceClass = static_cast<vr::ETrackedDeviceClass>(identity.deviceClass);
+    record.classReported = true;
+  }
+  record.label = sceneLabel(identity.serial);
+}
+
 bool SceneRecorder::frame(const Frame &frame, std::string &error) {
   note(frame);
   return keyframes_.frame(frame, error);
@@ -68,10 +85,12 @@ void SceneRecorder::note(const Frame &frame) {
   auto shown = [&](const DeviceSample &device, vr::ETrackedDeviceClass deviceClass) {
     if (device.index >= kSlotCount) return static_cast<DeviceRecord *>(nullptr);
     DeviceRecord &record = devices_[device.index];
+    if (!record.shown) identify(device.index, record);
     record.shown = true;
-    // What a slot was shown as beats what it was only asked for as.
-    if (record.deviceClass == vr::TrackedDeviceClass_Invalid ||
-        record.deviceClass == vr::TrackedDeviceClass_TrackingReference) {
+    // Without the runtime's answer, what a slot was shown as beats what it was
+    // only asked for as.
+    if (!record.classReported && (record.deviceClass == vr::TrackedDeviceClass_Invalid ||
+                                  record.deviceClass == vr::TrackedDeviceClass_TrackingReference)) {
       record.deviceClass = deviceClass;
     }
     record.moved = record.moved || finite(device.pose);
@@ -119,7 +138,11 @@ std::string SceneRecorder::sceneText() const {
     Json device;
     device["index"] = index;
     const char *className = vr_device_class::nameOf(record.deviceClass);
+    // A scene lets only a controller hold a hand, as the library's lookups
+    // found it holding one.
+    if (!record.role.empty()) className = "controller";
     device["class"] = className != nullptr ? className : "tracking_reference";
+    if (!record.label.empty()) device["label"] = record.label;
     if (!record.role.empty()) device["role"] = record.role;
     if (record.moved) {
       device["motion"] = {{"type", "keyframes"}, {"file", keyframeName_}, {"device", index}};

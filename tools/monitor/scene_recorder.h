@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "csv_writer.h"
+#include "device_identity.h"
 #include "frame_sink.h"
 #include "kept_file.h"
 
@@ -25,7 +26,9 @@ struct DeviceRecord {
   };
   bool shown = false;
   vr::ETrackedDeviceClass deviceClass = vr::TrackedDeviceClass_Invalid;
-  std::string role;  // "left_hand", "right_hand" or empty
+  bool classReported = false;  // the runtime's own answer, not a guess from what it was shown as
+  std::string label;           // the serial the runtime reports, as a scene label
+  std::string role;            // "left_hand", "right_hand" or empty
   std::vector<Interval> lost;
   std::optional<double> lostSince;  // lost now, since then
   bool moved = false;               // has a finite pose row in the CSV
@@ -45,6 +48,9 @@ class SceneRecorder : public FrameSink {
   SceneRecorder(std::string scenePath, double rate);
 
   bool open(std::string &error) override;
+  // Once connected, the runtime says which device is which (class, serial),
+  // when the loader holds the library's connection.
+  bool connected(const Session &session, std::string &error) override;
   bool frame(const Frame &frame, std::string &error) override;
   // Writes the scene once the keyframes are in place; a run that recorded no
   // frame leaves existing files alone.
@@ -52,12 +58,14 @@ class SceneRecorder : public FrameSink {
 
  private:
   void note(const Frame &frame);
+  void identify(uint32_t index, DeviceRecord &record) const;
   std::string sceneText() const;
 
   KeptFile scene_;
   CsvWriter keyframes_;
   std::string keyframeName_;  // as the scene names it: beside the scene
   double period_;
+  std::optional<RuntimeIdentity> identity_;
   std::array<DeviceRecord, kSlotCount> devices_;
   std::vector<PressRecord> presses_;
   double lastTime_ = 0.0;

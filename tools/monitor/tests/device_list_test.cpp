@@ -161,4 +161,51 @@ TEST_F(MonitorTest, TableShowsSerialsBesideTheIndices) {
   }
 }
 
+// A recording keeps which device is which: each device's serial as its scene
+// label and its class as the runtime reports it, also for a slot shown only
+// with --device; replayed, --list shows the same devices.
+TEST_F(MonitorTest, RecordingKeepsSerialsAndClassesForItsReplay) {
+  const fs::path scene = scratch_ / "room.json";
+  std::ofstream(scene) << R"({"devices": [
+      {"index": 0, "class": "hmd", "label": "HMD-0A",
+       "motion": {"type": "static", "position": [0, 1.7, 0]}},
+      {"index": 1, "class": "tracking_reference", "label": "LHB-1",
+       "motion": {"type": "static", "position": [2, 2.5, 2]}},
+      {"index": 3, "class": "controller", "role": "right_hand", "label": "LHR-RIGHT",
+       "motion": {"type": "static", "position": [0.3, 1, -0.4]}},
+      {"index": 5, "class": "generic_tracker",
+       "motion": {"type": "static", "position": [1, 0.1, 1]}},
+      {"index": 9, "class": "generic_tracker", "label": "LHR-NEVER-TRACKED",
+       "motion": {"type": "static", "position": [-1, 1, 0]},
+       "pose_lost": [{"from": 0, "to": 1000000}]},
+      {"index": 12, "class": "controller", "label": "LHR-SPARE",
+       "motion": {"type": "static", "position": [0, 0.5, 0]}}]})";
+  const Outcome original = run({"--list", "--scene", scene.string()});
+  ASSERT_EQ(original.status, 0) << original.err;
+  const std::vector<Listed> devices = parseList(original.out);
+  ASSERT_EQ(devices.size(), 6u) << original.out;
+
+  // Slots 0, 1, 9 and 12 are recorded only because --device asks for them.
+  const fs::path recording = scratch_ / "session.json";
+  const Outcome recorded =
+      run({"--scene", scene.string(), "--record", recording.string(), "--frames", "3", "--rate",
+           "50", "--device", "0", "--device", "1", "--device", "9", "--device", "12"});
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  const nlohmann::json saved = nlohmann::json::parse(readFile(recording));
+  std::vector<Listed> kept;
+  for (const nlohmann::json &d : saved.at("devices")) {
+    const uint32_t index = d.at("index").get<uint32_t>();
+    kept.push_back(Listed{index, d.at("class").get<std::string>(), d.value("label", std::string()),
+                          "", d.value("role", std::string())});
+  }
+  std::vector<Listed> expected;
+  for (const Listed &d : devices)
+    expected.push_back(Listed{d.index, d.deviceClass, d.serial, "", d.role});
+  EXPECT_EQ(kept, expected) << saved.dump(2);
+
+  const Outcome replayed = run({"--list", "--scene", recording.string()});
+  ASSERT_EQ(replayed.status, 0) << replayed.err;
+  EXPECT_EQ(parseList(replayed.out), devices) << replayed.out;
+}
+
 }  // namespace
