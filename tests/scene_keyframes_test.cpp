@@ -111,6 +111,19 @@ TEST(SceneKeyframesTest, InterpolatesBetweenFramesAndHoldsAtTheEnds) {
   EXPECT_NEAR(half.x, 0.0, kTolerance);
 }
 
+TEST(SceneKeyframesTest, WithoutShiftEachFramePlaysAtItsRecordedTime) {
+  KeyframeMotion k = twoFrames(false);
+  k.shift = false;
+  const Motion asRecorded{k, std::nullopt};
+  const double cases[][2] = {{0.0, 0.0}, {0.5, 0.0}, {1.0, 1.0}, {1.5, 2.0}, {7.0, 2.0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c[0]);
+    EXPECT_NEAR(poseAt(asRecorded, c[0]).position.x, c[1], kTolerance);
+  }
+  k.loop = true;  // and over again from 0 after the last
+  EXPECT_NEAR(poseAt(Motion{k, std::nullopt}, 2.5).position.x, 1.0, kTolerance);
+}
+
 TEST(SceneKeyframesTest, LoopStartsOverAfterTheLastFrame) {
   const Motion looping{twoFrames(true), std::nullopt};
   EXPECT_NEAR(poseAt(looping, 1.25).position.x, 0.5, kTolerance);

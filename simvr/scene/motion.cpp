@@ -58,12 +58,13 @@ Pose lineAt(const LineMotion &l, double seconds) {
 
 Pose keyframesAt(const KeyframeMotion &k, double seconds) {
   const std::vector<Keyframe> &frames = k.frames;
-  const double first = frames.front().time;
-  const double length = frames.back().time - first;
+  // The recording's time at scene time 0.
+  const double start = k.shift ? frames.front().time : 0.0;
+  const double length = frames.back().time - start;
   double t = seconds;
   if (k.loop && length > 0.0) t = std::fmod(t, length);
-  t += first;
-  if (t <= first) return frames.front().pose;
+  t += start;
+  if (t <= frames.front().time) return frames.front().pose;
   if (t >= frames.back().time) return frames.back().pose;
   // The first frame later than t; the one before it is at or before t.
   const auto later = std::upper_bound(frames.begin(), frames.end(), t,

@@ -61,6 +61,9 @@ struct Keyframe {
 struct KeyframeMotion {
   std::vector<Keyframe> frames;  // non-empty, time non-decreasing
   bool loop = false;
+  // true: the first frame plays at once; false: each frame plays at its own
+  // time since connecting, as recorded (a device that appeared late does so again).
+  bool shift = true;
 };
 
 // A turn back and forth about an axis of the room, on top of the path's

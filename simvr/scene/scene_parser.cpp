@@ -413,11 +413,12 @@ class Parser {
       l.orientation = optionalOrientation(m, path);
       motion.path = l;
     } else {
-      fields(m, path, {"type", "file", "device", "loop", "sway"});
+      fields(m, path, {"type", "file", "device", "loop", "shift", "sway"});
       KeyframeMotion k;
       const std::string file = text(required(m, "file", path), join(path, "file"));
       const uint32_t device = deviceIndex(required(m, "device", path), join(path, "device"));
       if (m.contains("loop")) k.loop = flag(m["loop"], join(path, "loop"));
+      if (m.contains("shift")) k.shift = flag(m["shift"], join(path, "shift"));
       k.frames = keyframes(file, device, path);
       motion.path = std::move(k);
     }

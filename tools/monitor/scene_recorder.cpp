@@ -145,7 +145,9 @@ std::string SceneRecorder::sceneText() const {
     if (!record.label.empty()) device["label"] = record.label;
     if (!record.role.empty()) device["role"] = record.role;
     if (record.moved) {
-      device["motion"] = {{"type", "keyframes"}, {"file", keyframeName_}, {"device", index}};
+      // At the recorded times: a device first shown late is replayed late.
+      device["motion"] = {
+          {"type", "keyframes"}, {"file", keyframeName_}, {"device", index}, {"shift", false}};
     } else {  // never a finite pose: nothing to replay but the place
       device["motion"] = {{"type", "static"}, {"position", {0.0, 0.0, 0.0}}};
     }
