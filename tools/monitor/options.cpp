@@ -133,8 +133,10 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
   if (options.printEnv && !notForPrintEnv.empty()) {
     return fail("--print-env takes only --library, --runtime and --scene, not " + notForPrintEnv);
   }
-  if (options.list && (!options.csv.empty() || options.frames || !options.osc.empty())) {
-    return fail("--list shows the devices once and exits: it takes no --csv, --frames or --osc");
+  if (options.list &&
+      (!options.csv.empty() || !options.record.empty() || options.frames || !options.osc.empty())) {
+    return fail(
+        "--list shows the devices once and exits: it takes no --csv, --record, --frames or --osc");
   }
   return result;
 }
