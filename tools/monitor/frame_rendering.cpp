@@ -33,7 +33,8 @@ std::string deviceIndexText(uint32_t index) {
 std::string connectLine(const Session &session) {
   return "connect library=" + session.library + " runtime=" + session.runtime +
          " status=" + initErrorName(session.status) + " code=" + std::to_string(session.status) +
-         " connected=" + (session.connected ? "yes" : "no") + "\n";
+         " connected=" + (session.connected ? "yes" : "no") +
+         (session.web.empty() ? "" : " web=" + session.web) + "\n";
 }
 
 std::string plainFrame(const Frame &frame) {

@@ -78,7 +78,8 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
     }
     const bool known = name == "--library" || name == "--runtime" || name == "--scene" ||
                        name == "--rate" || name == "--frames" || name == "--csv" ||
-                       name == "--device" || name == "--osc" || name == "--record";
+                       name == "--device" || name == "--osc" || name == "--record" ||
+                       name == "--web";
     if (!known) return fail("unknown option '" + name + "'");
     if (!argument.value) {
       if (i + 1 >= argc) return fail(name + " needs a value");
@@ -112,6 +113,12 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
         return fail("--frames: '" + value + "' is not a whole number of frames of at least 1");
       }
       options.frames = frames;
+    } else if (name == "--web") {
+      options.web = parseWebAddress(value);
+      if (!options.web) {
+        return fail("--web: '" + value +
+                    "' is not [ADDRESS:]PORT, e.g. 8080, 127.0.0.1:8080 or [::1]:8080");
+      }
     } else if (name == "--device") {
       uint64_t index = 0;
       if (!parseUnsigned(value, index) || index > 63) {
@@ -133,10 +140,11 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
   if (options.printEnv && !notForPrintEnv.empty()) {
     return fail("--print-env takes only --library, --runtime and --scene, not " + notForPrintEnv);
   }
-  if (options.list &&
-      (!options.csv.empty() || !options.record.empty() || options.frames || !options.osc.empty())) {
+  if (options.list && (!options.csv.empty() || !options.record.empty() || options.frames ||
+                       !options.osc.empty() || options.web)) {
     return fail(
-        "--list shows the devices once and exits: it takes no --csv, --record, --frames or --osc");
+        "--list shows the devices once and exits: it takes no --csv, --record, --frames, --osc or "
+        "--web");
   }
   return result;
 }
@@ -163,6 +171,11 @@ const char *usage() {
          "                              presses) and its keyframes NAME.csv beside it\n"
          "  --device N                  also show device index N (0..63), e.g. 0 for the headset;\n"
          "                              may be given more than once\n"
+         "  --web [ADDRESS:]PORT        also serve a live 3D view of the room to a browser at\n"
+         "                              http://ADDRESS:PORT/ (ADDRESS defaults to 127.0.0.1;\n"
+         "                              port 0 picks a free one); frames as Server-Sent Events\n"
+         "                              at /frames. No password: anyone who can reach the\n"
+         "                              address sees the tracking data\n"
          "  --list                      list the connected devices and exit, one line each:\n"
          "                              index=I class=C serial=\"S\" model=\"M\" [role=HAND];\n"
          "                              with --json one JSON array\n"
@@ -179,6 +192,7 @@ const char *usage() {
          "\n"
          "On a terminal the table is redrawn in place; otherwise each frame prints plain lines:\n"
          "  connect library=PATH runtime=simulated status=VRInitError_None code=0 connected=yes\n"
+         "          [web=http://127.0.0.1:PORT/]\n"
          "  frame N time=SECONDS connected=yes left=INDEX|none right=INDEX|none trackers=COUNT "
          "highest=INDEX\n"
          "  controller N hand=left|right index=I x= y= z= qw= qx= qy= qz=\n"
@@ -186,9 +200,9 @@ const char *usage() {
          "  device N index=I x= y= z= qw= qx= qy= qz=\n"
          "  press N time=SECONDS x= y= z=\n"
          "\n"
-         "Exit status: 0 done, 1 setup failed (recording file, simulated runtime, OSC socket),\n"
-         "2 bad options, 3 libHalvex missing or lacking an export, 4 connection refused,\n"
-         "5 a recording or standard output could not be written.\n";
+         "Exit status: 0 done, 1 setup failed (recording file, simulated runtime, OSC socket,\n"
+         "web address), 2 bad options, 3 libHalvex missing or lacking an export, 4 connection\n"
+         "refused, 5 a recording or standard output could not be written.\n";
 }
 
 }  // namespace monitor

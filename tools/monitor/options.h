@@ -2,6 +2,8 @@
 #ifndef HALVEX_MONITOR_OPTIONS_H
 #define HALVEX_MONITOR_OPTIONS_H
 
+#include "web_address.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +25,7 @@ struct Options {
   std::string csv;
   std::string record;             // NAME.json: a scene, and NAME.csv beside it
   std::vector<uint32_t> devices;  // shown besides controllers and trackers
+  std::optional<WebAddress> web;  // --web: serve the live room view there
   bool plain = false;
   std::vector<OscTarget> osc;  // each frame as an OSC bundle to each
   bool json = false;           // one JSON object per frame instead of the table or plain lines

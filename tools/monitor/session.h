@@ -13,6 +13,8 @@ struct Session {
   double rate;
   int32_t status;  // what InitOpenVRConnection answered
   bool connected;  // IsOpenVRConnected right after
+  // The web view's address, "http://127.0.0.1:8080/"; empty without --web.
+  std::string web{};
 };
 
 }  // namespace monitor

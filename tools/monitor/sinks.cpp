@@ -7,6 +7,7 @@
 #include "replayed_files.h"
 #include "scene_recorder.h"
 #include "stdout_sinks.h"
+#include "web_sink.h"
 
 namespace monitor {
 namespace {
@@ -47,15 +48,26 @@ bool refuseReplayedFiles(const Options &options, std::string &error) {
 
 bool openSinks(const Options &options, FrameSinks &sinks, std::string &error) {
   if (!refuseReplayedFiles(options, error)) return false;
-  sinks.push_back(standardOutputSink(options));
-  if (!options.csv.empty()) sinks.push_back(std::make_unique<CsvWriter>(options.csv));
-  if (!options.record.empty()) {
-    sinks.push_back(std::make_unique<SceneRecorder>(options.record, options.rate));
-  }
-  if (!options.osc.empty())
-    sinks.push_back(std::make_unique<OscSink>(options.osc, showsTable(options)));
-  for (const auto &sink : sinks) {
+  // The web view listens first: standard output names the port it got.
+  std::string web;
+  if (options.web) {
+    auto sink = std::make_unique<WebSink>(*options.web);
     if (!sink->open(error)) return false;
+    web = sink->url();
+    sinks.push_back(std::move(sink));
+  }
+  FrameSinks others;
+  others.push_back(standardOutputSink(options, web));
+  if (!options.csv.empty()) others.push_back(std::make_unique<CsvWriter>(options.csv));
+  if (!options.record.empty()) {
+    others.push_back(std::make_unique<SceneRecorder>(options.record, options.rate));
+  }
+  if (!options.osc.empty()) {
+    others.push_back(std::make_unique<OscSink>(options.osc, showsTable(options)));
+  }
+  for (auto &sink : others) {
+    if (!sink->open(error)) return false;
+    sinks.push_back(std::move(sink));
   }
   return true;
 }

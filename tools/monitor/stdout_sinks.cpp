@@ -1,6 +1,8 @@
 #include "stdout_sinks.h"
 
+#include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "frame_json.h"
 #include "frame_rendering.h"
@@ -12,29 +14,49 @@
 namespace monitor {
 namespace {
 
+// The session as shown: with the web view's address.
+Session withWeb(Session session, const std::string &web) {
+  session.web = web;
+  return session;
+}
+
 class PlainSink : public FrameSink {
  public:
+  explicit PlainSink(std::string web) : web_(std::move(web)) {}
   bool connected(const Session &session, std::string &error) override {
-    return writeStandardOutput(connectLine(session), error);
+    return writeStandardOutput(connectLine(withWeb(session, web_)), error);
   }
   bool frame(const Frame &frame, std::string &error) override {
     return writeStandardOutput(plainFrame(frame), error);
   }
+
+ private:
+  std::string web_;
 };
 
-// One JSON object per frame and line, nothing else: no connect line.
+// One JSON object per frame and line, nothing else: no connect line. The web
+// view's address goes to standard error instead.
 class JsonSink : public FrameSink {
  public:
+  explicit JsonSink(std::string web) : web_(std::move(web)) {}
+  bool open(std::string &) override {
+    if (!web_.empty()) std::fprintf(stderr, "halvex-monitor: web view at %s\n", web_.c_str());
+    return true;
+  }
   bool frame(const Frame &frame, std::string &error) override {
     return writeStandardOutput(frameJsonLine(frame) + "\n", error);
   }
+
+ private:
+  std::string web_;
 };
 
 // The table, full screen. Each frame is one write: the screen whole.
 class TableSink : public FrameSink {
  public:
+  explicit TableSink(std::string web) : web_(std::move(web)) {}
   bool connected(const Session &session, std::string &) override {
-    view_.emplace(session);
+    view_.emplace(withWeb(session, web_));
     // Serials beside the indices when the loader holds the library's connection.
     std::string unreachable;
     if (const auto identity = RuntimeIdentity::attach(unreachable)) view_->identify(*identity);
@@ -84,6 +106,7 @@ class TableSink : public FrameSink {
     return writeStandardOutput(text, error);
   }
 
+  std::string web_;
   std::optional<TableView> view_;
   std::optional<Frame> last_;
   FullScreen screen_;
@@ -95,10 +118,10 @@ bool showsTable(const Options &options) {
   return !options.json && !options.plain && standardOutputIsTerminal();
 }
 
-std::unique_ptr<FrameSink> standardOutputSink(const Options &options) {
-  if (options.json) return std::make_unique<JsonSink>();
-  if (showsTable(options)) return std::make_unique<TableSink>();
-  return std::make_unique<PlainSink>();
+std::unique_ptr<FrameSink> standardOutputSink(const Options &options, const std::string &web) {
+  if (options.json) return std::make_unique<JsonSink>(web);
+  if (showsTable(options)) return std::make_unique<TableSink>(web);
+  return std::make_unique<PlainSink>(web);
 }
 
 }  // namespace monitor

@@ -4,14 +4,17 @@
 #define HALVEX_MONITOR_STDOUT_SINKS_H
 
 #include <memory>
+#include <string>
 
 #include "frame_sink.h"
 #include "options.h"
 
 namespace monitor {
 
-// The one sink that writes standard output, as the options and the terminal decide.
-std::unique_ptr<FrameSink> standardOutputSink(const Options &options);
+// The one sink that writes standard output, as the options and the terminal
+// decide. `web` is the web view's address, shown with the connection; empty
+// without one.
+std::unique_ptr<FrameSink> standardOutputSink(const Options &options, const std::string &web);
 
 // Whether that sink is the table, redrawn on the terminal's alternate screen.
 bool showsTable(const Options &options);

@@ -200,6 +200,7 @@ std::string TableView::render(const Frame &frame, TerminalSize size) const {
       "connection  " + initErrorName(session_.status) + " (" + std::to_string(session_.status) +
           ")   connected now: " + (frame.connected ? "yes" : "no") + "   Ctrl-C stops",
   };
+  if (!session_.web.empty()) top.push_back("web view    " + session_.web);
 
   std::vector<Block> blocks;
   Block controllers{"controllers   left " + deviceIndexText(frame.left) + "   right " +

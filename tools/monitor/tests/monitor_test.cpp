@@ -346,6 +346,8 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
       {{"--list", "--frames", "3"}, 2, "--list shows the devices once and exits"},
       {{"--list", "--record", "devices.json"}, 2, "--list shows the devices once and exits"},
       {{"--list", "--osc", "127.0.0.1:9000"}, 2, "--list shows the devices once and exits"},
+      {{"--list", "--web", "0"}, 2, "--list shows the devices once and exits"},
+      {{"--print-env", "--web", "0"}, 2, "--print-env takes only --library"},
       // A library that never reached the loader leaves no connection to ask.
       {{"--list", "--library", WILD_STUB_PATH}, 4, "VRInitError_Init_NotInitialized (109)"},
   };

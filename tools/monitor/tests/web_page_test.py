@@ -1,0 +1,286 @@
+#!/usr/bin/env python3
+"""The live room page in a real browser.
+
+Starts halvex-monitor with --web on a free port against the simulated
+runtime's default room, opens the page in headless Chromium and reads back,
+through the DevTools protocol, what the page says it draws (its hidden
+legend), while frames keep arriving. With --screenshot FILE it also saves a
+picture of the page.
+
+Usage: web_page_test.py --monitor PATH [--chromium PATH] [--screenshot FILE]
+Only Python's standard library is used; the DevTools connection is a plain
+WebSocket client written out below.
+"""
+
+import argparse
+import base64
+import json
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+import urllib.request
+
+ARGS = None
+
+# The default room: controllers 3 (left) and 4 (right), trackers 5, 6, 7.
+ROOM = {("left", 3), ("right", 4), ("tracker", 5), ("tracker", 6), ("tracker", 7)}
+
+
+class DevTools:
+    """One page's DevTools connection: commands out, their results back."""
+
+    def __init__(self, ws_url, timeout=30):
+        url = urllib.parse.urlsplit(ws_url)
+        self.sock = socket.create_connection((url.hostname, url.port), timeout=timeout)
+        key = base64.b64encode(os.urandom(16)).decode()
+        request = (f"GET {url.path} HTTP/1.1\r\nHost: {url.hostname}:{url.port}\r\n"
+                   "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                   f"Sec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n")
+        self.sock.sendall(request.encode())
+        self.buffer = b""
+        while b"\r\n\r\n" not in self.buffer:
+            self.buffer += self._recv()
+        head, self.buffer = self.buffer.split(b"\r\n\r\n", 1)
+        status = head.split(b"\r\n", 1)[0]
+        if b" 101 " not in status:
+            raise RuntimeError(f"DevTools refused the WebSocket: {status!r}")
+        self.next_id = 0
+
+    def close(self):
+        self.sock.close()
+
+    def _recv(self):
+        chunk = self.sock.recv(65536)
+        if not chunk:
+            raise RuntimeError("DevTools closed the connection")
+        return chunk
+
+    def _exact(self, n):
+        while len(self.buffer) < n:
+            self.buffer += self._recv()
+        data, self.buffer = self.buffer[:n], self.buffer[n:]
+        return data
+
+    def _send(self, opcode, payload):
+        mask = os.urandom(4)
+        n = len(payload)
+        if n < 126:
+            header = struct.pack("!BB", 0x80 | opcode, 0x80 | n)
+        elif n < 65536:
+            header = struct.pack("!BBH", 0x80 | opcode, 0x80 | 126, n)
+        else:
+            header = struct.pack("!BBQ", 0x80 | opcode, 0x80 | 127, n)
+        masked = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+        self.sock.sendall(header + mask + masked)
+
+    def _message(self):
+        parts = []
+        while True:
+            first, second = self._exact(2)
+            opcode, length = first & 0x0F, second & 0x7F
+            if length == 126:
+                (length,) = struct.unpack("!H", self._exact(2))
+            elif length == 127:
+                (length,) = struct.unpack("!Q", self._exact(8))
+            mask = self._exact(4) if second & 0x80 else None
+            payload = self._exact(length)
+            if mask:
+                payload = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+            if opcode == 0x8:
+                raise RuntimeError("DevTools closed the WebSocket")
+            if opcode == 0x9:
+                self._send(0xA, payload)
+                continue
+            if opcode in (0x0, 0x1, 0x2):
+                parts.append(payload)
+                if first & 0x80:
+                    return json.loads(b"".join(parts))
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self._send(0x1, json.dumps({"id": self.next_id, "method": method,
+                                    "params": params}).encode())
+        while True:
+            message = self._message()
+            if message.get("id") == self.next_id:
+                if "error" in message:
+                    raise RuntimeError(f"{method}: {message['error']}")
+                return message["result"]
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+
+def find_chromium():
+    if ARGS.chromium:
+        return ARGS.chromium
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+def drain(stream):
+    """Reads a child's pipe to its end in the background, so the child never waits on it."""
+    def run():
+        with stream:
+            for _ in stream:
+                pass
+    threading.Thread(target=run, daemon=True).start()
+
+
+def start_monitor(scratch):
+    env = dict(os.environ, TMPDIR=scratch, XDG_CONFIG_HOME=scratch)
+    env.pop("HALVEX_SIM_SCENE", None)
+    monitor = subprocess.Popen([ARGS.monitor, "--plain", "--web", "127.0.0.1:0"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, env=env, text=True)
+    for line in monitor.stdout:
+        if line.startswith("connect ") and " web=" in line:
+            url = line.split(" web=", 1)[1].split()[0]
+            break
+    else:
+        raise RuntimeError("the monitor named no web view: " + monitor.stderr.read())
+    drain(monitor.stdout)  # the frame lines are not needed
+    drain(monitor.stderr)
+    return monitor, url
+
+
+def start_chromium(path, profile):
+    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--enable-unsafe-swiftshader",
+             f"--user-data-dir={profile}", "--remote-debugging-port=0"]
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        flags.append("--no-sandbox")  # Chromium refuses to start as root otherwise
+    browser = subprocess.Popen([path, *flags, "about:blank"], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    for line in browser.stderr:
+        if line.startswith("DevTools listening on "):
+            port = urllib.parse.urlsplit(line.split()[-1]).port
+            break
+    else:
+        raise RuntimeError("Chromium did not open its DevTools port")
+    drain(browser.stderr)
+    with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=10) as reply:
+        pages = [t for t in json.load(reply) if t["type"] == "page"]
+    return browser, DevTools(pages[0]["webSocketDebuggerUrl"])
+
+
+class RoomPageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        chromium = find_chromium()
+        if not chromium:
+            raise unittest.SkipTest("no chromium on PATH (scripts/install-deps installs it)")
+        cls.scratch = tempfile.mkdtemp(prefix="halvex-web-page-")
+        cls.monitor, cls.url = start_monitor(cls.scratch)
+        cls.browser, cls.page = start_chromium(chromium, os.path.join(cls.scratch, "profile"))
+        cls.page.call("Page.enable")
+        cls.page.call("Emulation.setDeviceMetricsOverride", width=960, height=600,
+                      deviceScaleFactor=1, mobile=False)
+        cls.page.call("Page.navigate", url=cls.url)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.page.close()
+        cls.browser.terminate()
+        cls.browser.wait(timeout=30)
+        cls.monitor.terminate()
+        cls.monitor.wait(timeout=30)
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    def legend(self):
+        text = self.page.evaluate(
+            "(document.getElementById('legend') || {textContent: '{}'}).textContent")
+        return json.loads(text or "{}")
+
+    def wait_for(self, what, condition, seconds=30):
+        deadline = time.monotonic() + seconds
+        legend = {}
+        while time.monotonic() < deadline:
+            legend = self.legend()
+            if condition(legend):
+                return legend
+            time.sleep(0.2)
+        self.fail(f"the page never showed {what}; its legend: {json.dumps(legend)}")
+
+    def test_frames_keep_arriving_over_an_open_stream(self):
+        first = self.wait_for("frames", lambda l: l.get("frames", 0) >= 5)
+        later = self.wait_for("more frames", lambda l: l["frames"] >= first["frames"] + 10)
+        self.assertEqual(later["stream"], "open")
+        self.assertIs(later["connected"], True)
+        self.assertGreater(later["frame"], first["frame"])
+        self.assertGreater(later["rate"], 5)  # the monitor's default 10 per second
+        self.assertLess(later["rate"], 15)
+        self.assertIn("frames/s", self.page.evaluate("document.getElementById('rate').textContent"))
+        self.assertEqual(self.page.evaluate("document.getElementById('stream').textContent"),
+                         "stream open")
+
+    def test_every_device_of_the_room_is_drawn_with_its_trail_and_presses(self):
+        # Tracker 7 loses its pose half a second in every five, so all five
+        # devices are looked for in one frame within a few tries.
+        legend = self.wait_for("the room's five devices",
+                               lambda l: {(d["kind"], d["index"]) for d in l.get("drawn", [])}
+                               == ROOM)
+        self.assertEqual(legend["renderer"], "webgl")
+        self.assertEqual(legend["grid"], {"size": 10, "cell": 1})
+        for device in legend["drawn"]:
+            self.assertLess(abs(device["x"]) + abs(device["z"]), 5, device)
+            self.assertTrue(0 <= device["y"] < 3, device)
+        legend = self.wait_for("trails and a trigger press",
+                               lambda l: l["presses"]["seen"] >= 1 and
+                               {t["index"] for t in l["trails"]} == {5, 6, 7} and
+                               all(t["points"] > 1 for t in l["trails"]))
+        # The table beside the view names the same devices.
+        rows = self.page.evaluate(
+            "[...document.querySelectorAll('#devices tr td:first-child')].map(c => c.textContent)")
+        self.assertTrue({"L 3", "R 4", "T 5", "T 6"} <= set(rows), rows)
+
+    def test_the_picture_is_not_blank(self):
+        self.wait_for("the room's devices", lambda l: len(l.get("drawn", [])) >= 4)
+        time.sleep(0.5)
+        shot = base64.b64decode(self.page.call("Page.captureScreenshot", format="png")["data"])
+        self.assertEqual(shot[:8], b"\x89PNG\r\n\x1a\n")
+        if ARGS.screenshot:
+            with open(ARGS.screenshot, "wb") as out:
+                out.write(shot)
+        # A canvas that draws nothing stays one colour; a drawn room does not.
+        colours = self.page.evaluate("""(() => {
+            const c = document.querySelector('#view canvas');
+            const g = document.createElement('canvas');
+            g.width = 64; g.height = 40;
+            const x = g.getContext('2d');
+            x.drawImage(c, 0, 0, 64, 40);
+            const d = x.getImageData(0, 0, 64, 40).data;
+            const seen = new Set();
+            for (let i = 0; i < d.length; i += 4) seen.add(d[i] + ',' + d[i + 1] + ',' + d[i + 2]);
+            return seen.size;
+        })()""")
+        self.assertGreater(colours, 20)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--monitor", required=True)
+    parser.add_argument("--chromium")
+    parser.add_argument("--screenshot")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,389 @@
+// The monitor's web view as a browser or another program meets it over HTTP:
+// the monitor runs as its own process with --web on a free port of the
+// loopback, and plain HTTP clients ask it things.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "monitor_process.h"
+#include "web_client.h"
+
+namespace {
+
+using monitor_test::readFile;
+using web_test::Address;
+using web_test::readEvents;
+using web_test::waitForWebAddress;
+using Clock = std::chrono::steady_clock;
+using Json = nlohmann::json;
+
+// A monitor with --web on a port the system picks, on the default room.
+class WebViewTest : public monitor_test::MonitorTest {
+ protected:
+  void TearDown() override {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    // A sanitizer's report from the monitor, whatever else the test saw.
+    EXPECT_EQ(err().find("Sanitizer"), std::string::npos) << err();
+    MonitorTest::TearDown();
+  }
+
+  void startMonitor(std::vector<std::string> args = {}, const char *web = "127.0.0.1:0") {
+    args.insert(args.begin(), {"--plain", "--web", web});
+    std::filesystem::remove(scratch_ / "stdout");  // a monitor before this one left its own
+    pid_ = start(args, {});
+    status_.reset();
+    const auto address = waitForWebAddress(scratch_ / "stdout", [this] { return !exited(); });
+    ASSERT_TRUE(address) << err();
+    address_ = *address;
+  }
+
+  // Waits up to `seconds` for the monitor to end: its exit status (or 128 +
+  // signal), or -1 while it runs.
+  int waitForExit(int seconds) {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (!exited() && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status_ ? *status_ : -1;
+  }
+
+  std::string err() const { return readFile(scratch_ / "stderr"); }
+
+  pid_t pid_ = -1;
+  Address address_;
+
+ private:
+  bool exited() {
+    if (status_) return true;
+    int waitStatus = 0;
+    if (waitpid(pid_, &waitStatus, WNOHANG) != pid_) return false;
+    status_ = monitor_test::exitStatus(waitStatus);
+    return true;
+  }
+
+  std::optional<int> status_;
+};
+
+TEST_F(WebViewTest, ServesThePageAndEveryFileItNeeds) {
+  ASSERT_NO_FATAL_FAILURE(startMonitor());
+  httplib::Client client(address_.host, address_.port);
+  const auto page = client.Get("/");
+  ASSERT_TRUE(page) << httplib::to_string(page.error());
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  // Nothing comes from elsewhere: each file names the next, all served here.
+  const std::pair<const char *, const char *> files[] = {
+      {"/room.css", "/room.css"},
+      {"/room.js", "/room.js"},
+      {"/three.module.js", "/three.module.js"},
+      {"/OrbitControls.js", "/OrbitControls.js"},  // named by room.js
+      {"/three.core.js", "./three.core.js"},       // named by three.module.js
+  };
+  std::string served = page->body;
+  for (const auto &[path, reference] : files) {
+    SCOPED_TRACE(path);
+    EXPECT_NE(served.find(reference), std::string::npos);
+    const auto asset = client.Get(path);
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->status, 200);
+    EXPECT_EQ(asset->get_header_value("Content-Type"),
+              "text/" +
+                  std::string(std::string(path).find(".css") != std::string::npos ? "css"
+                                                                                  : "javascript") +
+                  "; charset=utf-8");
+    EXPECT_EQ(asset->get_header_value("Content-Length"), std::to_string(asset->body.size()));
+    served += asset->body;
+  }
+  EXPECT_EQ(page->body.find("http"), std::string::npos);
+  EXPECT_EQ(served.find("from 'http"), std::string::npos);
+  EXPECT_EQ(served.find("from \"http"), std::string::npos);
+}
+
+TEST_F(WebViewTest, AnswersOnlyGetOfItsOwnPaths) {
+  ASSERT_NO_FATAL_FAILURE(startMonitor());
+  struct Case {
+    const char *method;
+    const char *path;
+    const char *host;  // the Host header; null: the client's own
+    int status;
+  };
+  const Case cases[] = {
+      {"POST", "/", nullptr, 405},        {"POST", "/frames", nullptr, 405},
+      {"PUT", "/room.js", nullptr, 405},  {"DELETE", "/", nullptr, 405},
+      {"PATCH", "/frames", nullptr, 405}, {"OPTIONS", "/", nullptr, 405},
+      {"HEAD", "/", nullptr, 405},        {"GET", "/index.html", nullptr, 404},
+      {"GET", "/nothing", nullptr, 404},  {"GET", "/../../etc/passwd", nullptr, 404},
+      {"POST", "/nothing", nullptr, 404}, {"GET", "/frames/", nullptr, 404},
+      {"GET", "/", "evil.example", 403},  {"GET", "/frames", "evil.example:80", 403},
+      {"GET", "/", "localhost", 403},     {"GET", "/room.css", nullptr, 200},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.path + (c.host ? " Host: " : "") +
+                 (c.host ? c.host : ""));
+    httplib::Client client(address_.host, address_.port);
+    httplib::Request request;
+    request.method = c.method;
+    request.path = c.path;
+    if (c.host) request.set_header("Host", c.host);
+    if (request.method == "POST") request.body = "{}";
+    const auto result = client.send(request);
+    ASSERT_TRUE(result) << httplib::to_string(result.error());
+    EXPECT_EQ(result->status, c.status);
+    if (c.status == 405) {
+      EXPECT_EQ(result->get_header_value("Allow"), "GET");
+    }
+  }
+  // Asked by its name instead of its address, the server answers too.
+  httplib::Client client(address_.host, address_.port);
+  const auto byName = client.Get("/", {{"Host", "localhost:" + std::to_string(address_.port)}});
+  ASSERT_TRUE(byName);
+  EXPECT_EQ(byName->status, 200);
+}
+
+TEST_F(WebViewTest, StreamsOneJsonFrameAfterAnotherAsEvents) {
+  ASSERT_NO_FATAL_FAILURE(startMonitor({"--rate", "50"}));
+  std::vector<Json> frames;
+  const int status = readEvents(address_, [&](const std::string &data) {
+    frames.push_back(Json::parse(data));
+    return frames.size() == 10;
+  });
+  EXPECT_EQ(status, 200);
+  ASSERT_EQ(frames.size(), 10u);
+  for (size_t i = 1; i < frames.size(); ++i) {
+    SCOPED_TRACE(frames[i].dump());
+    // A reader that keeps up gets every frame, in order.
+    EXPECT_EQ(frames[i]["frame"].get<uint64_t>(), frames[i - 1]["frame"].get<uint64_t>() + 1);
+    EXPECT_GT(frames[i]["time"].get<double>(), frames[i - 1]["time"].get<double>());
+    EXPECT_EQ(frames[i]["connected"], true);
+    EXPECT_EQ(frames[i]["left"]["index"], 3);
+    EXPECT_EQ(frames[i]["right"]["index"], 4);
+  }
+}
+
+// Viewers on threads of their own, each reading /frames until released.
+class Viewers {
+ public:
+  Viewers(const Address &address, size_t count) : statuses_(count, 0), gaps_(count, 0) {
+    for (size_t v = 0; v < count; ++v) {
+      threads_.emplace_back([this, address, v] {
+        uint64_t previous = 0;
+        statuses_[v] = readEvents(address, [&](const std::string &data) {
+          const uint64_t number = Json::parse(data).value("frame", uint64_t{0});
+          if (previous == 0) ++streaming_;
+          if (previous != 0 && number != previous + 1) ++gaps_[v];
+          previous = number;
+          return released_.load();
+        });
+      });
+    }
+  }
+  ~Viewers() { release(); }
+
+  // Whether all of them stream within `seconds`.
+  bool allStreaming(int seconds) const {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (streaming_ < static_cast<int>(threads_.size()) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return streaming_ == static_cast<int>(threads_.size());
+  }
+
+  // Ends their reading and waits for them.
+  void release() {
+    released_ = true;
+    for (std::thread &thread : threads_) {
+      if (thread.joinable()) thread.join();
+    }
+  }
+
+  const std::vector<int> &statuses() const { return statuses_; }
+  // Frames each one missed between two it got; a viewer that keeps up misses none.
+  const std::vector<int> &gaps() const { return gaps_; }
+
+ private:
+  std::atomic<bool> released_{false};
+  std::atomic<int> streaming_{0};
+  std::vector<int> statuses_;
+  std::vector<int> gaps_;
+  std::vector<std::thread> threads_;
+};
+
+// The status a new viewer of /frames gets.
+int probe(const Address &address) {
+  return readEvents(address, [](const std::string &) { return true; });
+}
+
+TEST_F(WebViewTest, AtMostEightViewersAtOnceAndAFreedPlaceIsTakenAgain) {
+  ASSERT_NO_FATAL_FAILURE(startMonitor({"--rate", "50"}));
+  {
+    Viewers viewers(address_, 8);
+    EXPECT_TRUE(viewers.allStreaming(30));
+
+    // The ninth is refused, and says so; the page itself is still served.
+    httplib::Client client(address_.host, address_.port);
+    client.set_read_timeout(std::chrono::seconds(15));
+    const auto ninth = client.Get("/frames");
+    ASSERT_TRUE(ninth) << httplib::to_string(ninth.error());
+    EXPECT_EQ(ninth->status, 503);
+    EXPECT_FALSE(ninth->get_header_value("Retry-After").empty());
+    const auto page = client.Get("/");
+    ASSERT_TRUE(page) << httplib::to_string(page.error());
+    EXPECT_EQ(page->status, 200);
+
+    viewers.release();
+    EXPECT_EQ(viewers.statuses(), std::vector<int>(8, 200));
+  }
+  // Their places are given back once their connections close.
+  int again = 0;
+  for (int attempt = 0; attempt < 100 && again != 200; ++attempt) {
+    again = probe(address_);
+    if (again != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(again, 200);
+}
+
+// A viewer that stops reading fills its connection; the server drops it and
+// the monitor goes on with its frames for everyone else.
+TEST_F(WebViewTest, AViewerThatStopsReadingIsDroppedAndHoldsUpNoOne) {
+  ASSERT_NO_FATAL_FAILURE(startMonitor({"--rate", "1000"}));
+  const int stalled = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(stalled, 0);
+  const int small = 4096;
+  setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(address_.port));
+  inet_pton(AF_INET, address_.host.c_str(), &to.sin_addr);
+  ASSERT_EQ(connect(stalled, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+  const std::string request = "GET /frames HTTP/1.1\r\nHost: " + address_.host + ":" +
+                              std::to_string(address_.port) + "\r\n\r\n";
+  ASSERT_EQ(send(stalled, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+  char buffer[65536];
+  pollfd answered{stalled, POLLIN, 0};
+  ASSERT_EQ(poll(&answered, 1, 30000), 1);
+  ASSERT_GT(recv(stalled, buffer, 64, 0), 0);  // its stream has begun; from here it reads nothing
+
+  // The other seven places are taken by viewers that keep up; the eight are
+  // full until the stalled one is dropped, and then a new viewer is let in.
+  Viewers others(address_, 7);
+  EXPECT_TRUE(others.allStreaming(30));
+  int status = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while ((status = probe(address_)) == 503 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(status, 200) << "the stalled viewer was never dropped";
+  others.release();
+  EXPECT_EQ(others.statuses(), std::vector<int>(7, 200));
+  EXPECT_EQ(others.gaps(), std::vector<int>(7, 0));
+
+  // What the stalled one was sent is bounded: reading it all now ends in the
+  // closed connection instead of an endless stream.
+  bool closed = false;
+  const auto readDeadline = Clock::now() + std::chrono::seconds(20);
+  while (!closed && Clock::now() < readDeadline) {
+    pollfd readable{stalled, POLLIN, 0};
+    if (poll(&readable, 1, 1000) <= 0) continue;
+    closed = recv(stalled, buffer, sizeof buffer, 0) <= 0;
+  }
+  close(stalled);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(waitForExit(0), -1) << "the monitor stopped: " << err();
+}
+
+// Ctrl-C or a kill ends the monitor with its viewers still connected.
+TEST_F(WebViewTest, StopsCleanlyWithViewersConnected) {
+  for (const int stop : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(stop));
+    ASSERT_NO_FATAL_FAILURE(startMonitor());
+    std::atomic<int> events{0};
+    std::thread viewer([&] {
+      readEvents(address_, [&](const std::string &) {
+        ++events;
+        return false;
+      });
+    });
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (events == 0 && waitForExit(0) == -1 && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid_, stop);
+    EXPECT_EQ(waitForExit(20), 0) << err();
+    viewer.join();  // its stream ended with the monitor
+    EXPECT_GT(events, 0);
+    EXPECT_EQ(err(), "");
+  }
+}
+
+// A second monitor on the port of the first is told so, instead of sharing
+// the port and taking every other viewer.
+TEST_F(WebViewTest, APortInUseIsASetupFailure) {
+  ASSERT_NO_FATAL_FAILURE(startMonitor());
+  const std::string taken = address_.host + ":" + std::to_string(address_.port);
+  const monitor_test::Outcome second = run({"--plain", "--web", taken, "--frames", "1"});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.err,
+            "halvex-monitor: --web: cannot listen on " + taken + ": Address already in use\n");
+}
+
+TEST_F(WebViewTest, ListensOnTheIPv6Loopback) {
+  const int probe = socket(AF_INET6, SOCK_STREAM, 0);
+  sockaddr_in6 loopback{};
+  loopback.sin6_family = AF_INET6;
+  loopback.sin6_addr = in6addr_loopback;
+  const bool hasIPv6 =
+      probe >= 0 && bind(probe, reinterpret_cast<sockaddr *>(&loopback), sizeof loopback) == 0;
+  if (probe >= 0) close(probe);
+  if (!hasIPv6) GTEST_SKIP() << "no IPv6 loopback here";
+  ASSERT_NO_FATAL_FAILURE(startMonitor({}, "[::1]:0"));
+  EXPECT_EQ(address_.host, "::1");
+  int frames = 0;
+  EXPECT_EQ(readEvents(address_, [&](const std::string &) { return ++frames == 2; }), 200);
+}
+
+// Beyond the loopback the user is told what that exposes. (An address of no
+// interface here, from the range kept for documentation: nothing listens.)
+TEST_F(WebViewTest, AnAddressBeyondThisMachineIsWarnedAbout) {
+  const monitor_test::Outcome result = run({"--web", "192.0.2.1:8080", "--frames", "1"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "halvex-monitor: --web 192.0.2.1:8080 is open beyond this machine, without a "
+            "password: anyone who can reach it sees the tracking data\n"
+            "halvex-monitor: --web: cannot listen on 192.0.2.1:8080: Cannot assign requested "
+            "address\n");
+}
+
+TEST_F(WebViewTest, RefusesWhatIsNotAnAddressAndPort) {
+  for (const char *value : {"", "http", "-1", "65536", "8080x", "1.2.3:80", "1.2.3.4.5:80",
+                            "example.com:80", "[::1]80", "[::1]", "::1:80", "[1.2.3.4]:80",
+                            "127.0.0.1:", ":80", "127.0.0.1:+80", "127.0.0.1:0x50"}) {
+    SCOPED_TRACE(value);
+    const monitor_test::Outcome result = run({"--web", value, "--frames", "1"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err.rfind(
+                  "halvex-monitor: --web: '" + std::string(value) + "' is not [ADDRESS:]PORT", 0),
+              0u)
+        << result.err;
+  }
+}
+
+}  // namespace
