@@ -43,7 +43,9 @@ struct PropertyCase {
   const char *what;
   uint32_t index;
   int32_t property;
-  int bufferSize;  // -1: the exact size the value needs; -2: one byte less; -3: no buffer
+  // -1: the exact size the value needs; -2: one byte less; -3: no buffer;
+  // -4: no buffer, yet a size of 64
+  int bufferSize;
   uint32_t returned;
   vr::ETrackedPropertyError error;
   const char *value;  // what the buffer holds afterwards; null: left untouched
@@ -71,6 +73,8 @@ const PropertyCase kPropertyCases[] = {
     {"model, buffer one byte too small", 0, vr::Prop_ModelNumber_String, -2, 18,
      vr::TrackedProp_BufferTooSmall, nullptr},
     {"no buffer: the size asked", 5, vr::Prop_SerialNumber_String, -3, 9,
+     vr::TrackedProp_BufferTooSmall, nullptr},
+    {"no buffer with a size", 5, vr::Prop_SerialNumber_String, -4, 9,
      vr::TrackedProp_BufferTooSmall, nullptr},
     {"tracking system name", 3, vr::Prop_TrackingSystemName_String, 64, 0,
      vr::TrackedProp_UnknownProperty, nullptr},
@@ -100,7 +104,8 @@ TEST_F(DeviceIdentityTest, StringPropertiesAnswerAsTheInterfaceDefines) {
       uint32_t size = c.bufferSize >= 0 ? static_cast<uint32_t>(c.bufferSize) : 0;
       if (c.bufferSize == -1) size = c.returned;
       if (c.bufferSize == -2) size = c.returned - 1;
-      char *value = c.bufferSize == -3 ? nullptr : buffer.data();
+      if (c.bufferSize == -4) size = 64;
+      char *value = c.bufferSize <= -3 ? nullptr : buffer.data();
       vr::ETrackedPropertyError error = vr::TrackedProp_CouldNotContactServer;
       const uint32_t returned = system->GetStringTrackedDeviceProperty(
           c.index, static_cast<vr::ETrackedDeviceProperty>(c.property), value, size,

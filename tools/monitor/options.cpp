@@ -140,10 +140,11 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
   if (options.printEnv && !notForPrintEnv.empty()) {
     return fail("--print-env takes only --library, --runtime and --scene, not " + notForPrintEnv);
   }
-  if (options.list &&
-      (!options.csv.empty() || options.frames || !options.osc.empty() || options.web)) {
+  if (options.list && (!options.csv.empty() || !options.record.empty() || options.frames ||
+                       !options.osc.empty() || options.web)) {
     return fail(
-        "--list shows the devices once and exits: it takes no --csv, --frames, --osc or --web");
+        "--list shows the devices once and exits: it takes no --csv, --record, --frames, --osc or "
+        "--web");
   }
   return result;
 }

@@ -48,13 +48,14 @@ bool refuseReplayedFiles(const Options &options, std::string &error) {
 
 bool openSinks(const Options &options, FrameSinks &sinks, std::string &error) {
   if (!refuseReplayedFiles(options, error)) return false;
-  // The web view listens first: standard output names the port it got.
+  // The web view listens first: standard output names the port it got. It
+  // comes last in the list, so files are closed before its viewers are.
+  std::unique_ptr<WebSink> webSink;
   std::string web;
   if (options.web) {
-    auto sink = std::make_unique<WebSink>(*options.web);
-    if (!sink->open(error)) return false;
-    web = sink->url();
-    sinks.push_back(std::move(sink));
+    webSink = std::make_unique<WebSink>(*options.web);
+    if (!webSink->open(error)) return false;
+    web = webSink->url();
   }
   FrameSinks others;
   others.push_back(standardOutputSink(options, web));
@@ -69,6 +70,7 @@ bool openSinks(const Options &options, FrameSinks &sinks, std::string &error) {
     if (!sink->open(error)) return false;
     sinks.push_back(std::move(sink));
   }
+  if (webSink) sinks.push_back(std::move(webSink));
   return true;
 }
 

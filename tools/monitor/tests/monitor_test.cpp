@@ -344,6 +344,7 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
       {{"--list=all"}, 2, "--list takes no value"},
       {{"--list", "--csv", "devices.csv"}, 2, "--list shows the devices once and exits"},
       {{"--list", "--frames", "3"}, 2, "--list shows the devices once and exits"},
+      {{"--list", "--record", "devices.json"}, 2, "--list shows the devices once and exits"},
       {{"--list", "--osc", "127.0.0.1:9000"}, 2, "--list shows the devices once and exits"},
       {{"--list", "--web", "0"}, 2, "--list shows the devices once and exits"},
       {{"--print-env", "--web", "0"}, 2, "--print-env takes only --library"},

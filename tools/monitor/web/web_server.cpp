@@ -27,6 +27,11 @@ constexpr size_t kWaitingConnections = 16;
 // A viewer that takes this long to accept one event is dropped.
 constexpr time_t kWriteTimeoutSeconds = 2;
 
+// A request must arrive this soon, and an idle kept-alive connection closes
+// after the second; stopping waits for either at most this long.
+constexpr time_t kReadTimeoutSeconds = 2;
+constexpr time_t kKeepAliveSeconds = 1;
+
 // A stream with nothing to say sends a comment this often, so a vanished
 // viewer is noticed even when frames are rare.
 constexpr auto kIdleComment = std::chrono::seconds(10);
@@ -60,9 +65,9 @@ WebServer::WebServer() : hub_(kQueuedFrames) {
     return new ConnectionPool(kMaxStreams + kPageThreads, kWaitingConnections);
   };
   server_.set_socket_options(listenOptions);
-  server_.set_read_timeout(5, 0);
+  server_.set_read_timeout(kReadTimeoutSeconds, 0);
   server_.set_write_timeout(kWriteTimeoutSeconds, 0);
-  server_.set_keep_alive_timeout(2);
+  server_.set_keep_alive_timeout(kKeepAliveSeconds);
   server_.set_payload_max_length(4096);
   server_.set_default_headers({{"Cache-Control", "no-cache"},
                                {"X-Content-Type-Options", "nosniff"},
