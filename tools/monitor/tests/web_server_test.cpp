@@ -94,9 +94,9 @@ TEST_F(WebViewTest, ServesThePageAndEveryFileItNeeds) {
   const std::pair<const char *, const char *> files[] = {
       {"/room.css", "/room.css"},
       {"/room.js", "/room.js"},
-      {"/three.module.js", "/three.module.js"},
-      {"/OrbitControls.js", "/OrbitControls.js"},  // named by room.js
-      {"/three.core.js", "./three.core.js"},       // named by three.module.js
+      {"/build/three.module.js", "/build/three.module.js"},  // the import map's "three"
+      {"/examples/jsm/controls/OrbitControls.js",
+       "/examples/jsm/controls/OrbitControls.js"},  // named by room.js
   };
   std::string served = page->body;
   for (const auto &[path, reference] : files) {
@@ -113,6 +113,10 @@ TEST_F(WebViewTest, ServesThePageAndEveryFileItNeeds) {
     EXPECT_EQ(asset->get_header_value("Content-Length"), std::to_string(asset->body.size()));
     served += asset->body;
   }
+  // OrbitControls imports three.js relative to itself: from its directory that
+  // is /build/three.module.js again, the import map's URL, so the page holds
+  // one three.js and not two.
+  EXPECT_NE(served.find("from \"../../../build/three.module.js\""), std::string::npos);
   EXPECT_EQ(page->body.find("http"), std::string::npos);
   EXPECT_EQ(served.find("from 'http"), std::string::npos);
   EXPECT_EQ(served.find("from \"http"), std::string::npos);

@@ -1,7 +1,7 @@
 // The live room: follows /frames (one JSON object per frame, as --json prints
 // them) and draws every device the monitor reports at its pose.
 import * as THREE from 'three';
-import { OrbitControls } from '/OrbitControls.js';
+import { OrbitControls } from '/examples/jsm/controls/OrbitControls.js';
 
 const TRAIL_POINTS = 90;      // positions kept per tracker
 const PRESS_SECONDS = 3;      // a trigger press marker fades out over this time

@@ -8,7 +8,7 @@
 namespace monitor {
 
 struct WebAsset {
-  const char *path;  // as requested, e.g. "/" or "/three.module.js"
+  const char *path;  // as requested, e.g. "/" or "/build/three.module.js"
   const char *contentType;
   const char *data;
   size_t size;
