@@ -1,7 +1,7 @@
 // Every export against its floor: the bare runtime operation it performs,
 // called directly through the same loader on the same simulated runtime.
 // Pairs are named Halvex/<export>[/variant] and Floor/<export>[/variant];
-// Parts/ measure single ingredients of the difference.
+// Overhead/ time, one at a time, the steps an export adds to its floor.
 #include "support/simulated_runtime_environment.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-// The ingredients an export adds to its floor, one at a time, so the
+// The steps an export adds to its floor, timed one at a time, so the
 // differences in the ratio table can be accounted for.
 #include "support/bench_scene.h"
 
@@ -54,12 +54,12 @@ void classCall(benchmark::State &state) {
   for (auto _ : state) benchmark::DoNotOptimize(system->GetTrackedDeviceClass(kFirstTrackerSlot));
 }
 
-BENCHMARK(vrSystemLookup)->Name("Parts/vr::VRSystem()");
-BENCHMARK(initTokenCall)->Name("Parts/VR_GetInitToken");
-BENCHMARK(snapshotAllocation)->Name("Parts/snapshot_new_delete_64_records");
-BENCHMARK(positionArrayAllocation)->Name("Parts/trigger_array_malloc_free");
-BENCHMARK(runtimeInstalledCheck)->Name("Parts/VR_IsRuntimeInstalled");
-BENCHMARK(classCall)->Name("Parts/GetTrackedDeviceClass");
+BENCHMARK(vrSystemLookup)->Name("Overhead/vr::VRSystem()");
+BENCHMARK(initTokenCall)->Name("Overhead/VR_GetInitToken");
+BENCHMARK(snapshotAllocation)->Name("Overhead/snapshot_new_delete_64_records");
+BENCHMARK(positionArrayAllocation)->Name("Overhead/trigger_array_malloc_free");
+BENCHMARK(runtimeInstalledCheck)->Name("Overhead/VR_IsRuntimeInstalled");
+BENCHMARK(classCall)->Name("Overhead/GetTrackedDeviceClass");
 
 }  // namespace
 }  // namespace halvex_bench

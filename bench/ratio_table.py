@@ -2,22 +2,23 @@
 """Prints each export's median cost against its floor's, from the JSON that
 halvex_benchmarks writes with repetitions. Usage: ratio_table.py RESULTS.json
 
-"required" adds to the floor what the library must do on top of the bare
+"required" adds to the floor what each export does on top of the bare
 runtime operation (heap snapshot per pose call, vr::VRSystem() before every
 runtime call, the trigger array, the runtime check before connecting), each
-as measured alone by a Parts/ benchmark; it shows what is left to explain.
+as measured alone by an Overhead/ benchmark; it shows what is left to explain.
 Ratios above the limit are flagged, not failed: bench/README.md explains
 each."""
 import json
 import sys
 
+# An export within 10 % of its floor adds nothing worth explaining.
 LIMIT = 1.10
 SLOTS = 64
 
-ALLOC = "Parts/snapshot_new_delete_64_records"
-VRSYSTEM = "Parts/vr::VRSystem()"
-ARRAY = "Parts/trigger_array_malloc_free"
-INSTALLED = "Parts/VR_IsRuntimeInstalled"
+ALLOC = "Overhead/snapshot_new_delete_64_records"
+VRSYSTEM = "Overhead/vr::VRSystem()"
+ARRAY = "Overhead/trigger_array_malloc_free"
+INSTALLED = "Overhead/VR_IsRuntimeInstalled"
 
 
 # The header's order.
@@ -102,13 +103,13 @@ def main():
         print(f"| {name} | {fmt(mine)} | {fmt(floor)} | {ratio:.2f} | {fmt(required)} | "
               f"{mine / required:.2f} | {flag} |")
 
-    parts = sorted(n for n in times if n.startswith("Parts/"))
+    parts = sorted(n for n in times if n.startswith("Overhead/"))
     if parts:
         print()
         print("| part, measured alone | ns |")
         print("|---|---:|")
         for name in parts:
-            print(f"| {name[len('Parts/'):]} | {fmt(times[name])} |")
+            print(f"| {name[len('Overhead/'):]} | {fmt(times[name])} |")
     print()
     print(f"{over} of {len(pairs)} ratios above {LIMIT:.2f}" if over
           else f"every ratio at most {LIMIT:.2f}")

@@ -161,9 +161,9 @@ TEST_F(OrientationQueriesTest, IndexOutsideTheSlotsReadsAsAnAllZeroRotation) {
   }
 }
 
-// --- Seeded comparison with the rule written out independently -------------
+// --- Seeded comparison with a reference written apart from the library ----
 
-// The rule step by step, one rounding per statement: radicand left to right,
+// The computation step by step, one rounding per statement: radicand left to right,
 // clamp, square root, halving, widening, then the sign bit of the difference.
 double referenceMagnitude(float radicand) {
   if (!(radicand > 0.0f)) radicand = 0.0f;

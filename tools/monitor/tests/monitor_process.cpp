@@ -1,5 +1,7 @@
 #include "monitor_process.h"
 
+#include <hostkit/process_environment.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace monitor_test {
@@ -87,9 +90,11 @@ int exitStatus(int waitStatus) {
 }
 
 void MonitorTest::SetUp() {
-  char scratch[] = "/tmp/halvex-monitor-test-XXXXXX";
-  ASSERT_NE(mkdtemp(scratch), nullptr);
-  scratch_ = scratch;
+  std::string error;
+  const std::optional<std::string> scratch =
+      hostkit::makeScratchDirectory("halvex-monitor-test", error);
+  ASSERT_TRUE(scratch) << error;
+  scratch_ = *scratch;
   fs::create_directories(scratch_ / "tmp");
   fs::create_directories(scratch_ / "config");
   fs::create_directories(scratch_ / "log");
