@@ -28,6 +28,8 @@ function(halvex_read_exports names_variable)
       continue()
     endif()
     if(NOT line MATCHES "^[ \t]*X\\([^,()]+,[ \t]*([A-Za-z_][A-Za-z0-9_]*),[ \t]*\\([^()]*\\)\\)[ \t]*(<backslash>)?$")
+      string(REPLACE "<backslash>" "\\" line "${line}")
+      string(REPLACE "<semicolon>" ";" line "${line}")
       message(FATAL_ERROR "${HALVEX_EXPORTS_HEADER}:${line_number}: not a row "
                           "X(return type, name, (parameters)): ${line}")
     endif()
