@@ -4,7 +4,29 @@
 # file and line.
 set(HALVEX_EXPORTS_HEADER ${CMAKE_CURRENT_LIST_DIR}/include/halvex_exports.h)
 
-# halvex_read_exports(<names variable>): the exports' names, in the list's order.
+# halvex_parameter_types(<variable> <parameters>): the types of a parameter
+# list, each without its name and with no spaces around a '*', joined by
+# commas; "int32_t n, double *values" gives "int32_t,double*", "void" nothing.
+function(halvex_parameter_types variable parameters)
+  string(REPLACE "," ";" parameters "${parameters}")
+  set(types)
+  foreach(parameter IN LISTS parameters)
+    string(STRIP "${parameter}" parameter)
+    string(REGEX REPLACE "^(.*[ *])[A-Za-z_][A-Za-z0-9_]*$" "\\1" parameter "${parameter}")
+    string(REGEX REPLACE "[ \t]*\\*[ \t]*" "*" parameter "${parameter}")
+    string(STRIP "${parameter}" parameter)
+    if(NOT parameter STREQUAL "" AND NOT parameter STREQUAL "void")
+      list(APPEND types "${parameter}")
+    endif()
+  endforeach()
+  list(JOIN types "," types)
+  set(${variable} "${types}" PARENT_SCOPE)
+endfunction()
+
+# halvex_read_exports(<names variable> [<types variable>]): the exports' names,
+# in the list's order, and their types as "<return type>(<parameter types>)"
+# with the parameter names left out and no spaces around a '*', e.g.
+# "double*(int32_t)" or "bool()".
 function(halvex_read_exports names_variable)
   # Split into lines by hand, so that line numbers stay true. What means
   # something in a CMake list (';', '[...]', a '\' escaping the next
@@ -17,6 +39,7 @@ function(halvex_read_exports names_variable)
   string(REPLACE "\r" "" content "${content}")
   string(REPLACE "\n" ";" lines "${content}")
   set(names)
+  set(types)
   set(in_macro FALSE)
   set(line_number 0)
   foreach(line IN LISTS lines)
@@ -27,19 +50,26 @@ function(halvex_read_exports names_variable)
       endif()
       continue()
     endif()
-    if(NOT line MATCHES "^[ \t]*X\\([^,()]+,[ \t]*([A-Za-z_][A-Za-z0-9_]*),[ \t]*\\([^()]*\\)\\)[ \t]*(<backslash>)?$")
+    if(NOT line MATCHES "^[ \t]*X\\(([^,()]+),[ \t]*([A-Za-z_][A-Za-z0-9_]*),[ \t]*\\(([^()]*)\\)\\)[ \t]*(<backslash>)?$")
       string(REPLACE "<backslash>" "\\" line "${line}")
       string(REPLACE "<semicolon>" ";" line "${line}")
       message(FATAL_ERROR "${HALVEX_EXPORTS_HEADER}:${line_number}: not a row "
                           "X(return type, name, (parameters)): ${line}")
     endif()
-    set(name ${CMAKE_MATCH_1})
-    set(continued "${CMAKE_MATCH_2}")
+    set(return_type "${CMAKE_MATCH_1}")
+    set(name ${CMAKE_MATCH_2})
+    set(parameters "${CMAKE_MATCH_3}")
+    set(continued "${CMAKE_MATCH_4}")
     list(FIND names ${name} earlier)
     if(NOT earlier EQUAL -1)
       message(FATAL_ERROR "${HALVEX_EXPORTS_HEADER}:${line_number}: ${name} is listed twice")
     endif()
     list(APPEND names ${name})
+    halvex_parameter_types(parameter_types "${parameters}")
+    string(REGEX REPLACE "[ \t]*\\*[ \t]*" "*" return_type "${return_type}")
+    string(STRIP "${return_type}" return_type)
+    set(type "${return_type}(${parameter_types})")
+    list(APPEND types "${type}")
     if(continued STREQUAL "")
       set(in_macro FALSE)
       break()
@@ -49,6 +79,9 @@ function(halvex_read_exports names_variable)
     message(FATAL_ERROR "${HALVEX_EXPORTS_HEADER}: no complete '#define HALVEX_EXPORTS(X)' list")
   endif()
   set(${names_variable} ${names} PARENT_SCOPE)
+  if(ARGC GREATER 1)
+    set(${ARGV1} "${types}" PARENT_SCOPE)
+  endif()
 endfunction()
 
 # halvex_export_differences(<text variable> <what> <names...>): how the names
