@@ -20,11 +20,6 @@
 namespace monitor {
 namespace {
 
-int fail(int code, const std::string &message) {
-  std::fprintf(stderr, "halvex-monitor: %s\n", message.c_str());
-  return code;
-}
-
 // Connects through the library, tells each output, then lists the devices or
 // runs the frames.
 int connectAndRun(const hostkit::BoundHalvex &library, const Options &options, FrameSinks &sinks,
@@ -57,9 +52,8 @@ int run(const Options &options) {
   RuntimeEnvironment environment;
   if (!environment.setUp(options, error)) return fail(kSetupFailed, error);
 
-  const auto candidates = options.library.empty() ? defaultLibraryCandidates()
-                                                  : std::vector<std::string>{options.library};
-  const std::optional<hostkit::BoundHalvex> library = hostkit::bindHalvex(candidates, error);
+  const std::optional<hostkit::BoundHalvex> library =
+      hostkit::bindHalvex(libraryCandidates(options.library), error);
   if (!library) return fail(kBadLibrary, error);
   return connectAndRun(*library, options, sinks, error);
 }
