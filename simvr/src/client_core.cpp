@@ -4,7 +4,7 @@
 #include "simulated_system.h"
 #include "state.h"
 
-#include <openvr_init_error_names.h>
+#include <openvr_names/init_error_names.h>
 
 #include <cstdlib>
 #include <cstring>

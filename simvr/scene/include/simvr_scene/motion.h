@@ -3,7 +3,7 @@
 #ifndef SIMVR_SCENE_MOTION_H
 #define SIMVR_SCENE_MOTION_H
 
-#include "scene.h"
+#include <simvr_scene/scene.h>
 
 #include <openvr.h>
 

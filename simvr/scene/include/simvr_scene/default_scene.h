@@ -1,9 +1,9 @@
-// The scene served when no scene file is named: simvr/scenes/default.json,
+// The scene served when no scene file is named: simvr/examples/default.json,
 // built in.
 #ifndef SIMVR_SCENE_DEFAULT_SCENE_H
 #define SIMVR_SCENE_DEFAULT_SCENE_H
 
-#include "scene_parser.h"
+#include <simvr_scene/scene_parser.h>
 
 #include <string_view>
 

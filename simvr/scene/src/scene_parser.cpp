@@ -1,11 +1,11 @@
-#include "scene_parser.h"
+#include <simvr_scene/scene_parser.h>
 
+#include <simvr_scene/keyframe_csv.h>
+#include <simvr_scene/motion.h>
 #include "bounded_text.h"
-#include "keyframe_csv.h"
-#include "motion.h"
 
-#include <openvr_device_class_names.h>
-#include <openvr_init_error_names.h>
+#include <openvr_names/device_class_names.h>
+#include <openvr_names/init_error_names.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>

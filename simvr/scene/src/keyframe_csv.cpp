@@ -1,7 +1,7 @@
-#include "keyframe_csv.h"
+#include <simvr_scene/keyframe_csv.h>
 
+#include <simvr_scene/motion.h>
 #include "bounded_text.h"
-#include "motion.h"
 
 #include <number_text/number_text.h>
 

@@ -1,4 +1,4 @@
-#include "motion.h"
+#include <simvr_scene/motion.h>
 
 #include <algorithm>
 #include <cmath>

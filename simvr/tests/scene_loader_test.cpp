@@ -2,7 +2,7 @@
 // script control loads the scene named by HALVEX_SIM_SCENE (or its built-in
 // default) at connection, and a bad scene fails the connection with 101 and
 // one message on stderr.
-#include "support/scene_loader_test.h"
+#include "scene_loader_fixture.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,8 +1,8 @@
 // Keyframe motion from a recorded session: the CSV reads back what was
 // written, and playback interpolates between frames, holds at the ends and
 // loops when asked.
-#include <scene/keyframe_csv.h>
-#include <scene/motion.h>
+#include <simvr_scene/keyframe_csv.h>
+#include <simvr_scene/motion.h>
 
 #include <gtest/gtest.h>
 

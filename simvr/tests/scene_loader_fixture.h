@@ -1,9 +1,9 @@
 // A fixture for scenes through the real loader: the runtime out of script
 // control, so a connection loads the scene that HALVEX_SIM_SCENE names.
-#ifndef HALVEX_TESTS_SCENE_LOADER_TEST_H
-#define HALVEX_TESTS_SCENE_LOADER_TEST_H
+#ifndef SIMVR_TESTS_SCENE_LOADER_FIXTURE_H
+#define SIMVR_TESTS_SCENE_LOADER_FIXTURE_H
 
-#include "simulated_runtime_test.h"
+#include "support/simulated_runtime_test.h"
 
 #include <fstream>
 #include <string>
@@ -52,4 +52,4 @@ class SceneLoaderTest : public SimulatedRuntimeTest {
 
 }  // namespace halvex_test
 
-#endif  // HALVEX_TESTS_SCENE_LOADER_TEST_H
+#endif  // SIMVR_TESTS_SCENE_LOADER_FIXTURE_H

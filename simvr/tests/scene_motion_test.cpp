@@ -1,6 +1,6 @@
 // Motion as a pure function of time, pinned at chosen instants; pose
 // validity; the quaternion-to-matrix conversion the runtime serves.
-#include <scene/motion.h>
+#include <simvr_scene/motion.h>
 
 #include <gtest/gtest.h>
 

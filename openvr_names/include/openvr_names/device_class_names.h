@@ -1,7 +1,7 @@
 // The names scenes, device lists and recordings give the vr::ETrackedDeviceClass
 // values, in one table for the simulated runtime and the tools.
-#ifndef OPENVR_DEVICE_CLASS_NAMES_H
-#define OPENVR_DEVICE_CLASS_NAMES_H
+#ifndef OPENVR_NAMES_DEVICE_CLASS_NAMES_H
+#define OPENVR_NAMES_DEVICE_CLASS_NAMES_H
 
 #include <openvr.h>
 
@@ -31,4 +31,4 @@ inline constexpr const char *nameOf(int32_t deviceClass) {
 
 }  // namespace vr_device_class
 
-#endif  // OPENVR_DEVICE_CLASS_NAMES_H
+#endif  // OPENVR_NAMES_DEVICE_CLASS_NAMES_H

@@ -1,7 +1,7 @@
 // The scene engine: what every slot holds at a moment, and button events
 // queued once when due, with the device's pose at that moment.
-#include <scene/motion.h>
-#include <scene/scene_engine.h>
+#include <simvr_scene/motion.h>
+#include <simvr_scene/scene_engine.h>
 
 #include <gtest/gtest.h>
 
@@ -48,18 +48,18 @@ TEST(SceneEngineTest, FrameHoldsTheSceneDevicesAndNothingElse) {
   const SceneEngine engine(scene);
 
   const Frame frame = engine.frameAt(2.0);
-  EXPECT_EQ(frame.slots[7].deviceClass, vr::TrackedDeviceClass_GenericTracker);
-  EXPECT_FLOAT_EQ(frame.slots[7].pose.m[0][3], 2.0f);
-  EXPECT_TRUE(frame.slots[7].poseIsValid);
-  EXPECT_TRUE(frame.slots[7].connected);
+  EXPECT_EQ(frame.devices[7].deviceClass, vr::TrackedDeviceClass_GenericTracker);
+  EXPECT_FLOAT_EQ(frame.devices[7].pose.m[0][3], 2.0f);
+  EXPECT_TRUE(frame.devices[7].poseIsValid);
+  EXPECT_TRUE(frame.devices[7].connected);
   EXPECT_EQ(frame.rightHand, 2u);
   EXPECT_EQ(frame.leftHand, vr::k_unTrackedDeviceIndexInvalid);
   for (uint32_t i : {0u, 1u, 3u, 63u}) {
-    EXPECT_EQ(frame.slots[i].deviceClass, vr::TrackedDeviceClass_Invalid) << i;
-    EXPECT_FALSE(frame.slots[i].connected) << i;
+    EXPECT_EQ(frame.devices[i].deviceClass, vr::TrackedDeviceClass_Invalid) << i;
+    EXPECT_FALSE(frame.devices[i].connected) << i;
   }
-  EXPECT_FALSE(engine.frameAt(3.2).slots[7].poseIsValid);
-  EXPECT_TRUE(engine.frameAt(3.5).slots[7].poseIsValid);
+  EXPECT_FALSE(engine.frameAt(3.2).devices[7].poseIsValid);
+  EXPECT_TRUE(engine.frameAt(3.5).devices[7].poseIsValid);
 }
 
 TEST(SceneEngineTest, OneTimeEventIsQueuedOnceWhenDue) {
@@ -99,7 +99,7 @@ TEST(SceneEngineTest, EventWithAPositionIsDeliveredExactlyThere) {
   EXPECT_EQ(at.m[2][3], 1e-7f);
   // Without one, where the motion is; the orientation stays the motion's either way.
   EXPECT_EQ(due[1].pose.mDeviceToAbsoluteTracking.m[0][3], 2.0f);
-  EXPECT_EQ(at.m[0][0], engine.frameAt(2.0).slots[3].pose.m[0][0]);
+  EXPECT_EQ(at.m[0][0], engine.frameAt(2.0).devices[3].pose.m[0][0]);
 }
 
 TEST(SceneEngineTest, RepeatingEventIsQueuedAtEachOccurrenceInOrder) {
@@ -172,7 +172,7 @@ TEST(SceneEngineTest, ManyRepeatingEventsCostALookOnlyWhatItHandsOut) {
   for (int i = 0; i <= 200; ++i) EXPECT_EQ(look(100.0 + i * kEvery, 1024), 1024u);
   EXPECT_EQ(look(100.2, 3), 3u);
   // Never more than the queue holds, whatever room a look is given.
-  EXPECT_EQ(look(100.2, 1u << 30), simvr::kMaxPendingEvents);
+  EXPECT_EQ(look(100.2, 1u << 30), SceneEngine::kMaxEventsPerLook);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Only files on disk are read as scenes and keyframes (Windows kinds: a
 // directory, the NUL device, a named pipe, and a file over the size limit).
 // A read from any of them could wait or mislead; each is refused before it.
-#include "support/scene_loader_test.h"
+#include "scene_loader_fixture.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 #ifndef SIMVR_SCENE_KEYFRAME_CSV_H
 #define SIMVR_SCENE_KEYFRAME_CSV_H
 
-#include "scene.h"
+#include <simvr_scene/scene.h>
 
 #include <keyframe_format/keyframe_format.h>
 #include <openvr.h>

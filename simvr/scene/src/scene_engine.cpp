@@ -1,6 +1,6 @@
-#include "scene_engine.h"
+#include <simvr_scene/scene_engine.h>
 
-#include "motion.h"
+#include <simvr_scene/motion.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +19,7 @@ SceneEngine::SceneEngine(Scene scene) : scene_(std::move(scene)) {
     upcoming_.push_back(Upcoming{e.time, 0, i});
   }
   std::make_heap(upcoming_.begin(), upcoming_.end(), later);
-  due_.reserve(kMaxPendingEvents);
+  due_.reserve(kMaxEventsPerLook);
 }
 
 bool SceneEngine::later(const Upcoming &a, const Upcoming &b) {
@@ -43,11 +43,11 @@ Frame SceneEngine::frameAt(double seconds) const noexcept {
   Frame frame;
   for (const Device &device : scene_.devices) {
     const vr::TrackedDevicePose_t pose = poseOf(device, seconds);
-    Slot &slot = frame.slots[device.index];
-    slot.deviceClass = device.deviceClass;
-    slot.pose = pose.mDeviceToAbsoluteTracking;
-    slot.poseIsValid = pose.bPoseIsValid;
-    slot.connected = true;
+    DeviceState &state = frame.devices[device.index];
+    state.deviceClass = device.deviceClass;
+    state.pose = pose.mDeviceToAbsoluteTracking;
+    state.poseIsValid = pose.bPoseIsValid;
+    state.connected = true;
     if (device.role == vr::TrackedControllerRole_LeftHand) frame.leftHand = device.index;
     if (device.role == vr::TrackedControllerRole_RightHand) frame.rightHand = device.index;
   }

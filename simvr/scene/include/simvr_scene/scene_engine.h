@@ -1,12 +1,12 @@
-// Turns a scene into what the runtime serves at a moment: every slot, the two
-// roles, and the events that have come due since the last look.
+// Turns a scene into what it shows at a moment: the state of every device
+// index, which devices hold the two hand roles, and the events that have come
+// due since the last look. A runtime serves that to its clients.
 #ifndef SIMVR_SCENE_SCENE_ENGINE_H
 #define SIMVR_SCENE_SCENE_ENGINE_H
 
-#include "scene.h"
+#include <simvr_scene/scene.h>
 
 #include <openvr.h>
-#include <simvr/control.h>
 
 #include <array>
 #include <cstddef>
@@ -15,8 +15,20 @@
 
 namespace simvr::scene {
 
+// Device indices a frame covers: every index a scene can use.
+inline constexpr uint32_t kDeviceCount = vr::k_unMaxTrackedDeviceCount;
+
+// What one device index shows at a moment; all false and zero where the scene
+// has no device.
+struct DeviceState {
+  vr::ETrackedDeviceClass deviceClass = vr::TrackedDeviceClass_Invalid;
+  vr::HmdMatrix34_t pose{};  // device to room, as a runtime reports it
+  bool poseIsValid = false;
+  bool connected = false;
+};
+
 struct Frame {
-  std::array<Slot, kSlotCount> slots{};
+  std::array<DeviceState, kDeviceCount> devices{};
   vr::TrackedDeviceIndex_t leftHand = vr::k_unTrackedDeviceIndexInvalid;
   vr::TrackedDeviceIndex_t rightHand = vr::k_unTrackedDeviceIndexInvalid;
 };
@@ -37,20 +49,20 @@ class SceneEngine {
   // A repeating event more than this many occurrences behind (a client that
   // polls rarely) skips to the latest this many.
   static constexpr uint64_t kMaxCatchUp = 256;
+  // One look hands out at most this many events.
+  static constexpr size_t kMaxEventsPerLook = 1024;
 
   // Throws std::bad_alloc when the schedule does not fit in memory.
   explicit SceneEngine(Scene scene);
-
-  const Scene &scene() const { return scene_; }
 
   Frame frameAt(double seconds) const noexcept;
 
   // The occurrences due at or before `seconds` and not yet taken, oldest
   // first (ties in the scene's order), at most `room` of them (and at most
-  // kMaxPendingEvents). Those that do not fit wait for a later look. The
+  // kMaxEventsPerLook). Those that do not fit wait for a later look. The
   // answer lives until the next call.
   const std::vector<DueEvent> &takeDueEvents(double seconds,
-                                             size_t room = kMaxPendingEvents) noexcept;
+                                             size_t room = kMaxEventsPerLook) noexcept;
 
  private:
   // The next occurrence of one event that has not been taken yet.
@@ -66,7 +78,7 @@ class SceneEngine {
   Scene scene_;
   std::vector<uint32_t> deviceOfEvent_;  // position in scene_.devices, per event
   std::vector<Upcoming> upcoming_;       // a min-heap on (time, event)
-  std::vector<DueEvent> due_;            // capacity kMaxPendingEvents
+  std::vector<DueEvent> due_;            // capacity kMaxEventsPerLook
 };
 
 }  // namespace simvr::scene

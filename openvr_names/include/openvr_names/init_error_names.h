@@ -1,7 +1,7 @@
 // Names and English texts of the vr::EVRInitError values a connection attempt
 // can answer, in one table for the simulated runtime and the tools.
-#ifndef OPENVR_INIT_ERROR_NAMES_H
-#define OPENVR_INIT_ERROR_NAMES_H
+#ifndef OPENVR_NAMES_INIT_ERROR_NAMES_H
+#define OPENVR_NAMES_INIT_ERROR_NAMES_H
 
 #include <openvr.h>
 
@@ -44,4 +44,4 @@ inline constexpr const Text *find(int32_t error) {
 
 }  // namespace vr_init_error
 
-#endif  // OPENVR_INIT_ERROR_NAMES_H
+#endif  // OPENVR_NAMES_INIT_ERROR_NAMES_H

@@ -1,6 +1,6 @@
 // Only regular files are read as scenes and keyframes (POSIX kinds: FIFO,
 // socket, directory, character device, and a file over the size limit).
-#include "support/scene_loader_test.h"
+#include "scene_loader_fixture.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 // The scene parser: the shared minimal scene is accepted as written, the
 // example scenes parse, and every kind of bad input is refused with one
 // message naming the file, the place and the problem.
-#include <scene/default_scene.h>
-#include <scene/scene_parser.h>
+#include <simvr_scene/default_scene.h>
+#include <simvr_scene/scene_parser.h>
 
 #include <gtest/gtest.h>
 

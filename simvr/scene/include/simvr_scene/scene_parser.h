@@ -4,7 +4,7 @@
 #ifndef SIMVR_SCENE_SCENE_PARSER_H
 #define SIMVR_SCENE_SCENE_PARSER_H
 
-#include "scene.h"
+#include <simvr_scene/scene.h>
 
 #include <functional>
 #include <optional>
