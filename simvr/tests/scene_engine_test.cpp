@@ -1,4 +1,4 @@
-// The scene engine: what every slot holds at a moment, and button events
+// The scene engine: what every device index holds at a moment, and button events
 // queued once when due, with the device's pose at that moment.
 #include <simvr_scene/motion.h>
 #include <simvr_scene/scene_engine.h>
@@ -171,7 +171,7 @@ TEST(SceneEngineTest, ManyRepeatingEventsCostALookOnlyWhatItHandsOut) {
   EXPECT_EQ(look(100.0, 0), 0u);
   for (int i = 0; i <= 200; ++i) EXPECT_EQ(look(100.0 + i * kEvery, 1024), 1024u);
   EXPECT_EQ(look(100.2, 3), 3u);
-  // Never more than the queue holds, whatever room a look is given.
+  // Never more than one look hands out, whatever room it is given.
   EXPECT_EQ(look(100.2, 1u << 30), SceneEngine::kMaxEventsPerLook);
 }
 

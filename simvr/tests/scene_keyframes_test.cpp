@@ -1,6 +1,7 @@
 // Keyframe motion from a recorded session: the CSV reads back what was
 // written, and playback interpolates between frames, holds at the ends and
 // loops when asked.
+#include <keyframe_format/keyframe_format.h>
 #include <simvr_scene/keyframe_csv.h>
 #include <simvr_scene/motion.h>
 
@@ -32,11 +33,12 @@ TEST(SceneKeyframesTest, RecordingReadsBackTheFloatsItWrote) {
       {0.016667, 0, {-123.456789f, 2.5e-5f, 999.0f}, {0.5f, -0.5f, 0.5f, -0.5f}},
       {12.5, 63, {0.0f, -0.0f, 7.0f}, {0.0f, 1.0f, 0.0f, 0.0f}},
   };
-  std::string text = std::string(kRecordingHeader) + "\n# written by a test\n";
+  // Written as the monitor writes its recordings.
+  std::string text = std::string(keyframe_format::kHeader) + "\n# written by a test\n";
   for (const Row &r : rows) {
-    const Pose pose{{r.position[0], r.position[1], r.position[2]},
-                    {r.orientation[0], r.orientation[1], r.orientation[2], r.orientation[3]}};
-    text += formatRecordingRow(r.time, r.device, pose);
+    keyframe_format::appendRow(
+        text, {r.time, r.device, r.position[0], r.position[1], r.position[2], r.orientation[0],
+               r.orientation[1], r.orientation[2], r.orientation[3]});
   }
 
   Recording recording;

@@ -80,8 +80,8 @@ SIMVR_API Slot deviceSlot(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatr
 
 // Back to an empty room: no devices, no role held, no events, no animator,
 // connections accepted with "IVRSystem_017" offered, logs cleared and off,
-// counters cleared, every connection forgotten. Also puts the runtime under script control: from
-// now on no scene is loaded at connection time.
+// counters cleared, every connection forgotten. Also puts the runtime under
+// script control: from now on no scene is loaded at connection time.
 SIMVR_API void reset();
 
 // Gives up script control: from now on every connection loads its scene (the
@@ -103,11 +103,10 @@ SIMVR_API void setInitError(vr::EVRInitError error);
 // Whether "IVRSystem_017" is offered to a connected client.
 SIMVR_API void setOffersSystemInterface(bool offered);
 
+// What a slot holds; setPose changes only its pose. An index of kSlotCount
+// and above throws std::out_of_range.
 SIMVR_API void setSlot(uint32_t index, const Slot &slot);
-SIMVR_API Slot slot(uint32_t index);
 SIMVR_API void setPose(uint32_t index, const vr::HmdMatrix34_t &pose);
-SIMVR_API void setPoseValid(uint32_t index, bool valid);
-SIMVR_API void setDeviceClass(uint32_t index, vr::ETrackedDeviceClass deviceClass);
 
 // The serial number a device reports (Prop_SerialNumber_String); empty gives
 // back the default one, "SIMVR-" and the two-digit index. A scene sets every

@@ -5,7 +5,6 @@
 
 #include <simvr_scene/scene.h>
 
-#include <keyframe_format/keyframe_format.h>
 #include <openvr.h>
 
 #include <array>
@@ -15,8 +14,6 @@
 
 namespace simvr::scene {
 
-inline constexpr const char *kRecordingHeader = keyframe_format::kHeader;
-
 struct Recording {
   // Frames of each device index, in file order; quaternions normalised.
   std::array<std::vector<Keyframe>, vr::k_unMaxTrackedDeviceCount> devices;
@@ -25,9 +22,6 @@ struct Recording {
 // Reads a recording. On bad input returns false and sets `error` to
 // "line N: problem".
 bool parseRecording(std::string_view text, Recording &recording, std::string &error);
-
-// One row as the monitor writes it, with "\n".
-std::string formatRecordingRow(double time, uint32_t device, const Pose &pose);
 
 }  // namespace simvr::scene
 
