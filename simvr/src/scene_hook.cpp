@@ -4,7 +4,7 @@
 
 #include <simvr_scene/default_scene.h>
 #include <simvr_scene/scene_engine.h>
-#include <simvr_scene/scene_parser.h>
+#include <simvr_scene/scene_files.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "support/comma_decimal_locale.h"
 #include "support/simulated_runtime_test.h"
 
-#include <simvr_scene/scene_parser.h>
+#include <simvr_scene/scene_files.h>
 
 #include <string>
 #include <variant>

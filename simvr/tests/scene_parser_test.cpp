@@ -2,6 +2,7 @@
 // example scenes parse, and every kind of bad input is refused with one
 // message naming the file, the place and the problem.
 #include <simvr_scene/default_scene.h>
+#include <simvr_scene/scene_files.h>
 #include <simvr_scene/scene_parser.h>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Reading a scene or keyframe file, POSIX: only a regular file, bounded.
-#include <simvr_scene/scene_parser.h>
+#include <simvr_scene/scene_files.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // Reading a scene or keyframe file, Windows: only a file on disk (no
 // directory, device or pipe, which is refused before anything is read),
 // bounded.
-#include <simvr_scene/scene_parser.h>
+#include <simvr_scene/scene_files.h>
 
 #include <windows.h>
 

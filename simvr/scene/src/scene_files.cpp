@@ -1,6 +1,7 @@
 // Scene files from the file system; the parser itself only sees text. Reading
 // one file is the platform's (regular_file_posix.cpp, regular_file_win32.cpp).
-#include <simvr_scene/scene_parser.h>
+#include <simvr_scene/scene_files.h>
+
 #include "bounded_text.h"
 
 #include <filesystem>

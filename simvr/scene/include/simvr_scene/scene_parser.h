@@ -27,12 +27,6 @@ using FileReader =
 ParseResult parseScene(std::string_view json, const std::string &sceneName,
                        const std::string &directory, const FileReader &readFile);
 
-// A scene file and the keyframe files it names, from the file system.
-ParseResult loadSceneFile(const std::string &path);
-
-// Reads a file of at most `maxBytes`.
-bool readFile(const std::string &path, size_t maxBytes, std::string &contents, std::string &error);
-
 }  // namespace simvr::scene
 
 #endif  // SIMVR_SCENE_SCENE_PARSER_H
