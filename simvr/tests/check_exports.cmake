@@ -1,6 +1,7 @@
 # libsimvr exports exactly the functions its headers mark SIMVR_API, all in
 # namespace simvr: the scene library and everything else linked in stay
-# hidden. Run with -DNM=<nm> -DLIBRARY=<libsimvr.so> -DHEADERS=<header;...>.
+# hidden. Run with -DLIBRARY=<libsimvr> -DHEADERS=<header;...> and either
+# -DNM=<nm> (a shared object) or -DOBJDUMP=<objdump> -DCXXFILT=<c++filt> (a DLL).
 set(declared "")
 foreach(header ${HEADERS})
   file(READ ${header} text)
@@ -12,10 +13,41 @@ foreach(header ${HEADERS})
 endforeach()
 list(SORT declared)
 
-execute_process(COMMAND ${NM} -D --defined-only -C ${LIBRARY}
-                OUTPUT_VARIABLE table RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${NM} could not read ${LIBRARY}")
+# The library's exported functions, demangled, as lines " T <name>(...)".
+if(OBJDUMP)
+  # A DLL: the names of its export table.
+  execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} could not read ${LIBRARY}")
+  endif()
+  string(FIND "${table}" "[Ordinal/Name Pointer] Table" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "${LIBRARY} has no export table")
+  endif()
+  # Its rows, up to the next blank line: "\t[   0] _ZN5simvr5resetEv".
+  string(SUBSTRING "${table}" ${start} -1 table)
+  string(FIND "${table}" "\n\n" end)
+  string(SUBSTRING "${table}" 0 ${end} table)
+  string(REGEX REPLACE "[][]" " " table "${table}")
+  string(REPLACE "\n" ";" rows "${table}")
+  set(names "")
+  foreach(row ${rows})
+    if(row MATCHES "^\t +[0-9]+ +([^ ]+)$")
+      list(APPEND names ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  execute_process(COMMAND ${CXXFILT} ${names} OUTPUT_VARIABLE demangled RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${CXXFILT} could not demangle the export table")
+  endif()
+  string(STRIP "${demangled}" demangled)
+  string(REPLACE "\n" "\n T " table " T ${demangled}")
+else()
+  execute_process(COMMAND ${NM} -D --defined-only -C ${LIBRARY}
+                  OUTPUT_VARIABLE table RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${NM} could not read ${LIBRARY}")
+  endif()
 endif()
 # Square brackets would group list items; the check needs none of them.
 string(REGEX REPLACE "[][]" "" table "${table}")
@@ -25,7 +57,7 @@ set(unexpected "")
 foreach(line ${lines})
   if(line MATCHES " T simvr::([A-Za-z0-9_]+)\\(")
     list(APPEND exported ${CMAKE_MATCH_1})
-  elseif(line MATCHES " T (.*)$")
+  elseif(line MATCHES " T (.+)$")
     list(APPEND unexpected "${CMAKE_MATCH_1}")
   endif()
 endforeach()
