@@ -9,9 +9,18 @@ as measured alone by an Overhead/ benchmark; it shows what is left to explain.
 Ratios above the limit are flagged, not failed: bench/README.md explains
 each."""
 import json
+import re
 import sys
+from pathlib import Path
 
-# An export within 10 % of its floor adds nothing worth explaining.
+# A ratio is an export's median time per call over its floor's: the same
+# runtime operation, called directly through the same loader by a host that
+# talks to OpenVR itself. At 1.10 or below the export costs at most a tenth
+# more than the runtime call it cannot avoid, about the smallest difference
+# that the medians of one run on a shared machine show reliably. Above it the
+# export does something on top (a heap snapshot, vr::VRSystem(), a new array)
+# that bench/README.md names and measures. Flagged, not failed: a ratio above
+# the limit asks for an explanation, it is not a fault.
 LIMIT = 1.10
 SLOTS = 64
 
@@ -21,27 +30,30 @@ ARRAY = "Overhead/trigger_array_malloc_free"
 INSTALLED = "Overhead/VR_IsRuntimeInstalled"
 
 
-# The header's order.
-EXPORTS = [
-    "InitOpenVRConnection", "IsOpenVRConnected",
-    "GetTrackedObjectXPosition", "GetTrackedObjectYPosition", "GetTrackedObjectZPosition",
-    "GetTrackedObjectQuaternionW", "GetTrackedObjectQuaternionX",
-    "GetTrackedObjectQuaternionY", "GetTrackedObjectQuaternionZ", "GetTrackedObjectPose",
-    "GetLeftControllerIndex", "GetRightControllerIndex", "GetNumberOfGenericTrackers",
-    "GetGenericTrackerIndex", "GetCurrentHighestGenericTrackerIndex",
-    "GetControllerPositionAtTriggerPress",
-]
+# The list of exports, in its order (the order of halvex.h).
+EXPORT_LIST = Path(__file__).resolve().parent.parent / "Halvex" / "include" / "halvex_exports.h"
 
 
-def order(name):
+def listed_exports():
+    """The names of the rows X(return type, name, (parameters)) of the list."""
+    text = EXPORT_LIST.read_text(encoding="utf-8")
+    _, found, rows = text.partition("#define HALVEX_EXPORTS(X)")
+    names = re.findall(r"^[ \t]*X\([^,()]+,[ \t]*([A-Za-z_][A-Za-z0-9_]*),", rows, re.M)
+    if not found or not names:
+        raise ValueError(f"{EXPORT_LIST}: no HALVEX_EXPORTS(X) rows")
+    return names
+
+
+def order(name, exports):
     export, _, variant = name.partition("/")
-    rank = EXPORTS.index(export) if export in EXPORTS else len(EXPORTS)
+    rank = exports.index(export) if export in exports else len(exports)
     number = int(variant.split(":")[1]) if ":" in variant else 0
     return (rank, export, number, variant)
 
 
 def required_parts(name):
-    """(part, count) pairs the export adds to its floor by rule."""
+    """(Overhead benchmark, count) pairs: what the export does besides its
+    floor's runtime call, and how often per call."""
     export, _, variant = name.partition("/")
     if export.startswith("GetTrackedObject"):
         return [(ALLOC, 1), (VRSYSTEM, 1)]
@@ -77,11 +89,16 @@ def main():
     if len(sys.argv) != 2:
         sys.exit("usage: ratio_table.py RESULTS.json")
     try:
+        exports = listed_exports()
+    except (OSError, ValueError) as error:
+        sys.exit(f"ratio_table.py: cannot read the list of exports: {error}")
+    try:
         times = medians(sys.argv[1])
     except (OSError, ValueError, KeyError) as error:
         sys.exit(f"ratio_table.py: cannot read benchmark results {sys.argv[1]}: {error}")
 
-    pairs = sorted((n[len("Halvex/"):] for n in times if n.startswith("Halvex/")), key=order)
+    pairs = sorted((n[len("Halvex/"):] for n in times if n.startswith("Halvex/")),
+                   key=lambda name: order(name, exports))
     if not pairs:
         sys.exit(f"ratio_table.py: {sys.argv[1]} holds no Halvex/ medians (run with repetitions)")
 

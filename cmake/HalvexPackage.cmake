@@ -7,13 +7,13 @@ set(HALVEX_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Halvex)
 
 install(EXPORT HalvexTargets NAMESPACE Halvex:: DESTINATION ${HALVEX_CMAKE_PACKAGE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/HalvexConfig.cmake.in
-                              ${CMAKE_BINARY_DIR}/package/HalvexConfig.cmake
+                              ${PROJECT_BINARY_DIR}/package/HalvexConfig.cmake
                               INSTALL_DESTINATION ${HALVEX_CMAKE_PACKAGE_DIR})
 # The sixteen exports keep their meaning within a major version.
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/HalvexConfigVersion.cmake
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/HalvexConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/package/HalvexConfig.cmake
-              ${CMAKE_BINARY_DIR}/package/HalvexConfigVersion.cmake
+install(FILES ${PROJECT_BINARY_DIR}/package/HalvexConfig.cmake
+              ${PROJECT_BINARY_DIR}/package/HalvexConfigVersion.cmake
         DESTINATION ${HALVEX_CMAKE_PACKAGE_DIR})
 
 # ${pcfiledir} back up to the prefix, e.g. "../.." for lib/pkgconfig.
@@ -22,5 +22,5 @@ if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
 endif()
 file(RELATIVE_PATH HALVEX_PC_PREFIX_FROM_PCFILEDIR "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 string(REGEX REPLACE "/$" "" HALVEX_PC_PREFIX_FROM_PCFILEDIR "${HALVEX_PC_PREFIX_FROM_PCFILEDIR}")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/halvex.pc.in ${CMAKE_BINARY_DIR}/package/halvex.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/package/halvex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/halvex.pc.in ${PROJECT_BINARY_DIR}/package/halvex.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/package/halvex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -17,9 +17,9 @@ if(WIN32)
                           "to the SDK's lib/win64/openvr_api.lib, or use a toolchain with dlltool")
     endif()
     set(openvr_api_def ${CMAKE_CURRENT_LIST_DIR}/openvr_api.def)
-    set(openvr_api_import ${CMAKE_BINARY_DIR}/openvr-loader/libopenvr_api.dll.a)
+    set(openvr_api_import ${PROJECT_BINARY_DIR}/openvr-loader/libopenvr_api.dll.a)
     add_custom_command(OUTPUT ${openvr_api_import}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/openvr-loader
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/openvr-loader
       COMMAND ${CMAKE_DLLTOOL} --input-def ${openvr_api_def} --dllname openvr_api.dll
               --output-lib ${openvr_api_import}
       DEPENDS ${openvr_api_def}

@@ -14,6 +14,7 @@ run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
 set(libdir ${prefix}/${LIBDIR})
 string(REGEX MATCH "^[0-9]+" major "${VERSION}")
 foreach(file IN ITEMS ${libdir}/libHalvex.so.${VERSION} ${INCLUDEDIR}/halvex.h
+                      ${INCLUDEDIR}/halvex_exports.h
                       ${LIBDIR}/cmake/Halvex/HalvexConfig.cmake
                       ${LIBDIR}/cmake/Halvex/HalvexConfigVersion.cmake
                       ${LIBDIR}/cmake/Halvex/HalvexTargets.cmake ${LIBDIR}/pkgconfig/halvex.pc)

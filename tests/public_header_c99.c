@@ -1,26 +1,10 @@
-/* Builds only if the public header is plain C99; takes every export's address
- * so a missing declaration fails the build. */
+/* Builds only if the public headers are plain C99. Takes the address of every
+ * listed export as a pointer of the list's type, so a missing declaration
+ * fails the build and a declaration of another type draws a diagnostic. */
 #include <halvex.h>
+#include <halvex_exports.h>
 
-#include <stddef.h>
-
-typedef void (*AnyFunction)(void);
-
-const AnyFunction halvex_all_exports[] = {
-    (AnyFunction)InitOpenVRConnection,
-    (AnyFunction)IsOpenVRConnected,
-    (AnyFunction)GetTrackedObjectXPosition,
-    (AnyFunction)GetTrackedObjectYPosition,
-    (AnyFunction)GetTrackedObjectZPosition,
-    (AnyFunction)GetTrackedObjectQuaternionW,
-    (AnyFunction)GetTrackedObjectQuaternionX,
-    (AnyFunction)GetTrackedObjectQuaternionY,
-    (AnyFunction)GetTrackedObjectQuaternionZ,
-    (AnyFunction)GetTrackedObjectPose,
-    (AnyFunction)GetLeftControllerIndex,
-    (AnyFunction)GetRightControllerIndex,
-    (AnyFunction)GetNumberOfGenericTrackers,
-    (AnyFunction)GetGenericTrackerIndex,
-    (AnyFunction)GetCurrentHighestGenericTrackerIndex,
-    (AnyFunction)GetControllerPositionAtTriggerPress,
-};
+#define HALVEX_TYPED_ADDRESS(type, name, parameters) \
+  type(*const name##_as_listed) parameters = name;
+HALVEX_EXPORTS(HALVEX_TYPED_ADDRESS)
+#undef HALVEX_TYPED_ADDRESS

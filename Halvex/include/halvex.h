@@ -5,7 +5,9 @@
  * indices 0 to 63 address a device slot. Every query asks the runtime afresh;
  * without a connection each answers as a runtime with no devices and no events
  * would. Call InitOpenVRConnection first, and never while another call into
- * the library runs. This header is plain C99 as well as C++. */
+ * the library runs. This header is plain C99 as well as C++. For hosts that
+ * bind the library at run time, halvex_exports.h lists the same sixteen as one
+ * X-macro (the build checks that the two agree). */
 #ifndef HALVEX_H
 #define HALVEX_H
 

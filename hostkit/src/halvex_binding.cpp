@@ -40,23 +40,8 @@ std::optional<BoundHalvex> bindHalvex(const std::vector<std::string> &candidates
   BoundHalvex library{path, handle, HalvexApi{}};
   HalvexApi &api = library.api;
   std::vector<std::string> missing;
-#define HOSTKIT_BIND(name) bind(handle, #name, api.name, missing)
-  HOSTKIT_BIND(InitOpenVRConnection);
-  HOSTKIT_BIND(IsOpenVRConnected);
-  HOSTKIT_BIND(GetTrackedObjectXPosition);
-  HOSTKIT_BIND(GetTrackedObjectYPosition);
-  HOSTKIT_BIND(GetTrackedObjectZPosition);
-  HOSTKIT_BIND(GetTrackedObjectQuaternionW);
-  HOSTKIT_BIND(GetTrackedObjectQuaternionX);
-  HOSTKIT_BIND(GetTrackedObjectQuaternionY);
-  HOSTKIT_BIND(GetTrackedObjectQuaternionZ);
-  HOSTKIT_BIND(GetTrackedObjectPose);
-  HOSTKIT_BIND(GetLeftControllerIndex);
-  HOSTKIT_BIND(GetRightControllerIndex);
-  HOSTKIT_BIND(GetNumberOfGenericTrackers);
-  HOSTKIT_BIND(GetGenericTrackerIndex);
-  HOSTKIT_BIND(GetCurrentHighestGenericTrackerIndex);
-  HOSTKIT_BIND(GetControllerPositionAtTriggerPress);
+#define HOSTKIT_BIND(type, name, parameters) bind(handle, #name, api.name, missing);
+  HALVEX_EXPORTS(HOSTKIT_BIND)
 #undef HOSTKIT_BIND
   if (!missing.empty()) {
     std::string names;

@@ -47,15 +47,20 @@ std::optional<LoaderScratch> makeLoaderScratch(const std::string &prefix, std::s
   return scratch;
 }
 
+std::vector<std::pair<std::string, std::string>> loaderVariables(
+    const std::string &runtimeDirectory, const LoaderScratch &scratch) {
+  return {{"VR_OVERRIDE", runtimeDirectory},
+          {"VR_CONFIG_PATH", scratch.config},
+          {"VR_LOG_PATH", scratch.log},
+          {"VR_PATHREG_OVERRIDE", scratch.pathRegistry}};
+}
+
 bool LoaderEnvironment::pointLoaderAt(const std::string &runtimeDirectory,
                                       const std::string &scratchPrefix, std::string &error) {
   const std::optional<LoaderScratch> scratch = makeLoaderScratch(scratchPrefix, error);
   if (!scratch) return false;
   scratchDirectory_ = scratch->directory;
-  set("VR_OVERRIDE", runtimeDirectory);
-  set("VR_CONFIG_PATH", scratch->config);
-  set("VR_LOG_PATH", scratch->log);
-  set("VR_PATHREG_OVERRIDE", scratch->pathRegistry);
+  for (const auto &[name, value] : loaderVariables(runtimeDirectory, *scratch)) set(name, value);
   return true;
 }
 

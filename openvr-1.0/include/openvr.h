@@ -1,8 +1,8 @@
 // The OpenVR 1.0.x client interface that Halvex speaks: system interface
-// "IVRSystem_017" (SDK releases 1.0.10 and 1.0.11), declared from the published
-// binary facts of that generation. Only what Halvex, its simulated runtime and
-// its tools use is declared in full; the other slots of the method tables keep
-// their places under placeholder names.
+// "IVRSystem_017" (SDK releases 1.0.10 and 1.0.11), declared from its binary
+// layout: type sizes, field offsets, enum values and method slots. Only what Halvex, its simulated
+// runtime and its tools use is declared in full; the other slots of the method tables keep their
+// places under placeholder names.
 //
 // Building against an official 1.0.x SDK header instead: configure with
 // -DHALVEX_OPENVR_INCLUDE_DIR=<dir holding that openvr.h>.
@@ -207,10 +207,9 @@ class IVRSystem {
   virtual void unused08_GetOutputDevice() = 0;
   virtual void unused09_IsDisplayOnDesktop() = 0;
   virtual void unused10_SetDisplayVisibility() = 0;
-  virtual void GetDeviceToAbsoluteTrackingPose(ETrackingUniverseOrigin eOrigin,
-                                               float fPredictedSecondsToPhotonsFromNow,
-                                               TrackedDevicePose_t *pTrackedDevicePoseArray,
-                                               uint32_t unTrackedDevicePoseArrayCount) = 0;
+  virtual void GetDeviceToAbsoluteTrackingPose(ETrackingUniverseOrigin origin,
+                                               float predictedSeconds, TrackedDevicePose_t *poses,
+                                               uint32_t count) = 0;
   virtual void unused12_ResetSeatedZeroPose() = 0;
   virtual void unused13_GetSeatedZeroPoseToStandingAbsoluteTrackingPose() = 0;
   virtual void unused14_GetRawZeroPoseToStandingAbsoluteTrackingPose() = 0;
@@ -218,27 +217,26 @@ class IVRSystem {
   virtual void unused16_GetTrackedDeviceActivityLevel() = 0;
   virtual void unused17_ApplyTransform() = 0;
   virtual TrackedDeviceIndex_t GetTrackedDeviceIndexForControllerRole(
-      ETrackedControllerRole unDeviceType) = 0;
+      ETrackedControllerRole role) = 0;
   virtual void unused19_GetControllerRoleForTrackedDeviceIndex() = 0;
-  virtual ETrackedDeviceClass GetTrackedDeviceClass(TrackedDeviceIndex_t unDeviceIndex) = 0;
-  virtual bool IsTrackedDeviceConnected(TrackedDeviceIndex_t unDeviceIndex) = 0;
+  virtual ETrackedDeviceClass GetTrackedDeviceClass(TrackedDeviceIndex_t deviceIndex) = 0;
+  virtual bool IsTrackedDeviceConnected(TrackedDeviceIndex_t deviceIndex) = 0;
   virtual void unused22_GetBoolTrackedDeviceProperty() = 0;
   virtual void unused23_GetFloatTrackedDeviceProperty() = 0;
   virtual void unused24_GetInt32TrackedDeviceProperty() = 0;
   virtual void unused25_GetUint64TrackedDeviceProperty() = 0;
   virtual void unused26_GetMatrix34TrackedDeviceProperty() = 0;
   // Returns the bytes the value needs, NUL included (0 for an invalid device
-  // or a property that is not a string); copies it only when it fits.
-  // pError may be null.
-  virtual uint32_t GetStringTrackedDeviceProperty(TrackedDeviceIndex_t unDeviceIndex,
-                                                  ETrackedDeviceProperty prop, char *pchValue,
-                                                  uint32_t unBufferSize,
-                                                  ETrackedPropertyError *pError) = 0;
+  // or a property that is not a string); copies it into value only when it
+  // fits in bufferSize bytes. error may be null.
+  virtual uint32_t GetStringTrackedDeviceProperty(TrackedDeviceIndex_t deviceIndex,
+                                                  ETrackedDeviceProperty property, char *value,
+                                                  uint32_t bufferSize,
+                                                  ETrackedPropertyError *error) = 0;
   virtual void unused28_GetPropErrorNameFromEnum() = 0;
   virtual void unused29_PollNextEvent() = 0;
-  virtual bool PollNextEventWithPose(ETrackingUniverseOrigin eOrigin, VREvent_t *pEvent,
-                                     uint32_t uncbVREvent,
-                                     TrackedDevicePose_t *pTrackedDevicePose) = 0;
+  virtual bool PollNextEventWithPose(ETrackingUniverseOrigin origin, VREvent_t *event,
+                                     uint32_t eventSize, TrackedDevicePose_t *pose) = 0;
   virtual void unused31_GetEventTypeNameFromEnum() = 0;
   virtual void unused32_GetHiddenAreaMesh() = 0;
   virtual void unused33_GetControllerState() = 0;
@@ -258,25 +256,25 @@ class IVRSystem {
 // "IVRClientCore_003": what the loader asks a runtime's vrclient module for.
 class IVRClientCore {
  public:
-  virtual EVRInitError Init(EVRApplicationType eApplicationType, const char *pStartupInfo) = 0;
+  virtual EVRInitError Init(EVRApplicationType applicationType, const char *startupInfo) = 0;
   virtual void Cleanup() = 0;
-  virtual EVRInitError IsInterfaceVersionValid(const char *pchInterfaceVersion) = 0;
-  virtual void *GetGenericInterface(const char *pchNameAndVersion, EVRInitError *peError) = 0;
+  virtual EVRInitError IsInterfaceVersionValid(const char *interfaceVersion) = 0;
+  virtual void *GetGenericInterface(const char *interfaceVersion, EVRInitError *error) = 0;
   virtual bool BIsHmdPresent() = 0;
-  virtual const char *GetEnglishStringForHmdError(EVRInitError eError) = 0;
-  virtual const char *GetIDForVRInitError(EVRInitError eError) = 0;
+  virtual const char *GetEnglishStringForHmdError(EVRInitError error) = 0;
+  virtual const char *GetIDForVRInitError(EVRInitError error) = 0;
 };
 
 // The loader's C exports (libopenvr_api); C linkage keeps their names plain
 // although they are declared in the namespace.
 VR_IMPORT bool VR_CALLTYPE VR_IsRuntimeInstalled();
-VR_IMPORT uint32_t VR_CALLTYPE VR_InitInternal2(EVRInitError *peError,
-                                                EVRApplicationType eApplicationType,
-                                                const char *pStartupInfo);
+VR_IMPORT uint32_t VR_CALLTYPE VR_InitInternal2(EVRInitError *error,
+                                                EVRApplicationType applicationType,
+                                                const char *startupInfo);
 VR_IMPORT void VR_CALLTYPE VR_ShutdownInternal();
-VR_IMPORT bool VR_CALLTYPE VR_IsInterfaceVersionValid(const char *pchInterfaceVersion);
-VR_IMPORT void *VR_CALLTYPE VR_GetGenericInterface(const char *pchInterfaceVersion,
-                                                   EVRInitError *peError);
+VR_IMPORT bool VR_CALLTYPE VR_IsInterfaceVersionValid(const char *interfaceVersion);
+VR_IMPORT void *VR_CALLTYPE VR_GetGenericInterface(const char *interfaceVersion,
+                                                   EVRInitError *error);
 VR_IMPORT uint32_t VR_CALLTYPE VR_GetInitToken();
 VR_IMPORT const char *VR_CALLTYPE VR_GetVRInitErrorAsSymbol(EVRInitError error);
 VR_IMPORT const char *VR_CALLTYPE VR_GetVRInitErrorAsEnglishDescription(EVRInitError error);
@@ -321,24 +319,24 @@ inline IVRSystem *VRSystem() {
 
 inline void VR_Shutdown() { VR_ShutdownInternal(); }
 
-inline IVRSystem *VR_Init(EVRInitError *peError, EVRApplicationType eApplicationType,
-                          const char *pStartupInfo = nullptr) {
+inline IVRSystem *VR_Init(EVRInitError *error, EVRApplicationType applicationType,
+                          const char *startupInfo = nullptr) {
   OpenVRModuleCache &cache = g_openVRModuleCache;
-  EVRInitError error = VRInitError_None;
-  const uint32_t token = VR_InitInternal2(&error, eApplicationType, pStartupInfo);
+  EVRInitError result = VRInitError_None;
+  const uint32_t token = VR_InitInternal2(&result, applicationType, startupInfo);
   cache.system.store(nullptr, std::memory_order_relaxed);
   cache.token.store(token, std::memory_order_release);
 
   IVRSystem *system = nullptr;
-  if (error == VRInitError_None) {
+  if (result == VRInitError_None) {
     if (VR_IsInterfaceVersionValid(IVRSystem_Version)) {
       system = VRSystem();
     } else {
       VR_ShutdownInternal();
-      error = VRInitError_Init_InterfaceNotFound;
+      result = VRInitError_Init_InterfaceNotFound;
     }
   }
-  if (peError != nullptr) *peError = error;
+  if (error != nullptr) *error = result;
   return system;
 }
 

@@ -2,6 +2,8 @@
 #ifndef HALVEX_MONITOR_EXIT_CODES_H
 #define HALVEX_MONITOR_EXIT_CODES_H
 
+#include <string>
+
 namespace monitor {
 
 enum ExitCode {
@@ -12,6 +14,10 @@ enum ExitCode {
   kRefused = 4,
   kWriteFailed = 5,  // a recording or standard output could not be written
 };
+
+// Prints "halvex-monitor: MESSAGE" on standard error and returns `code`, for
+// the program to exit with.
+int fail(int code, const std::string &message);
 
 }  // namespace monitor
 

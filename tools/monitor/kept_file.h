@@ -33,9 +33,6 @@ class KeptFile {
   // to disk and renames it into place. False with `error` set when that fails.
   bool commit(std::string &error);
 
-  const std::string &path() const { return path_; }
-  bool failed() const { return failed_; }
-
  private:
   std::string path_;
   std::string target_;  // what is replaced: the path, or the file a link at it points to

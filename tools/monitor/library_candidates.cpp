@@ -46,6 +46,10 @@ std::vector<std::string> defaultLibraryCandidates() {
   return candidates;
 }
 
+std::vector<std::string> libraryCandidates(const std::string &library) {
+  return library.empty() ? defaultLibraryCandidates() : std::vector<std::string>{library};
+}
+
 std::string simulatedRuntimeDirectory(std::string &error) {
 #if !HALVEX_MONITOR_HAS_SIMULATOR
   error = "this monitor was built without the simulated runtime; use --runtime system";

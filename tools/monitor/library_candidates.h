@@ -15,6 +15,10 @@ namespace monitor {
 // path.
 std::vector<std::string> defaultLibraryCandidates();
 
+// The libHalvex files to try: `library` alone when given (--library), else
+// the default ones.
+std::vector<std::string> libraryCandidates(const std::string &library);
+
 // The simulated runtime's directory (holding bin/linux64/vrclient.so) that
 // belongs with this monitor. Empty, with a message in `error`, when there is
 // none: built without it, or a missing module (with what to do about it).

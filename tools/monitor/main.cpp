@@ -17,14 +17,49 @@
 #include "runtime_environment.h"
 #include "sinks.h"
 
+namespace monitor {
 namespace {
 
-int fail(int code, const std::string &message) {
-  std::fprintf(stderr, "halvex-monitor: %s\n", message.c_str());
-  return code;
+// Connects through the library, tells each output, then lists the devices or
+// runs the frames.
+int connectAndRun(const hostkit::BoundHalvex &library, const Options &options, FrameSinks &sinks,
+                  std::string &error) {
+  const Session session = connect(library, options);
+  const auto connectedAt = std::chrono::steady_clock::now();
+  // An output that fails here (the connect line not written) leaves its
+  // message in `error`; the run then ends with it.
+  for (const auto &sink : sinks) sink->connected(session, error);
+  if (!accepted(session)) return fail(kRefused, refusalMessage(session, options));
+  if (options.list) {
+    const int code = printDeviceList(library.api, options.json, error);
+    return code == kDone ? kDone : fail(code, error);
+  }
+  if (!runFrames(library.api, options, connectedAt, sinks, error)) {
+    return fail(kWriteFailed, error);
+  }
+  return kDone;
+}
+
+// Opens the outputs, sets up the runtime's environment and loads the library.
+// Every way out of here tidies what it set up: the scratch directory, the
+// files, the terminal.
+int run(const Options &options) {
+  watchStopSignals();
+  std::string error;
+  FrameSinks sinks;
+  if (!options.list && !openSinks(options, sinks, error)) return fail(kSetupFailed, error);
+
+  RuntimeEnvironment environment;
+  if (!environment.setUp(options, error)) return fail(kSetupFailed, error);
+
+  const std::optional<hostkit::BoundHalvex> library =
+      hostkit::bindHalvex(libraryCandidates(options.library), error);
+  if (!library) return fail(kBadLibrary, error);
+  return connectAndRun(*library, options, sinks, error);
 }
 
 }  // namespace
+}  // namespace monitor
 
 int main(int argc, char **argv) {
   // The user's locale for what the terminal shows; numbers never follow it.
@@ -40,32 +75,5 @@ int main(int argc, char **argv) {
     return kDone;
   }
   if (options.printEnv) return printEnvironment(options);
-
-  // From here every way out passes the tidying below: files, terminal, scratch directory.
-  watchStopSignals();
-  std::string error;
-  FrameSinks sinks;
-  if (!options.list && !openSinks(options, sinks, error)) return fail(kSetupFailed, error);
-
-  RuntimeEnvironment environment;
-  if (!environment.setUp(options, error)) return fail(kSetupFailed, error);
-
-  const auto candidates = options.library.empty() ? defaultLibraryCandidates()
-                                                  : std::vector<std::string>{options.library};
-  const std::optional<hostkit::BoundHalvex> library = hostkit::bindHalvex(candidates, error);
-  if (!library) return fail(kBadLibrary, error);
-
-  const Session session = connect(*library, options);
-  const auto connectedAt = std::chrono::steady_clock::now();
-  for (const auto &sink : sinks) sink->connected(session, error);
-  if (!accepted(session)) return fail(kRefused, refusalMessage(session, options));
-  if (options.list) {
-    const int code = printDeviceList(library->api, options.json, error);
-    return code == kDone ? kDone : fail(code, error);
-  }
-
-  if (!runFrames(library->api, options, connectedAt, sinks, error)) {
-    return fail(kWriteFailed, error);
-  }
-  return kDone;
+  return run(options);
 }

@@ -4,16 +4,15 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace monitor {
 namespace {
 
 constexpr double kMinRate = 0.1;
 constexpr double kMaxRate = 1000.0;
-
-bool parseUnsigned(const std::string &text, uint64_t &value) {
-  return number_text::parseUnsigned(text, value);
-}
 
 bool parseRate(const std::string &text, double &value) {
   double parsed = 0.0;
@@ -28,124 +27,142 @@ bool endsWithJson(const std::string &name) {
   return path.extension() == ".json" && path.stem() != "" && path.stem() != ".";
 }
 
-// One option with its value, from "--name VALUE" or "--name=VALUE".
-struct Argument {
-  std::string name;
-  std::optional<std::string> value;
+// Every option the monitor takes: whether a value follows it, and whether it
+// goes with --print-env (which uses only what points at the runtime).
+struct OptionKind {
+  std::string_view name;
+  bool takesValue;
+  bool withPrintEnv;
 };
+
+constexpr OptionKind kOptionKinds[] = {
+    {"--help", false, true},   {"--plain", false, false},    {"--json", false, false},
+    {"--list", false, false},  {"--print-env", false, true}, {"--library", true, true},
+    {"--runtime", true, true}, {"--scene", true, true},      {"--rate", true, false},
+    {"--frames", true, false}, {"--csv", true, false},       {"--record", true, false},
+    {"--device", true, false}, {"--osc", true, false},       {"--web", true, false},
+};
+
+const OptionKind *kindOf(const std::string &name) {
+  for (const OptionKind &kind : kOptionKinds) {
+    if (kind.name == name) return &kind;
+  }
+  return nullptr;
+}
+
+// Each function below returns the message for the command line's first
+// fault, or nothing when there is none.
+
+std::string setFlag(const std::string &name, Options &options) {
+  if (name == "--help") options.help = true;
+  if (name == "--plain") options.plain = true;
+  if (name == "--json") options.json = true;
+  if (name == "--list") options.list = true;
+  if (name == "--print-env") options.printEnv = true;
+  if (options.plain && options.json) return "--plain and --json exclude each other";
+  return "";
+}
+
+std::string setValue(const std::string &name, const std::string &value, Options &options) {
+  if (name == "--library" || name == "--scene" || name == "--csv") {
+    if (value.empty()) return name + " needs a file name";
+    if (name == "--library") options.library = value;
+    if (name == "--scene") options.scene = value;
+    if (name == "--csv") options.csv = value;
+  } else if (name == "--record") {
+    if (!endsWithJson(value)) return "--record: '" + value + "' is not a NAME.json file";
+    options.record = value;
+  } else if (name == "--runtime") {
+    if (value == "simulated") {
+      options.runtime = Runtime::Simulated;
+    } else if (value == "system") {
+      options.runtime = Runtime::System;
+    } else {
+      return "--runtime: '" + value + "' is neither 'simulated' nor 'system'";
+    }
+  } else if (name == "--rate") {
+    if (!parseRate(value, options.rate)) {
+      return "--rate: '" + value + "' is not a rate in Hz from 0.1 to 1000";
+    }
+  } else if (name == "--frames") {
+    uint64_t frames = 0;
+    if (!number_text::parseUnsigned(value, frames) || frames == 0) {
+      return "--frames: '" + value + "' is not a whole number of frames of at least 1";
+    }
+    options.frames = frames;
+  } else if (name == "--web") {
+    options.web = parseWebAddress(value);
+    if (!options.web) {
+      return "--web: '" + value +
+             "' is not [ADDRESS:]PORT, e.g. 8080, 127.0.0.1:8080 or [::1]:8080";
+    }
+  } else if (name == "--device") {
+    uint64_t index = 0;
+    if (!number_text::parseUnsigned(value, index) || index > 63) {
+      return "--device: '" + value + "' is not a device index from 0 to 63";
+    }
+    options.devices.push_back(static_cast<uint32_t>(index));
+  } else if (name == "--osc") {
+    OscTarget target;
+    std::string error;
+    if (!parseOscTarget(value, target, error)) return "--osc: " + error;
+    options.osc.push_back(target);
+  }
+  return "";
+}
+
+// The word argv[i] and, for an option that takes one, its value: in the same
+// word after "=", else the next word, which `i` then moves on to.
+// `notForPrintEnv` becomes the option's name when --print-env does not take it.
+std::string readOption(int argc, const char *const *argv, int &i, Options &options,
+                       std::string &notForPrintEnv) {
+  const std::string word = argv[i];
+  if (word.rfind("--", 0) != 0 || word == "--") return "unexpected argument '" + word + "'";
+  const size_t equals = word.find('=');
+  const std::string name = word.substr(0, equals);
+  std::optional<std::string> value;
+  if (equals != std::string::npos) value = word.substr(equals + 1);
+
+  const OptionKind *kind = kindOf(name);
+  if (kind == nullptr) return "unknown option '" + name + "'";
+  if (!kind->withPrintEnv) notForPrintEnv = name;
+  if (!kind->takesValue) return value ? name + " takes no value" : setFlag(name, options);
+  if (!value) {
+    if (i + 1 >= argc) return name + " needs a value";
+    value = argv[++i];
+  }
+  return setValue(name, *value, options);
+}
+
+// Options that are each fine but not together.
+std::string combinationFault(const Options &options, const std::string &notForPrintEnv) {
+  if (!options.record.empty() && !options.csv.empty() &&
+      std::filesystem::path(options.record).replace_extension(".csv") == options.csv) {
+    return "--record " + options.record + " writes " + options.csv +
+           " itself: give --csv another file";
+  }
+  if (options.printEnv && !notForPrintEnv.empty()) {
+    return "--print-env takes only --library, --runtime and --scene, not " + notForPrintEnv;
+  }
+  if (options.list && (!options.csv.empty() || !options.record.empty() || options.frames ||
+                       !options.osc.empty() || options.web)) {
+    return "--list shows the devices once and exits: it takes no --csv, --record, --frames, "
+           "--osc or --web";
+  }
+  return "";
+}
 
 }  // namespace
 
 ParsedOptions parseOptions(int argc, const char *const *argv) {
   ParsedOptions result;
-  Options &options = result.options;
-  auto fail = [&result](const std::string &message) {
-    result.error = message;
-    return result;
-  };
-
-  // The first option that does nothing with --print-env.
+  // The last option given that does nothing with --print-env.
   std::string notForPrintEnv;
   for (int i = 1; i < argc; ++i) {
-    const std::string word = argv[i];
-    if (word.rfind("--", 0) != 0 || word == "--") return fail("unexpected argument '" + word + "'");
-    Argument argument;
-    const size_t equals = word.find('=');
-    argument.name = word.substr(0, equals);
-    if (equals != std::string::npos) argument.value = word.substr(equals + 1);
-
-    const std::string &name = argument.name;
-    if (name != "--print-env" && name != "--library" && name != "--runtime" && name != "--scene" &&
-        name != "--help") {
-      notForPrintEnv = name;
-    }
-    const bool isFlag =
-        name == "--help" || name == "--plain" || name == "--json" || name == "--print-env";
-    if (isFlag) {
-      if (argument.value) return fail(name + " takes no value");
-      if (name == "--help") options.help = true;
-      if (name == "--plain") options.plain = true;
-      if (name == "--print-env") options.printEnv = true;
-      if (name == "--json") options.json = true;
-      if (options.plain && options.json) return fail("--plain and --json exclude each other");
-      continue;
-    }
-
-    if (name == "--list") {
-      if (argument.value) return fail(name + " takes no value");
-      options.list = true;
-      continue;
-    }
-    const bool known = name == "--library" || name == "--runtime" || name == "--scene" ||
-                       name == "--rate" || name == "--frames" || name == "--csv" ||
-                       name == "--device" || name == "--osc" || name == "--record" ||
-                       name == "--web";
-    if (!known) return fail("unknown option '" + name + "'");
-    if (!argument.value) {
-      if (i + 1 >= argc) return fail(name + " needs a value");
-      argument.value = argv[++i];
-    }
-    const std::string &value = *argument.value;
-
-    if (name == "--library" || name == "--scene" || name == "--csv") {
-      if (value.empty()) return fail(name + " needs a file name");
-      if (name == "--library") options.library = value;
-      if (name == "--scene") options.scene = value;
-      if (name == "--csv") options.csv = value;
-    } else if (name == "--record") {
-      if (!endsWithJson(value)) return fail("--record: '" + value + "' is not a NAME.json file");
-      options.record = value;
-    } else if (name == "--runtime") {
-      if (value == "simulated") {
-        options.runtime = Runtime::Simulated;
-      } else if (value == "system") {
-        options.runtime = Runtime::System;
-      } else {
-        return fail("--runtime: '" + value + "' is neither 'simulated' nor 'system'");
-      }
-    } else if (name == "--rate") {
-      if (!parseRate(value, options.rate)) {
-        return fail("--rate: '" + value + "' is not a rate in Hz from 0.1 to 1000");
-      }
-    } else if (name == "--frames") {
-      uint64_t frames = 0;
-      if (!parseUnsigned(value, frames) || frames == 0) {
-        return fail("--frames: '" + value + "' is not a whole number of frames of at least 1");
-      }
-      options.frames = frames;
-    } else if (name == "--web") {
-      options.web = parseWebAddress(value);
-      if (!options.web) {
-        return fail("--web: '" + value +
-                    "' is not [ADDRESS:]PORT, e.g. 8080, 127.0.0.1:8080 or [::1]:8080");
-      }
-    } else if (name == "--device") {
-      uint64_t index = 0;
-      if (!parseUnsigned(value, index) || index > 63) {
-        return fail("--device: '" + value + "' is not a device index from 0 to 63");
-      }
-      options.devices.push_back(static_cast<uint32_t>(index));
-    } else if (name == "--osc") {
-      OscTarget target;
-      std::string error;
-      if (!parseOscTarget(value, target, error)) return fail("--osc: " + error);
-      options.osc.push_back(target);
-    }
+    result.error = readOption(argc, argv, i, result.options, notForPrintEnv);
+    if (!result.error.empty()) return result;
   }
-  if (!options.record.empty() && !options.csv.empty() &&
-      std::filesystem::path(options.record).replace_extension(".csv") == options.csv) {
-    return fail("--record " + options.record + " writes " + options.csv +
-                " itself: give --csv another file");
-  }
-  if (options.printEnv && !notForPrintEnv.empty()) {
-    return fail("--print-env takes only --library, --runtime and --scene, not " + notForPrintEnv);
-  }
-  if (options.list && (!options.csv.empty() || !options.record.empty() || options.frames ||
-                       !options.osc.empty() || options.web)) {
-    return fail(
-        "--list shows the devices once and exits: it takes no --csv, --record, --frames, --osc or "
-        "--web");
-  }
+  result.error = combinationFault(result.options, notForPrintEnv);
   return result;
 }
 

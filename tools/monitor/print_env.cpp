@@ -24,11 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int fail(int code, const std::string &message) {
-  std::fprintf(stderr, "halvex-monitor: %s\n", message.c_str());
-  return code;
-}
-
 // The file the dynamic loader opened for `library`, absolute: a bare soname
 // is resolved through the loader's search path as it was.
 std::string loadedFile(const hostkit::BoundHalvex &library) {
@@ -40,6 +35,22 @@ std::string loadedFile(const hostkit::BoundHalvex &library) {
   std::error_code status;
   const fs::path absolute = fs::absolute(library.path, status);
   return status ? library.path : absolute.lexically_normal().string();
+}
+
+// `file` as an absolute path; empty when it is no regular file.
+std::string absoluteFile(const std::string &file) {
+  std::error_code status;
+  const fs::path absolute = fs::absolute(file, status);
+  if (status || !fs::is_regular_file(absolute, status)) return "";
+  return absolute.lexically_normal().string();
+}
+
+// All of `text` on standard output, flushed; false with the reason in `why`.
+bool writeAll(const std::string &text, std::string &why) {
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return true;
+  why = errno != 0 ? std::strerror(errno) : "write error";
+  return false;
 }
 
 }  // namespace
@@ -60,48 +71,31 @@ int printEnvironment(const Options &options) {
   // A closed pipe is a write error reported below, not a silent death.
   signal(SIGPIPE, SIG_IGN);
   std::string error;
-  std::vector<std::pair<const char *, std::string>> variables;
-
-  std::string scene;
-  if (!options.scene.empty()) {
-    std::error_code status;
-    const fs::path absolute = fs::absolute(options.scene, status);
-    if (status || !fs::is_regular_file(absolute, status)) {
-      return fail(kSetupFailed, "--scene: '" + options.scene + "' is not a file");
-    }
-    scene = absolute.lexically_normal().string();
+  const std::string scene = options.scene.empty() ? "" : absoluteFile(options.scene);
+  if (!options.scene.empty() && scene.empty()) {
+    return fail(kSetupFailed, "--scene: '" + options.scene + "' is not a file");
   }
-
-  const auto candidates = options.library.empty() ? defaultLibraryCandidates()
-                                                  : std::vector<std::string>{options.library};
-  const std::optional<hostkit::BoundHalvex> library = hostkit::bindHalvex(candidates, error);
+  const std::optional<hostkit::BoundHalvex> library =
+      hostkit::bindHalvex(libraryCandidates(options.library), error);
   if (!library) return fail(kBadLibrary, error);
-  const std::string libraryFile = loadedFile(*library);
 
+  std::vector<std::pair<std::string, std::string>> variables;
   std::optional<hostkit::LoaderScratch> scratch;
   if (options.runtime == Runtime::Simulated) {
     const std::string runtimeDirectory = simulatedRuntimeDirectory(error);
     if (runtimeDirectory.empty()) return fail(kSetupFailed, error);
     scratch = hostkit::makeLoaderScratch("halvex-env", error);
     if (!scratch) return fail(kSetupFailed, error);
-    variables.emplace_back("VR_OVERRIDE", runtimeDirectory);
-    variables.emplace_back("VR_CONFIG_PATH", scratch->config);
-    variables.emplace_back("VR_LOG_PATH", scratch->log);
-    variables.emplace_back("VR_PATHREG_OVERRIDE", scratch->pathRegistry);
+    variables = hostkit::loaderVariables(runtimeDirectory, *scratch);
   }
-  variables.emplace_back("HALVEX_LIBRARY", libraryFile);
+  variables.emplace_back("HALVEX_LIBRARY", loadedFile(*library));
   if (!scene.empty()) variables.emplace_back("HALVEX_SIM_SCENE", scene);
 
   std::string text;
-  for (const auto &[name, value] : variables) {
-    text += "export ";
-    text += name;
-    text += "=" + shellQuoted(value) + "\n";
-  }
-  errno = 0;
-  const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
-  if (!written) {
-    const std::string why = errno != 0 ? std::strerror(errno) : "write error";
+  for (const auto &[name, value] : variables)
+    text += "export " + name + "=" + shellQuoted(value) + "\n";
+  std::string why;
+  if (!writeAll(text, why)) {
     // Nobody will use the scratch directory of lines that never arrived.
     std::error_code ignored;
     if (scratch) fs::remove_all(scratch->directory, ignored);

@@ -156,13 +156,123 @@ std::string screen(const std::vector<std::string> &lines, size_t width) {
   return text + "\x1b[J";
 }
 
-}  // namespace
+using Serials = std::array<std::string, kSlotCount>;
 
-std::string TableView::serialColumn(uint32_t index) const {
+// " " and the serial in a fixed width, cut with "…" when longer.
+std::string serialColumn(const Serials &serials, uint32_t index) {
   const std::string serial =
-      index < kSlotCount ? clipped(printable(serials_[index]), kSerialColumns) : std::string();
+      index < kSlotCount ? clipped(printable(serials[index]), kSerialColumns) : std::string();
   return " " + serial + std::string(kSerialColumns - displayColumns(serial), ' ');
 }
+
+// Above the blocks: the frame, the library, the connection, the web view.
+std::vector<std::string> topLines(const Session &session, const Frame &frame) {
+  std::vector<std::string> top{
+      "Halvex monitor   frame " + std::to_string(frame.number) + "   " +
+          number_text::fixed(frame.time, 3) + " s   " + number_text::general(session.rate, 6) +
+          " Hz   " + session.runtime + " runtime",
+      "library     " + printable(session.library),
+      "connection  " + initErrorName(session.status) + " (" + std::to_string(session.status) +
+          ")   connected now: " + (frame.connected ? "yes" : "no") + "   Ctrl-C stops",
+  };
+  if (!session.web.empty()) top.push_back("web view    " + session.web);
+  return top;
+}
+
+Block controllerBlock(const Frame &frame, const Serials &serials) {
+  Block controllers{"controllers   left " + deviceIndexText(frame.left) + "   right " +
+                        deviceIndexText(frame.right),
+                    "  hand  index serial      ",
+                    kPoseColumns,
+                    {}};
+  for (const ControllerSample &controller : frame.controllers) {
+    controllers.rows.push_back(
+        Row{std::string(controller.left ? "  left  " : "  right ") +
+                number_text::rightAligned(std::to_string(controller.device.index), 5) +
+                serialColumn(serials, controller.device.index),
+            poseCells(controller.device.pose)});
+  }
+  return controllers;
+}
+
+// The trackers the library counts, then those whose pose is lost.
+Block trackerBlock(const Frame &frame, const Serials &serials) {
+  Block trackers{"generic trackers " + std::to_string(frame.trackerCount) + "   highest " +
+                     std::to_string(frame.highest),
+                 "     n      index serial      ",
+                 kPoseColumns,
+                 {}};
+  for (const TrackerSample &tracker : frame.trackers) {
+    trackers.rows.push_back(
+        Row{"  " + number_text::rightAligned(std::to_string(tracker.n), 4) + " " +
+                number_text::rightAligned(std::to_string(tracker.device.index), 10) +
+                serialColumn(serials, tracker.device.index),
+            poseCells(tracker.device.pose)});
+  }
+  for (uint32_t index : frame.lost) {
+    trackers.rows.push_back(Row{"     -" + number_text::rightAligned(std::to_string(index), 11) +
+                                    serialColumn(serials, index),
+                                {rightAligned("lost")}});
+  }
+  return trackers;
+}
+
+// The devices asked for with --device.
+Block deviceBlock(const Frame &frame, const Serials &serials) {
+  Block devices{"devices", "    index serial      ", kPoseColumns, {}};
+  for (const DeviceSample &device : frame.devices) {
+    devices.rows.push_back(Row{"    " + number_text::rightAligned(std::to_string(device.index), 5) +
+                                   serialColumn(serials, device.index),
+                               poseCells(device.pose)});
+  }
+  return devices;
+}
+
+// `recent` latest first.
+Block pressBlock(uint64_t count, const std::deque<TableView::Press> &recent) {
+  Block presses{
+      "trigger presses " + std::to_string(count) + (recent.empty() ? "" : "   latest first:"),
+      "          time",
+      {"x", "y", "z"},
+      {}};
+  for (const TableView::Press &press : recent) {
+    presses.rows.push_back(
+        Row{"  " + number_text::rightAligned(number_text::fixed(press.time, 3), 10) + " s",
+            {cell(press.position.x), cell(press.position.y), cell(press.position.z)}});
+  }
+  return presses;
+}
+
+// The top lines and the blocks in `height` rows: every heading and one line
+// of rows per block first; then a blank line before each block if there is
+// room; then the rows, block by block. A window too short even for the
+// headings shows as many lines as fit, the last saying how many more there are.
+std::vector<std::string> fitted(std::vector<std::string> lines, const std::vector<Block> &blocks,
+                                size_t width, size_t height) {
+  size_t least = lines.size();
+  for (const Block &block : blocks) least += block.headingLines() + (block.rows.empty() ? 0 : 1);
+  const bool blanks = least + blocks.size() <= height;
+  size_t spare = height > least ? height - least : 0;
+  if (blanks) spare -= blocks.size();
+
+  for (const Block &block : blocks) {
+    if (blanks) lines.emplace_back();
+    size_t shown = block.rows.empty() ? 0 : 1;
+    const size_t more = std::min(spare, block.rows.size() - shown);
+    shown += more;
+    spare -= more;
+    block.appendTo(lines, shown, width);
+  }
+  if (lines.size() > height) {
+    const size_t kept = height - 1;
+    const std::string marker = "… " + std::to_string(lines.size() - kept) + " more lines";
+    lines.resize(kept);
+    lines.push_back(marker);
+  }
+  return lines;
+}
+
+}  // namespace
 
 void TableView::take(const Frame &frame) {
   if (identity_) {
@@ -191,97 +301,13 @@ void TableView::take(const Frame &frame) {
 std::string TableView::render(const Frame &frame, TerminalSize size) const {
   const size_t width = static_cast<size_t>(std::max(size.columns, 1));
   const size_t height = static_cast<size_t>(std::max(size.rows, 1));
-
-  std::vector<std::string> top{
-      "Halvex monitor   frame " + std::to_string(frame.number) + "   " +
-          number_text::fixed(frame.time, 3) + " s   " + number_text::general(session_.rate, 6) +
-          " Hz   " + session_.runtime + " runtime",
-      "library     " + printable(session_.library),
-      "connection  " + initErrorName(session_.status) + " (" + std::to_string(session_.status) +
-          ")   connected now: " + (frame.connected ? "yes" : "no") + "   Ctrl-C stops",
-  };
-  if (!session_.web.empty()) top.push_back("web view    " + session_.web);
-
   std::vector<Block> blocks;
-  Block controllers{"controllers   left " + deviceIndexText(frame.left) + "   right " +
-                        deviceIndexText(frame.right),
-                    "  hand  index serial      ",
-                    kPoseColumns,
-                    {}};
-  for (const ControllerSample &controller : frame.controllers) {
-    controllers.rows.push_back(
-        Row{std::string(controller.left ? "  left  " : "  right ") +
-                number_text::rightAligned(std::to_string(controller.device.index), 5) +
-                serialColumn(controller.device.index),
-            poseCells(controller.device.pose)});
-  }
-  blocks.push_back(std::move(controllers));
+  blocks.push_back(controllerBlock(frame, serials_));
+  blocks.push_back(trackerBlock(frame, serials_));
+  if (!frame.devices.empty()) blocks.push_back(deviceBlock(frame, serials_));
+  blocks.push_back(pressBlock(pressCount_, recent_));
+  std::vector<std::string> lines = fitted(topLines(session_, frame), blocks, width, height);
 
-  Block trackers{"generic trackers " + std::to_string(frame.trackerCount) + "   highest " +
-                     std::to_string(frame.highest),
-                 "     n      index serial      ",
-                 kPoseColumns,
-                 {}};
-  for (const TrackerSample &tracker : frame.trackers) {
-    trackers.rows.push_back(
-        Row{"  " + number_text::rightAligned(std::to_string(tracker.n), 4) + " " +
-                number_text::rightAligned(std::to_string(tracker.device.index), 10) +
-                serialColumn(tracker.device.index),
-            poseCells(tracker.device.pose)});
-  }
-  for (uint32_t index : frame.lost) {
-    trackers.rows.push_back(
-        Row{"     -" + number_text::rightAligned(std::to_string(index), 11) + serialColumn(index),
-            {rightAligned("lost")}});
-  }
-  blocks.push_back(std::move(trackers));
-
-  if (!frame.devices.empty()) {
-    Block devices{"devices", "    index serial      ", kPoseColumns, {}};
-    for (const DeviceSample &device : frame.devices) {
-      devices.rows.push_back(Row{"    " +
-                                     number_text::rightAligned(std::to_string(device.index), 5) +
-                                     serialColumn(device.index),
-                                 poseCells(device.pose)});
-    }
-    blocks.push_back(std::move(devices));
-  }
-
-  Block presses{"trigger presses " + std::to_string(pressCount_) +
-                    (recent_.empty() ? "" : "   latest first:"),
-                "          time",
-                {"x", "y", "z"},
-                {}};
-  for (const Press &press : recent_) {
-    presses.rows.push_back(
-        Row{"  " + number_text::rightAligned(number_text::fixed(press.time, 3), 10) + " s",
-            {cell(press.position.x), cell(press.position.y), cell(press.position.z)}});
-  }
-  blocks.push_back(std::move(presses));
-
-  // Every heading and one line of rows per block first; then a blank line
-  // before each block if there is room; then the rows, block by block.
-  size_t least = top.size();
-  for (const Block &block : blocks) least += block.headingLines() + (block.rows.empty() ? 0 : 1);
-  const bool blanks = least + blocks.size() <= height;
-  size_t spare = height > least ? height - least : 0;
-  if (blanks) spare -= blocks.size();
-
-  std::vector<std::string> lines = top;
-  for (const Block &block : blocks) {
-    if (blanks) lines.emplace_back();
-    size_t shown = block.rows.empty() ? 0 : 1;
-    const size_t more = std::min(spare, block.rows.size() - shown);
-    shown += more;
-    spare -= more;
-    block.appendTo(lines, shown, width);
-  }
-  if (lines.size() > height) {  // a window too short even for the headings
-    const size_t kept = height - 1;
-    const std::string marker = "… " + std::to_string(lines.size() - kept) + " more lines";
-    lines.resize(kept);
-    lines.push_back(marker);
-  }
   std::vector<RoomMark> marks = marksOf(frame);
   if (!recent_.empty() && frame.time - recent_.front().time < kPressMarkedSeconds) {
     marks.push_back(RoomMark{recent_.front().position.x, recent_.front().position.z, "*"});

@@ -37,15 +37,14 @@ class TableView {
   // wraps and nothing scrolls; what does not fit shows as "… N more".
   std::string render(const Frame &frame, TerminalSize size) const;
 
- private:
+  // A trigger press as listed: its time and position.
   struct Press {
     double time;
     Pose position;
   };
-  static constexpr size_t kPressesShown = 5;
 
-  // " " and the serial in a fixed width, cut with "…" when longer.
-  std::string serialColumn(uint32_t index) const;
+ private:
+  static constexpr size_t kPressesShown = 5;
 
   Session session_;
   std::deque<Press> recent_;

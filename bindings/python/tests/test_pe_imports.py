@@ -30,6 +30,7 @@ def halvex_dll() -> Path:
     build = Path(required_env("HALVEX_TEST_WINDOWS_BUILD_DIR"))
     cmake = required_env("HALVEX_CMAKE")
     for step in ([cmake, "-S", str(source), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release",
+                  "-DHALVEX_WERROR=ON",
                   f"-DCMAKE_TOOLCHAIN_FILE={source}/cmake/toolchains/mingw-w64-x86_64.cmake"],
                  [cmake, "--build", str(build), "--target", "Halvex"]):
         done = subprocess.run(step, capture_output=True, text=True, timeout=600)

@@ -1,9 +1,10 @@
-// libHalvex as a host binds it: loaded by file name at run time, all sixteen
-// exports looked up by name.
+// libHalvex as a host binds it: loaded by file name at run time, every export
+// of the list (halvex_exports.h) looked up by name.
 #ifndef HALVEX_HOSTKIT_HALVEX_BINDING_H
 #define HALVEX_HOSTKIT_HALVEX_BINDING_H
 
 #include <halvex.h>
+#include <halvex_exports.h>
 
 #include <optional>
 #include <string>
@@ -11,23 +12,11 @@
 
 namespace hostkit {
 
+// One pointer per export of the list, named and typed as halvex.h declares it.
 struct HalvexApi {
-  decltype(&::InitOpenVRConnection) InitOpenVRConnection;
-  decltype(&::IsOpenVRConnected) IsOpenVRConnected;
-  decltype(&::GetTrackedObjectXPosition) GetTrackedObjectXPosition;
-  decltype(&::GetTrackedObjectYPosition) GetTrackedObjectYPosition;
-  decltype(&::GetTrackedObjectZPosition) GetTrackedObjectZPosition;
-  decltype(&::GetTrackedObjectQuaternionW) GetTrackedObjectQuaternionW;
-  decltype(&::GetTrackedObjectQuaternionX) GetTrackedObjectQuaternionX;
-  decltype(&::GetTrackedObjectQuaternionY) GetTrackedObjectQuaternionY;
-  decltype(&::GetTrackedObjectQuaternionZ) GetTrackedObjectQuaternionZ;
-  decltype(&::GetTrackedObjectPose) GetTrackedObjectPose;
-  decltype(&::GetLeftControllerIndex) GetLeftControllerIndex;
-  decltype(&::GetRightControllerIndex) GetRightControllerIndex;
-  decltype(&::GetNumberOfGenericTrackers) GetNumberOfGenericTrackers;
-  decltype(&::GetGenericTrackerIndex) GetGenericTrackerIndex;
-  decltype(&::GetCurrentHighestGenericTrackerIndex) GetCurrentHighestGenericTrackerIndex;
-  decltype(&::GetControllerPositionAtTriggerPress) GetControllerPositionAtTriggerPress;
+#define HOSTKIT_HALVEX_MEMBER(type, name, parameters) decltype(&::name) name;
+  HALVEX_EXPORTS(HOSTKIT_HALVEX_MEMBER)
+#undef HOSTKIT_HALVEX_MEMBER
 };
 
 struct BoundHalvex {

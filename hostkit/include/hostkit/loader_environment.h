@@ -23,6 +23,11 @@ struct LoaderScratch {
 // owns the directory.
 std::optional<LoaderScratch> makeLoaderScratch(const std::string &prefix, std::string &error);
 
+// The variables, names and values, that point the loader at
+// `runtimeDirectory` and its config, log and path registry into `scratch`.
+std::vector<std::pair<std::string, std::string>> loaderVariables(
+    const std::string &runtimeDirectory, const LoaderScratch &scratch);
+
 // Every variable set through this object gets its previous value back (or is
 // unset again) when the object goes, and the scratch directory is removed.
 class LoaderEnvironment {
