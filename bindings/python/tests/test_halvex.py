@@ -26,7 +26,7 @@ sys.path.insert(0, str(BINDING_DIR))
 import halvex  # noqa: E402
 from conftest import required_env  # noqa: E402
 
-# The scene every scene-serving runtime must accept, as the project ships it.
+# The smallest scene the project ships: the tests below know every answer in it.
 MINIMAL_SCENE = BINDING_DIR.parents[1] / "simvr" / "examples" / "minimal.json"
 
 
