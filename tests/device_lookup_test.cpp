@@ -263,7 +263,7 @@ TEST_F(DeviceLookupTest, EveryCallIsServedByTheCurrentConnection) {
   for (const simvr::Call &call : all) EXPECT_EQ(call.connection, 2u);
 }
 
-// Without a system interface: the documented answers, and no runtime call.
+// Without a system interface: every lookup finds nothing, and calls nothing.
 class LookupWithoutInterfaceTest : public SimulatedRuntimeTest,
                                    public ::testing::WithParamInterface<NoInterface> {};
 

@@ -279,7 +279,7 @@ std::string describe(const vr::HmdMatrix34_t &pose) {
   return out.str();
 }
 
-TEST_F(OrientationQueriesTest, AgreesBitForBitWithTheRuleOnSeededMatrices) {
+TEST_F(OrientationQueriesTest, AgreesBitForBitWithAStepByStepReferenceOnSeededMatrices) {
   simvr::setCallLogging(false);
   MatrixSource source(20240611u);
   int mismatches = 0, negativeZeros = 0, infinities = 0, zeroW = 0;

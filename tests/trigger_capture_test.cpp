@@ -36,7 +36,7 @@ vr::TrackedDevicePose_t poseAt(float x, float y, float z, bool valid = true) {
 struct Free {
   void operator()(double *p) const { std::free(p); }
 };
-// The host's side of the contract: it owns the array and releases it with free().
+// Each array is the host's: it releases it with free(), as a host of the library does.
 using Position = std::unique_ptr<double, Free>;
 
 class TriggerCaptureTest : public SimulatedRuntimeTest {

@@ -5,8 +5,8 @@
  * its own instead of typing the names, e.g. a table of function pointers:
  *
  *   #define MEMBER(type, name, parameters) type(*name) parameters;
- *   struct HalvexFunctions { HALVEX_EXPORTS(MEMBER) };
- *   #define LOOK_UP(type, name, parameters) f.name = (type(*) parameters)dlsym(h, #name);
+ *   struct HalvexFunctions { HALVEX_EXPORTS(MEMBER) } f;
+ *   #define LOOK_UP(type, name, parameters) *(void **)&f.name = dlsym(library, #name);
  *   HALVEX_EXPORTS(LOOK_UP)
  *
  * The build makes the library's export table (the linker's version script,

@@ -7,7 +7,7 @@ using System.Globalization;
 
 public static class HalvexHost
 {
-    // Invariant: a host's locale must not turn 0.25 into "0,25".
+    // The invariant culture: 0.25 prints as "0.25" whatever the host's locale.
     private static string Text(double value) => value.ToString("G9", CultureInfo.InvariantCulture);
 
     private static string Role(uint? device) => device.HasValue ? device.Value.ToString() : "none";

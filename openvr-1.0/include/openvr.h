@@ -1,8 +1,8 @@
 // The OpenVR 1.0.x client interface that Halvex speaks: system interface
 // "IVRSystem_017" (SDK releases 1.0.10 and 1.0.11), declared from its binary
-// layout: type sizes, field offsets, enum values and method slots. Only what Halvex, its simulated
-// runtime and its tools use is declared in full; the other slots of the method tables keep their
-// places under placeholder names.
+// layout: type sizes, field offsets, enum values and method slots. Only what
+// Halvex, its simulated runtime and its tools use is declared in full; the
+// other slots of the method tables keep their places under placeholder names.
 //
 // Building against an official 1.0.x SDK header instead: configure with
 // -DHALVEX_OPENVR_INCLUDE_DIR=<dir holding that openvr.h>.

@@ -1,7 +1,7 @@
 // The size of vr::VREvent_t and the offset of its data on this platform, as
-// the published layout of the 1.0.x interface gives them: on Linux the event
-// is declared under 4-byte packing (36 bytes, data at 12), on Windows under
-// 8-byte packing like everything else (40 bytes, data at 16).
+// the runtime writes its events: on Linux under 4-byte packing (36 bytes,
+// data at 12), on Windows under 8-byte packing like every other type there
+// (40 bytes, data at 16).
 #ifndef HALVEX_TESTS_EVENT_LAYOUT_H
 #define HALVEX_TESTS_EVENT_LAYOUT_H
 

@@ -14,7 +14,7 @@ void SimulatedRuntimeTest::SetUp() {
 
   simvr::reset();
   simvr::setCallLogging(true);  // tests read what the library asked
-  // The library must call nothing but its four slots; anything else aborts.
+  // A call in any slot but the four the library uses aborts, so a stray one shows.
   simvr::setStrictMode(true);
   host_ = std::make_unique<HalvexHost>(HALVEX_LIBRARY_PATH);
 }

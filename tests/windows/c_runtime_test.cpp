@@ -58,7 +58,7 @@ class CRuntimeTest : public SimulatedRuntimeTest {
 
 TEST_F(CRuntimeTest, HalvexAndThisHostShareMsvcrt) {
   EXPECT_EQ(dllImportedFrom(halvex_, "malloc"), "msvcrt.dll");
-  // The host side of the contract: this program's free() is msvcrt's too.
+  // So this program, which frees the arrays as any host does, frees them with msvcrt's free().
   EXPECT_EQ(dllImportedFrom(GetModuleHandleA(nullptr), "free"), "msvcrt.dll");
 }
 

@@ -1,5 +1,5 @@
 // Windows: the stand-in for the OpenVR loader (openvr_api.dll, test-only)
-// keeps the loader's contract that the library's tests rely on: the token
+// behaves as the loader does where the library's tests rely on it: the token
 // counter, the runtime found through VR_OVERRIDE, vrclient_x64.dll loaded for
 // a connection and unloaded after a failed one, the answers with none.
 #include "support/simulated_runtime_test.h"

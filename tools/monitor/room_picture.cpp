@@ -49,15 +49,19 @@ Extent extentOf(const std::vector<RoomMark> &marks, double step) {
   return extent;
 }
 
-}  // namespace
+// Where the picture's cells lie in the room: a grid line every `step` metres,
+// the scale, and the room coordinates of the first column and row.
+struct Layout {
+  double step;
+  double metresPerColumn;
+  double metresPerRow;
+  double leftEdge;
+  double nearEdge;
+};
 
-std::vector<std::string> roomPicture(const std::vector<RoomMark> &marks, size_t columns,
-                                     size_t rows) {
-  std::vector<std::string> lines;
-  if (rows == 0 || columns == 0) return lines;
-  const size_t height = rows - 1;  // below the title
-
-  // The smallest grid step that leaves at least three cells between lines.
+// The smallest grid step that leaves at least three cells between lines, and
+// the marks' box centred in the picture, the spare room split on both sides.
+Layout layOut(const std::vector<RoomMark> &marks, size_t columns, size_t height) {
   double step = 1.0;
   Extent extent;
   double metresPerColumn = 0.0;
@@ -72,30 +76,39 @@ std::vector<std::string> roomPicture(const std::vector<RoomMark> &marks, size_t 
     step *= 10.0;
   }
   const double metresPerRow = metresPerColumn * kCellAspect;
-
-  // Centred: the spare room split on both sides.
   const double centreX = (extent.left + extent.right) / 2.0;
   const double centreZ = (extent.near + extent.far) / 2.0;
-  const double leftEdge = centreX - metresPerColumn * static_cast<double>(columns) / 2.0;
-  const double nearEdge = centreZ - metresPerRow * static_cast<double>(height) / 2.0;
-  auto columnOf = [&](double x) { return std::floor((x - leftEdge) / metresPerColumn); };
-  auto rowOf = [&](double z) { return std::floor((z - nearEdge) / metresPerRow); };
+  return Layout{step, metresPerColumn, metresPerRow,
+                centreX - metresPerColumn * static_cast<double>(columns) / 2.0,
+                centreZ - metresPerRow * static_cast<double>(height) / 2.0};
+}
 
-  std::vector<std::string> cells(height, std::string(columns, ' '));
-  // Grid lines: the cells that hold a multiple of the step.
+// Grid lines: the cells that hold a multiple of the step.
+void drawGrid(std::vector<std::string> &cells, size_t columns, const Layout &layout) {
+  const size_t height = cells.size();
   for (size_t c = 0; c < columns; ++c) {
-    const double from = leftEdge + metresPerColumn * static_cast<double>(c);
-    const bool line = std::floor((from + metresPerColumn) / step) != std::floor(from / step);
+    const double from = layout.leftEdge + layout.metresPerColumn * static_cast<double>(c);
+    const bool line =
+        std::floor((from + layout.metresPerColumn) / layout.step) != std::floor(from / layout.step);
     for (size_t r = 0; line && r < height; ++r) cells[r][c] = '.';
   }
   for (size_t r = 0; r < height; ++r) {
-    const double from = nearEdge + metresPerRow * static_cast<double>(r);
-    if (std::floor((from + metresPerRow) / step) == std::floor(from / step)) continue;
+    const double from = layout.nearEdge + layout.metresPerRow * static_cast<double>(r);
+    if (std::floor((from + layout.metresPerRow) / layout.step) == std::floor(from / layout.step)) {
+      continue;
+    }
     for (size_t c = 0; c < columns; ++c) cells[r][c] = cells[r][c] == '.' ? '+' : '.';
   }
+}
+
+// Each label from its mark's cell to the right, cut at the picture's edge.
+void drawMarks(std::vector<std::string> &cells, size_t columns, const std::vector<RoomMark> &marks,
+               const Layout &layout) {
+  const size_t height = cells.size();
   for (const RoomMark &mark : marks) {
     if (!drawable(mark)) continue;
-    const double column = columnOf(mark.x), row = rowOf(mark.z);
+    const double column = std::floor((mark.x - layout.leftEdge) / layout.metresPerColumn);
+    const double row = std::floor((mark.z - layout.nearEdge) / layout.metresPerRow);
     if (row < 0 || row >= static_cast<double>(height) || column < 0) continue;
     for (size_t i = 0; i < mark.label.size(); ++i) {
       const double at = column + static_cast<double>(i);
@@ -103,8 +116,21 @@ std::vector<std::string> roomPicture(const std::vector<RoomMark> &marks, size_t 
       cells[static_cast<size_t>(row)][static_cast<size_t>(at)] = mark.label[i];
     }
   }
+}
 
-  const std::string stepText = std::to_string(static_cast<long long>(step));
+}  // namespace
+
+std::vector<std::string> roomPicture(const std::vector<RoomMark> &marks, size_t columns,
+                                     size_t rows) {
+  std::vector<std::string> lines;
+  if (rows == 0 || columns == 0) return lines;
+  const size_t height = rows - 1;  // below the title
+  const Layout layout = layOut(marks, columns, height);
+  std::vector<std::string> cells(height, std::string(columns, ' '));
+  drawGrid(cells, columns, layout);
+  drawMarks(cells, columns, marks, layout);
+
+  const std::string stepText = std::to_string(static_cast<long long>(layout.step));
   lines.push_back("top view, grid " + stepText + " m   x right, z down");
   lines.insert(lines.end(), cells.begin(), cells.end());
   return lines;

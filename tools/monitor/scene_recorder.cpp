@@ -1,6 +1,6 @@
 #include "scene_recorder.h"
 
-#include <openvr_device_class_names.h>
+#include <openvr_names/device_class_names.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -9,6 +9,8 @@
 
 namespace monitor {
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 bool finite(const Pose &p) {
   for (double v : {p.x, p.y, p.z, p.qw, p.qx, p.qy, p.qz}) {
@@ -39,6 +41,39 @@ std::optional<uint32_t> deviceOfPress(const Frame &frame, const Pose &press) {
   for (const TrackerSample &tracker : frame.trackers) consider(tracker.device);
   for (const DeviceSample &device : frame.devices) consider(device);
   return best;
+}
+
+// The scene's entry for the device in slot `index`: its class, label and role,
+// its motion, and the intervals it was lost (one still open lasts until
+// `lostUntil`).
+Json deviceEntry(uint32_t index, const DeviceRecord &record, const std::string &keyframeName,
+                 double lostUntil) {
+  Json device;
+  device["index"] = index;
+  const char *className = vr_device_class::nameOf(record.deviceClass);
+  // A scene lets only a controller hold a hand, as the library's lookups
+  // found it holding one.
+  if (!record.role.empty()) className = "controller";
+  device["class"] = className != nullptr ? className : "tracking_reference";
+  if (!record.label.empty()) device["label"] = record.label;
+  if (!record.role.empty()) device["role"] = record.role;
+  if (record.moved) {
+    // At the recorded times: a device first shown late is replayed late.
+    device["motion"] = {
+        {"type", "keyframes"}, {"file", keyframeName}, {"device", index}, {"shift", false}};
+  } else {  // never a finite pose: nothing to replay but the place
+    device["motion"] = {{"type", "static"}, {"position", {0.0, 0.0, 0.0}}};
+  }
+  std::vector<DeviceRecord::Interval> lost = record.lost;
+  if (record.lostSince) lost.push_back({*record.lostSince, lostUntil});
+  if (!lost.empty()) {
+    Json intervals = Json::array();
+    for (const DeviceRecord::Interval &interval : lost) {
+      intervals.push_back({{"from", interval.from}, {"to", interval.to}});
+    }
+    device["pose_lost"] = intervals;
+  }
+  return device;
 }
 
 }  // namespace
@@ -79,32 +114,34 @@ bool SceneRecorder::frame(const Frame &frame, std::string &error) {
   return keyframes_.frame(frame, error);
 }
 
+DeviceRecord *SceneRecorder::noteShown(const DeviceSample &device,
+                                       vr::ETrackedDeviceClass deviceClass) {
+  if (device.index >= kSlotCount) return nullptr;
+  DeviceRecord &record = devices_[device.index];
+  if (!record.shown) identify(device.index, record);
+  record.shown = true;
+  // Without the runtime's answer, what a slot was shown as beats what it was
+  // only asked for as.
+  if (!record.classReported && (record.deviceClass == vr::TrackedDeviceClass_Invalid ||
+                                record.deviceClass == vr::TrackedDeviceClass_TrackingReference)) {
+    record.deviceClass = deviceClass;
+  }
+  record.moved = record.moved || finite(device.pose);
+  return &record;
+}
+
 void SceneRecorder::note(const Frame &frame) {
   anyFrame_ = true;
   lastTime_ = frame.time;
-  auto shown = [&](const DeviceSample &device, vr::ETrackedDeviceClass deviceClass) {
-    if (device.index >= kSlotCount) return static_cast<DeviceRecord *>(nullptr);
-    DeviceRecord &record = devices_[device.index];
-    if (!record.shown) identify(device.index, record);
-    record.shown = true;
-    // Without the runtime's answer, what a slot was shown as beats what it was
-    // only asked for as.
-    if (!record.classReported && (record.deviceClass == vr::TrackedDeviceClass_Invalid ||
-                                  record.deviceClass == vr::TrackedDeviceClass_TrackingReference)) {
-      record.deviceClass = deviceClass;
-    }
-    record.moved = record.moved || finite(device.pose);
-    return &record;
-  };
   for (const ControllerSample &controller : frame.controllers) {
-    DeviceRecord *record = shown(controller.device, vr::TrackedDeviceClass_Controller);
+    DeviceRecord *record = noteShown(controller.device, vr::TrackedDeviceClass_Controller);
     if (record != nullptr && record->role.empty()) {
       record->role = controller.left ? "left_hand" : "right_hand";
     }
   }
   for (const TrackerSample &tracker : frame.trackers) {
     const bool known = tracker.device.index < kSlotCount && devices_[tracker.device.index].shown;
-    DeviceRecord *record = shown(tracker.device, vr::TrackedDeviceClass_GenericTracker);
+    DeviceRecord *record = noteShown(tracker.device, vr::TrackedDeviceClass_GenericTracker);
     if (record == nullptr) continue;
     // Listed only now: it was not there from the start.
     if (!known && frame.number > 1) record->lost.push_back({0.0, frame.time});
@@ -118,8 +155,8 @@ void SceneRecorder::note(const Frame &frame) {
   }
   for (const DeviceSample &device : frame.devices) {
     // Slot 0 is the headset; of another slot asked for, only its pose is known.
-    shown(device, device.index == 0 ? vr::TrackedDeviceClass_HMD
-                                    : vr::TrackedDeviceClass_TrackingReference);
+    noteShown(device, device.index == 0 ? vr::TrackedDeviceClass_HMD
+                                        : vr::TrackedDeviceClass_TrackingReference);
   }
   for (const Pose &press : frame.presses) {
     const std::optional<uint32_t> device = deviceOfPress(frame, press);
@@ -130,37 +167,12 @@ void SceneRecorder::note(const Frame &frame) {
 }
 
 std::string SceneRecorder::sceneText() const {
-  using Json = nlohmann::ordered_json;
   Json devices = Json::array();
   for (uint32_t index = 0; index < kSlotCount; ++index) {
     const DeviceRecord &record = devices_[index];
-    if (!record.shown) continue;
-    Json device;
-    device["index"] = index;
-    const char *className = vr_device_class::nameOf(record.deviceClass);
-    // A scene lets only a controller hold a hand, as the library's lookups
-    // found it holding one.
-    if (!record.role.empty()) className = "controller";
-    device["class"] = className != nullptr ? className : "tracking_reference";
-    if (!record.label.empty()) device["label"] = record.label;
-    if (!record.role.empty()) device["role"] = record.role;
-    if (record.moved) {
-      // At the recorded times: a device first shown late is replayed late.
-      device["motion"] = {
-          {"type", "keyframes"}, {"file", keyframeName_}, {"device", index}, {"shift", false}};
-    } else {  // never a finite pose: nothing to replay but the place
-      device["motion"] = {{"type", "static"}, {"position", {0.0, 0.0, 0.0}}};
+    if (record.shown) {
+      devices.push_back(deviceEntry(index, record, keyframeName_, lastTime_ + period_));
     }
-    std::vector<DeviceRecord::Interval> lost = record.lost;
-    if (record.lostSince) lost.push_back({*record.lostSince, lastTime_ + period_});
-    if (!lost.empty()) {
-      Json intervals = Json::array();
-      for (const DeviceRecord::Interval &interval : lost) {
-        intervals.push_back({{"from", interval.from}, {"to", interval.to}});
-      }
-      device["pose_lost"] = intervals;
-    }
-    devices.push_back(device);
   }
   Json events = Json::array();
   for (const PressRecord &press : presses_) {

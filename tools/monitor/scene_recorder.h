@@ -58,6 +58,9 @@ class SceneRecorder : public FrameSink {
 
  private:
   void note(const Frame &frame);
+  // The record of a device the frame shows as `deviceClass`; null for an
+  // index beyond the slots.
+  DeviceRecord *noteShown(const DeviceSample &device, vr::ETrackedDeviceClass deviceClass);
   void identify(uint32_t index, DeviceRecord &record) const;
   std::string sceneText() const;
 

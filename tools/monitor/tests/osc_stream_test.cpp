@@ -134,34 +134,10 @@ std::vector<std::string> internetSockets(pid_t pid) {
   return found;
 }
 
-TEST_F(StreamTest, OscBundlesCarryWhatTheLibraryAnswers) {
-  const Answers answers = askLibrary();
-  ASSERT_EQ(answers.trackers.size(), 3u);
-  OscReceiver receiver(AF_INET, scratch_.string());
-  ASSERT_TRUE(receiver.bound());
-  constexpr int kFrames = 5;
-  std::vector<std::string> args = sceneArguments(kFrames);
-  // A slower rate leaves time to look at its sockets while it runs.
-  args.insert(args.end(), {"--osc", receiver.target(), "--rate", "20"});
-
-  std::vector<std::string> sockets;
-  const pid_t monitor = start(args, {});
-  const Outcome result = finish(monitor, [&] {
-    receiver.receive(10);
-    // Once it is sending: its one socket, connected to the receiver. (After its
-    // end the process is gone and nothing is found.)
-    if (sockets.empty() && !receiver.bundles.empty()) sockets = internetSockets(monitor);
-  });
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
-  // 01 is "established": a UDP socket connected to one peer, taking nothing from others.
-  EXPECT_EQ(sockets, std::vector<std::string>{"udp 01"});
-
-  EXPECT_EQ(receiver.datagrams.size(), static_cast<size_t>(kFrames));
-  EXPECT_EQ(receiver.undecodable, 0);
-  EXPECT_TRUE(receiver.loose.empty());
-  ASSERT_EQ(receiver.bundles.size(), static_cast<size_t>(kFrames));
-
+// One bundle per frame in order, time-tagged when it was made: the frame's
+// number and time, then what the library answered, and the scene's one
+// trigger press in one of them.
+void expectEveryFrameIn(const std::vector<OscBundle> &bundles, const Answers &answers) {
   const std::vector<std::string> expected = expectedMessages(answers);
   const std::string trigger = "/halvex/trigger ,fff" + floatText(answers.press[0]) +
                               floatText(answers.press[1]) + floatText(answers.press[2]);
@@ -169,8 +145,8 @@ TEST_F(StreamTest, OscBundlesCarryWhatTheLibraryAnswers) {
   lo_timetag_now(&started);
   double previousTime = 0.0, previousTag = 0.0;
   int triggers = 0;
-  for (size_t f = 0; f < receiver.bundles.size(); ++f) {
-    const OscBundle &bundle = receiver.bundles[f];
+  for (size_t f = 0; f < bundles.size(); ++f) {
+    const OscBundle &bundle = bundles[f];
     SCOPED_TRACE("bundle " + std::to_string(f + 1));
     EXPECT_GE(seconds(bundle.time), previousTag);  // the moment it was made, in NTP time
     EXPECT_NEAR(seconds(bundle.time), seconds(started), 60.0);
@@ -199,6 +175,37 @@ TEST_F(StreamTest, OscBundlesCarryWhatTheLibraryAnswers) {
     EXPECT_EQ(rest, expected);
   }
   EXPECT_EQ(triggers, 1);
+}
+
+TEST_F(StreamTest, OscBundlesCarryWhatTheLibraryAnswers) {
+  const Answers answers = askLibrary();
+  ASSERT_EQ(answers.trackers.size(), 3u);
+  OscReceiver receiver(AF_INET, scratch_.string());
+  ASSERT_TRUE(receiver.bound());
+  constexpr int kFrames = 5;
+  std::vector<std::string> args = sceneArguments(kFrames);
+  // A slower rate leaves time to look at its sockets while it runs.
+  args.insert(args.end(), {"--osc", receiver.target(), "--rate", "20"});
+
+  std::vector<std::string> sockets;
+  const pid_t monitor = start(args, {});
+  const Outcome result = finish(monitor, [&] {
+    receiver.receive(10);
+    // Once it is sending: its one socket, connected to the receiver. (After its
+    // end the process is gone and nothing is found.)
+    if (sockets.empty() && !receiver.bundles.empty()) sockets = internetSockets(monitor);
+  });
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  // 01 is "established": a UDP socket connected to one peer, taking nothing from others.
+  EXPECT_EQ(sockets, std::vector<std::string>{"udp 01"});
+
+  EXPECT_EQ(receiver.datagrams.size(), static_cast<size_t>(kFrames));
+  EXPECT_EQ(receiver.undecodable, 0);
+  EXPECT_TRUE(receiver.loose.empty());
+  ASSERT_EQ(receiver.bundles.size(), static_cast<size_t>(kFrames));
+
+  expectEveryFrameIn(receiver.bundles, answers);
   // Sending goes beside the plain lines, not instead of them.
   EXPECT_EQ(lines(result.out).size(), 1 + kFrames * (1 + 2 + 3 + kShownDevices.size()) + 1);
 }

@@ -113,35 +113,15 @@ json devicesOf(const json &scene) {
   return devices;
 }
 
-TEST_F(MonitorTest, ARecordingReplaysAsItWasRecorded) {
-  // Long enough for the default room's presses at 1, 3 and 5 s and tracker 7's
-  // loss from 4.5 to 5 s.
-  const fs::path first = scratch_ / "first.json", second = scratch_ / "second.json";
-  const Outcome recorded =
-      run({"--rate", "50", "--frames", "290", "--device", "0", "--record", first.string()});
-  ASSERT_EQ(recorded.status, 0) << recorded.err;
-  const Outcome replayed = run({"--rate", "50", "--frames", "300", "--device", "0", "--scene",
-                                first.string(), "--record", second.string()});
-  ASSERT_EQ(replayed.status, 0) << replayed.err;
-
-  const json a = json::parse(readFile(first)), b = json::parse(readFile(second));
-  EXPECT_EQ(devicesOf(a), devicesOf(b));
-  EXPECT_EQ(devicesOf(a), json::parse(R"([[0, "hmd", ""], [3, "controller", "left_hand"],
-                            [4, "controller", "right_hand"], [5, "generic_tracker", ""],
-                            [6, "generic_tracker", ""], [7, "generic_tracker", ""]])"));
-
-  // The same presses, at exactly the same places, each taken within a frame;
-  // all of them but one the replay may have ended before.
-  const std::vector<Counted> before = trackerCounts(recorded.out);
-  const std::vector<Counted> after = trackerCounts(replayed.out);
-  ASSERT_FALSE(after.empty());
-  const json &pressed = a.at("events"), &pressedAgain = b.at("events");
+// The same presses, at exactly the same places, each taken within a frame;
+// all of them but one the replay may have ended before it reached.
+void expectSamePresses(const json &pressed, const json &pressedAgain, double replayEnd) {
   ASSERT_GE(pressed.size(), 3u);
   EXPECT_LE(pressedAgain.size(), pressed.size());
   for (size_t i = 0; i < pressed.size(); ++i) {
     const json &was = pressed[i];
     if (i >= pressedAgain.size()) {
-      EXPECT_GT(was.at("time").get<double>(), after.back().time - 0.1) << "press " << i << " lost";
+      EXPECT_GT(was.at("time").get<double>(), replayEnd - 0.1) << "press " << i << " lost";
       continue;
     }
     const json &is = pressedAgain[i];
@@ -153,9 +133,12 @@ TEST_F(MonitorTest, ARecordingReplaysAsItWasRecorded) {
     EXPECT_GT(late, -kClockSlack);
     EXPECT_LT(late, 0.1);
   }
+}
 
-  // Poses where the first recording has rows on both sides.
-  const auto was = keyframesOf(scratch_ / "first.csv"), is = keyframesOf(scratch_ / "second.csv");
+// The replayed poses on the recorded path, where the first recording has
+// rows on both sides.
+void expectSamePoses(const fs::path &firstCsv, const fs::path &secondCsv) {
+  const auto was = keyframesOf(firstCsv), is = keyframesOf(secondCsv);
   ASSERT_EQ(was.size(), is.size());
   size_t compared = 0;
   for (const auto &[device, rows] : is) {
@@ -173,9 +156,12 @@ TEST_F(MonitorTest, ARecordingReplaysAsItWasRecorded) {
     }
   }
   EXPECT_GT(compared, 6u * 250u);
+}
 
-  // The tracker count of every frame away from a change in the first recording:
-  // the two frames of it before and the two after agree.
+// The tracker count of every frame away from a change in the first recording:
+// the two frames of it before and the two after agree.
+void expectSameTrackerCounts(const std::vector<Counted> &before,
+                             const std::vector<Counted> &after) {
   size_t steady = 0;
   bool sawLoss = false;
   for (const Counted &frame : after) {
@@ -193,6 +179,30 @@ TEST_F(MonitorTest, ARecordingReplaysAsItWasRecorded) {
   }
   EXPECT_GT(steady, 250u);
   EXPECT_TRUE(sawLoss) << "no frame with tracker 7 lost compared";
+}
+
+TEST_F(MonitorTest, ARecordingReplaysAsItWasRecorded) {
+  // Long enough for the default room's presses at 1, 3 and 5 s and tracker 7's
+  // loss from 4.5 to 5 s.
+  const fs::path first = scratch_ / "first.json", second = scratch_ / "second.json";
+  const Outcome recorded =
+      run({"--rate", "50", "--frames", "290", "--device", "0", "--record", first.string()});
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  const Outcome replayed = run({"--rate", "50", "--frames", "300", "--device", "0", "--scene",
+                                first.string(), "--record", second.string()});
+  ASSERT_EQ(replayed.status, 0) << replayed.err;
+
+  const json a = json::parse(readFile(first)), b = json::parse(readFile(second));
+  EXPECT_EQ(devicesOf(a), devicesOf(b));
+  EXPECT_EQ(devicesOf(a), json::parse(R"([[0, "hmd", ""], [3, "controller", "left_hand"],
+                            [4, "controller", "right_hand"], [5, "generic_tracker", ""],
+                            [6, "generic_tracker", ""], [7, "generic_tracker", ""]])"));
+  const std::vector<Counted> before = trackerCounts(recorded.out);
+  const std::vector<Counted> after = trackerCounts(replayed.out);
+  ASSERT_FALSE(after.empty());
+  expectSamePresses(a.at("events"), b.at("events"), after.back().time);
+  expectSamePoses(scratch_ / "first.csv", scratch_ / "second.csv");
+  expectSameTrackerCounts(before, after);
 }
 
 }  // namespace
