@@ -52,7 +52,7 @@ unsigned long long parseCalls(int argc, char **argv) {
   return calls;
 }
 
-// One call of export `which` in the built-in scene (simvr/scenes/default.json);
+// One call of export `which` in the built-in scene (simvr/examples/default.json);
 // false when its answer does not fit it.
 bool callOneInTheBuiltInScene(int which) {
   const auto &api = halvex();

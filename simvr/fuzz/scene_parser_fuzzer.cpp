@@ -4,8 +4,8 @@
 // fuzzed behind the parser. A finding is a crash, a sanitizer report, an
 // exception out of parseScene, or an engine that serves a pose that is not
 // finite or events beyond what a look may hand out, late, or out of order.
-#include "scene_engine.h"
-#include "scene_parser.h"
+#include <simvr_scene/scene_engine.h>
+#include <simvr_scene/scene_parser.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +19,7 @@
 namespace {
 
 using simvr::scene::DueEvent;
+using simvr::scene::kDeviceCount;
 using simvr::scene::SceneEngine;
 
 [[noreturn]] void finding(const char *what) {
@@ -36,20 +37,19 @@ bool finite(const vr::HmdMatrix34_t &m) {
 }
 
 // Looks at moments and with room that the input's bytes choose, from the
-// first call after connecting to long after.
-void drive(SceneEngine &engine, std::string_view input) {
+// first call after connecting to long after. `present` says which device
+// indices the scene has.
+void drive(SceneEngine &engine, const bool (&present)[kDeviceCount], std::string_view input) {
   static constexpr double kSteps[] = {0.0, 1e-4, 1e-3, 0.0167, 0.5, 3.0, 250.0, 1e5};
-  static constexpr size_t kRooms[] = {0, 1, 7, simvr::kMaxPendingEvents};
-  bool present[simvr::kSlotCount] = {};
-  for (const simvr::scene::Device &device : engine.scene().devices) present[device.index] = true;
+  static constexpr size_t kRooms[] = {0, 1, 7, SceneEngine::kMaxEventsPerLook};
   double seconds = 0.0;
   for (size_t look = 0; look < 48; ++look) {
     const auto byte = static_cast<unsigned char>(input.empty() ? 0 : input[look % input.size()]);
     seconds += kSteps[(byte + look) % std::size(kSteps)];
     const simvr::scene::Frame frame = engine.frameAt(seconds);
-    for (uint32_t i = 0; i < simvr::kSlotCount; ++i) {
-      if (frame.slots[i].connected != present[i]) finding("a slot's device came or went");
-      if (!finite(frame.slots[i].pose)) finding("a pose that is not finite");
+    for (uint32_t i = 0; i < kDeviceCount; ++i) {
+      if (frame.devices[i].connected != present[i]) finding("a device came or went");
+      if (!finite(frame.devices[i].pose)) finding("a pose that is not finite");
     }
     const size_t room = kRooms[(byte >> 3) % std::size(kRooms)];
     const std::vector<DueEvent> &due = engine.takeDueEvents(seconds, room);
@@ -58,7 +58,7 @@ void drive(SceneEngine &engine, std::string_view input) {
       const DueEvent &d = due[i];
       if (!(d.time >= 0.0 && d.time <= seconds)) finding("an event handed out before it is due");
       if (!(d.event.eventAgeSeconds >= 0.0f)) finding("an event of negative age");
-      if (d.event.trackedDeviceIndex >= simvr::kSlotCount || !present[d.event.trackedDeviceIndex])
+      if (d.event.trackedDeviceIndex >= kDeviceCount || !present[d.event.trackedDeviceIndex])
         finding("an event of a device not in the scene");
       if (!finite(d.pose.mDeviceToAbsoluteTracking)) finding("an event pose that is not finite");
       if (i > 0 && (d.time < due[i - 1].time ||
@@ -90,8 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // Exactly one of a scene and a message.
   if (result.scene.has_value() == !result.error.empty()) std::abort();
   if (result.scene) {
+    bool present[kDeviceCount] = {};
+    for (const simvr::scene::Device &device : result.scene->devices) present[device.index] = true;
     SceneEngine engine(std::move(*result.scene));
-    drive(engine, input);
+    drive(engine, present, input);
   }
   return 0;
 }

@@ -4,7 +4,7 @@
 #include "simulated_system.h"
 #include "state.h"
 
-#include <openvr_init_error_names.h>
+#include <openvr_names/init_error_names.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +40,6 @@ class ClientCore final : public vr::IVRClientCore {
     connection.id = ++s.connectionsSinceReset;
     connection.start = std::chrono::steady_clock::now();
     connection.system = std::make_unique<SimulatedSystem>(connection);
-    connection.live = true;
     connection.strict = strictFromEnvironment();
     s.current = &connection;
     return vr::VRInitError_None;
@@ -50,7 +49,6 @@ class ClientCore final : public vr::IVRClientCore {
     State &s = state();
     Lock lock(s.lock);
     ++s.counters.cleanup;
-    if (s.current != nullptr) s.current->live = false;
     s.current = nullptr;
   }
 

@@ -71,7 +71,6 @@ void reset() {
   s.calls.clear();
   s.counters = Counters{};
   s.inits.clear();
-  for (Connection &connection : s.connections) connection.live = false;
   s.current = nullptr;
   s.connectionsSinceReset = 0;
 }
@@ -106,28 +105,10 @@ void setSlot(uint32_t index, const Slot &slot) {
   s.slots.at(index) = slot;
 }
 
-Slot slot(uint32_t index) {
-  State &s = state();
-  Lock lock(s.lock);
-  return s.slots.at(index);
-}
-
 void setPose(uint32_t index, const vr::HmdMatrix34_t &pose) {
   State &s = state();
   Lock lock(s.lock);
   s.slots.at(index).pose = pose;
-}
-
-void setPoseValid(uint32_t index, bool valid) {
-  State &s = state();
-  Lock lock(s.lock);
-  s.slots.at(index).poseIsValid = valid;
-}
-
-void setDeviceClass(uint32_t index, vr::ETrackedDeviceClass deviceClass) {
-  State &s = state();
-  Lock lock(s.lock);
-  s.slots.at(index).deviceClass = deviceClass;
 }
 
 void setSerialNumber(uint32_t index, const std::string &serial) {

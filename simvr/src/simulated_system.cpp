@@ -45,15 +45,15 @@ Call makeCall(Method method, const Connection &connection) {
 
 }  // namespace
 
-void SimulatedSystem::GetDeviceToAbsoluteTrackingPose(vr::ETrackingUniverseOrigin eOrigin,
-                                                      float fPredictedSecondsToPhotonsFromNow,
+void SimulatedSystem::GetDeviceToAbsoluteTrackingPose(vr::ETrackingUniverseOrigin origin,
+                                                      float predictedSeconds,
                                                       vr::TrackedDevicePose_t *poses,
                                                       uint32_t count) {
   State &s = state();
   Lock lock(s.lock);
   Call call = makeCall(Method::GetDeviceToAbsoluteTrackingPose, connection_);
-  call.origin = eOrigin;
-  call.predictedSeconds = fPredictedSecondsToPhotonsFromNow;
+  call.origin = origin;
+  call.predictedSeconds = predictedSeconds;
   call.count = count;
   begin(s, connection_, call);
   for (uint32_t i = 0; i < count; ++i) {
@@ -88,13 +88,13 @@ vr::ETrackedDeviceClass SimulatedSystem::GetTrackedDeviceClass(vr::TrackedDevice
   return index < kSlotCount ? s.slots[index].deviceClass : vr::TrackedDeviceClass_Invalid;
 }
 
-bool SimulatedSystem::PollNextEventWithPose(vr::ETrackingUniverseOrigin eOrigin,
+bool SimulatedSystem::PollNextEventWithPose(vr::ETrackingUniverseOrigin origin,
                                             vr::VREvent_t *event, uint32_t eventSize,
                                             vr::TrackedDevicePose_t *pose) {
   State &s = state();
   Lock lock(s.lock);
   Call call = makeCall(Method::PollNextEventWithPose, connection_);
-  call.origin = eOrigin;
+  call.origin = origin;
   call.eventSize = eventSize;
   begin(s, connection_, call);
   // A client built against another event layout gets nothing, as from a real

@@ -18,21 +18,18 @@ class SimulatedSystem final : public vr::IVRSystem {
  public:
   explicit SimulatedSystem(Connection &connection) : connection_(connection) {}
 
-  void GetDeviceToAbsoluteTrackingPose(vr::ETrackingUniverseOrigin eOrigin,
-                                       float fPredictedSecondsToPhotonsFromNow,
-                                       vr::TrackedDevicePose_t *pTrackedDevicePoseArray,
-                                       uint32_t unTrackedDevicePoseArrayCount) override;
+  void GetDeviceToAbsoluteTrackingPose(vr::ETrackingUniverseOrigin origin, float predictedSeconds,
+                                       vr::TrackedDevicePose_t *poses, uint32_t count) override;
   vr::TrackedDeviceIndex_t GetTrackedDeviceIndexForControllerRole(
-      vr::ETrackedControllerRole unDeviceType) override;
-  vr::ETrackedDeviceClass GetTrackedDeviceClass(vr::TrackedDeviceIndex_t unDeviceIndex) override;
-  bool PollNextEventWithPose(vr::ETrackingUniverseOrigin eOrigin, vr::VREvent_t *pEvent,
-                             uint32_t uncbVREvent,
-                             vr::TrackedDevicePose_t *pTrackedDevicePose) override;
-  bool IsTrackedDeviceConnected(vr::TrackedDeviceIndex_t unDeviceIndex) override;
-  uint32_t GetStringTrackedDeviceProperty(vr::TrackedDeviceIndex_t unDeviceIndex,
-                                          vr::ETrackedDeviceProperty prop, char *pchValue,
-                                          uint32_t unBufferSize,
-                                          vr::ETrackedPropertyError *pError) override;
+      vr::ETrackedControllerRole role) override;
+  vr::ETrackedDeviceClass GetTrackedDeviceClass(vr::TrackedDeviceIndex_t index) override;
+  bool PollNextEventWithPose(vr::ETrackingUniverseOrigin origin, vr::VREvent_t *event,
+                             uint32_t eventSize, vr::TrackedDevicePose_t *pose) override;
+  bool IsTrackedDeviceConnected(vr::TrackedDeviceIndex_t index) override;
+  uint32_t GetStringTrackedDeviceProperty(vr::TrackedDeviceIndex_t index,
+                                          vr::ETrackedDeviceProperty property, char *value,
+                                          uint32_t bufferSize,
+                                          vr::ETrackedPropertyError *error) override;
 
   void unused00_GetRecommendedRenderTargetSize() override;
   void unused01_GetProjectionMatrix() override;

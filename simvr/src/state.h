@@ -21,7 +21,6 @@ struct Connection {
   uint32_t id;
   std::chrono::steady_clock::time_point start;
   std::unique_ptr<SimulatedSystem> system;
-  bool live;
   bool strict;  // HALVEX_SIM_STRICT was set when it was made
 };
 

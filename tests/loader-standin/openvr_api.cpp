@@ -12,7 +12,7 @@
 //     and advances the counter.
 // It is never installed or shipped: a Windows host links the official loader.
 #include <openvr.h>
-#include <openvr_init_error_names.h>
+#include <openvr_names/init_error_names.h>
 #include <windows.h>
 
 #include <string>

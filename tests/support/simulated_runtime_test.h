@@ -34,7 +34,7 @@ std::string noInterfaceName(const ::testing::TestParamInfo<NoInterface> &info);
 // The bit pattern of a double: -0.0, NaN and exact values compare exactly.
 uint64_t bitsOf(double value);
 
-// The path of a scene file the project ships in simvr/scenes.
+// The path of a scene file the project ships in simvr/examples.
 std::string exampleScene(const char *name);
 
 class SimulatedRuntimeTest : public ::testing::Test {

@@ -1,6 +1,6 @@
 #include "device_identity.h"
 
-#include <openvr_device_class_names.h>
+#include <openvr_names/device_class_names.h>
 #include <string.h>
 
 #include "init_error_names.h"

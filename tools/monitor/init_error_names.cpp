@@ -1,6 +1,6 @@
 #include "init_error_names.h"
 
-#include <openvr_init_error_names.h>
+#include <openvr_names/init_error_names.h>
 
 namespace monitor {
 

@@ -1,6 +1,6 @@
 #include "scene_recorder.h"
 
-#include <openvr_device_class_names.h>
+#include <openvr_names/device_class_names.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>

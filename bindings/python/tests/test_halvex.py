@@ -27,7 +27,7 @@ import halvex  # noqa: E402
 from conftest import required_env  # noqa: E402
 
 # The smallest scene the project ships: the tests below know every answer in it.
-MINIMAL_SCENE = BINDING_DIR.parents[1] / "simvr" / "scenes" / "minimal.json"
+MINIMAL_SCENE = BINDING_DIR.parents[1] / "simvr" / "examples" / "minimal.json"
 
 
 def as_float(*values: float) -> tuple:
@@ -246,12 +246,13 @@ def test_init_error_name_refuses_what_is_not_an_int() -> None:
 
 
 def test_init_error_names_agree_with_the_c_table() -> None:
-    declarations = BINDING_DIR.parents[1] / "openvr-1.0" / "include"
+    root = BINDING_DIR.parents[1]
     values = dict(re.findall(r"^\s*(VRInitError_\w+) = (-?\d+),",
-                             (declarations / "openvr.h").read_text(), re.MULTILINE))
-    named = re.findall(r"\{vr::(VRInitError_\w+), \"(\w+)\"",
-                       (declarations / "openvr_init_error_names.h").read_text())
-    assert named, "no names found in openvr_init_error_names.h"
+                             (root / "openvr-1.0" / "include" / "openvr.h").read_text(),
+                             re.MULTILINE))
+    table = root / "openvr_names" / "include" / "openvr_names" / "init_error_names.h"
+    named = re.findall(r"\{vr::(VRInitError_\w+), \"(\w+)\"", table.read_text())
+    assert named, f"no names found in {table.name}"
     assert {int(values[enum]): name for enum, name in named} == dict(halvex.INIT_ERROR_NAMES)
 
 

@@ -8,6 +8,7 @@
 #define SIMVR_CONTROL_H
 
 #include <openvr.h>
+#include <simvr/export.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -70,23 +71,23 @@ struct Counters {
 };
 
 // A pose matrix with the given rotation part (row-major 3x3) and position.
-vr::HmdMatrix34_t poseMatrix(const float (&rotation)[3][3], float x, float y, float z);
+SIMVR_API vr::HmdMatrix34_t poseMatrix(const float (&rotation)[3][3], float x, float y, float z);
 // A connected device of that class at that pose.
-Slot deviceSlot(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &pose,
-                bool poseIsValid = true);
+SIMVR_API Slot deviceSlot(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &pose,
+                          bool poseIsValid = true);
 
 // --- Scripting ---------------------------------------------------------------
 
 // Back to an empty room: no devices, no role held, no events, no animator,
 // connections accepted with "IVRSystem_017" offered, logs cleared and off,
-// counters cleared, every connection forgotten. Also puts the runtime under script control: from
-// now on no scene is loaded at connection time.
-void reset();
+// counters cleared, every connection forgotten. Also puts the runtime under
+// script control: from now on no scene is loaded at connection time.
+SIMVR_API void reset();
 
 // Gives up script control: from now on every connection loads its scene (the
 // file named by HALVEX_SIM_SCENE, or the built-in default scene), as in a
 // process that never called reset(). For tests of the scene loader.
-void releaseScriptControl();
+SIMVR_API void releaseScriptControl();
 
 // Strict mode: any system-interface slot but the four a tracking client uses
 // (11, 18, 20, 30) stops the process with a message naming the slot, so a
@@ -95,33 +96,32 @@ void releaseScriptControl();
 // are served for tools. reset() leaves the mode as it is. A process that does
 // not script the runtime turns it on with HALVEX_SIM_STRICT=1 in the
 // environment when it connects.
-void setStrictMode(bool strict);
+SIMVR_API void setStrictMode(bool strict);
 
 // What the next IVRClientCore::Init returns; none (0) accepts the connection.
-void setInitError(vr::EVRInitError error);
+SIMVR_API void setInitError(vr::EVRInitError error);
 // Whether "IVRSystem_017" is offered to a connected client.
-void setOffersSystemInterface(bool offered);
+SIMVR_API void setOffersSystemInterface(bool offered);
 
-void setSlot(uint32_t index, const Slot &slot);
-Slot slot(uint32_t index);
-void setPose(uint32_t index, const vr::HmdMatrix34_t &pose);
-void setPoseValid(uint32_t index, bool valid);
-void setDeviceClass(uint32_t index, vr::ETrackedDeviceClass deviceClass);
+// What a slot holds; setPose changes only its pose. An index of kSlotCount
+// and above throws std::out_of_range.
+SIMVR_API void setSlot(uint32_t index, const Slot &slot);
+SIMVR_API void setPose(uint32_t index, const vr::HmdMatrix34_t &pose);
 
 // The serial number a device reports (Prop_SerialNumber_String); empty gives
 // back the default one, "SIMVR-" and the two-digit index. A scene sets every
 // slot's from the devices' labels when a connection starts.
-void setSerialNumber(uint32_t index, const std::string &serial);
+SIMVR_API void setSerialNumber(uint32_t index, const std::string &serial);
 
 // The device index answered for a role; k_unTrackedDeviceIndexInvalid when
 // no device holds it.
-void setRole(vr::ETrackedControllerRole role, vr::TrackedDeviceIndex_t index);
+SIMVR_API void setRole(vr::ETrackedControllerRole role, vr::TrackedDeviceIndex_t index);
 
 // Queues an event and the pose delivered with it; one poll takes one. False,
 // and nothing queued, when kMaxPendingEvents wait already.
-bool pushEvent(const vr::VREvent_t &event, const vr::TrackedDevicePose_t &pose);
-size_t pendingEvents();
-void clearEvents();
+SIMVR_API bool pushEvent(const vr::VREvent_t &event, const vr::TrackedDevicePose_t &pose);
+SIMVR_API size_t pendingEvents();
+SIMVR_API void clearEvents();
 
 // Called before every system-interface call with the seconds since the
 // serving connection began; a scene uses it to move its devices and to queue
@@ -129,23 +129,23 @@ void clearEvents();
 // function here, reset() and setAnimator() included: the call that runs it
 // keeps it alive until it returns. An empty function removes it.
 using Animator = std::function<void(double secondsSinceConnect)>;
-void setAnimator(Animator animator);
+SIMVR_API void setAnimator(Animator animator);
 
 // --- Observation -------------------------------------------------------------
 
 // The log of calls and of connection attempts. Off until switched on, and
 // off again after reset(): a runtime serving a host for hours keeps nothing
 // per call. Tests that read the log switch it on.
-void setCallLogging(bool enabled);
-std::vector<Call> calls();
-void clearCalls();
-std::vector<InitRecord> inits();
+SIMVR_API void setCallLogging(bool enabled);
+SIMVR_API std::vector<Call> calls();
+SIMVR_API void clearCalls();
+SIMVR_API std::vector<InitRecord> inits();
 
-Counters counters();
+SIMVR_API Counters counters();
 
 // Id of the connection that serves requests now (1 for the first successful
 // Init, 2 for the next, ...); 0 when none does.
-uint32_t currentConnection();
+SIMVR_API uint32_t currentConnection();
 
 }  // namespace simvr
 

@@ -1,0 +1,86 @@
+// Turns a scene into what it shows at a moment: the state of every device
+// index, which devices hold the two hand roles, and the events that have come
+// due since the last look. A runtime serves that to its clients.
+#ifndef SIMVR_SCENE_SCENE_ENGINE_H
+#define SIMVR_SCENE_SCENE_ENGINE_H
+
+#include <simvr_scene/scene.h>
+
+#include <openvr.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace simvr::scene {
+
+// Device indices a frame covers: every index a scene can use.
+inline constexpr uint32_t kDeviceCount = vr::k_unMaxTrackedDeviceCount;
+
+// What one device index shows at a moment; all false and zero where the scene
+// has no device.
+struct DeviceState {
+  vr::ETrackedDeviceClass deviceClass = vr::TrackedDeviceClass_Invalid;
+  vr::HmdMatrix34_t pose{};  // device to room, as a runtime reports it
+  bool poseIsValid = false;
+  bool connected = false;
+};
+
+struct Frame {
+  std::array<DeviceState, kDeviceCount> devices{};
+  vr::TrackedDeviceIndex_t leftHand = vr::k_unTrackedDeviceIndexInvalid;
+  vr::TrackedDeviceIndex_t rightHand = vr::k_unTrackedDeviceIndexInvalid;
+};
+
+struct DueEvent {
+  double time;          // when it was due
+  uint32_t sceneEvent;  // which of the scene's events
+  vr::VREvent_t event;
+  vr::TrackedDevicePose_t pose;  // the device's pose at `time`
+};
+
+// Occurrences of the scene's events are made one at a time, when taken: a
+// scene of any number of repeating events costs a look only what it hands
+// out. Everything a look needs is allocated when the engine is made, so
+// frameAt and takeDueEvents never allocate and never throw.
+class SceneEngine {
+ public:
+  // A repeating event more than this many occurrences behind (a client that
+  // polls rarely) skips to the latest this many.
+  static constexpr uint64_t kMaxCatchUp = 256;
+  // One look hands out at most this many events.
+  static constexpr size_t kMaxEventsPerLook = 1024;
+
+  // Throws std::bad_alloc when the schedule does not fit in memory.
+  explicit SceneEngine(Scene scene);
+
+  Frame frameAt(double seconds) const noexcept;
+
+  // The occurrences due at or before `seconds` and not yet taken, oldest
+  // first (ties in the scene's order), at most `room` of them (and at most
+  // kMaxEventsPerLook). Those that do not fit wait for a later look. The
+  // answer lives until the next call.
+  const std::vector<DueEvent> &takeDueEvents(double seconds,
+                                             size_t room = kMaxEventsPerLook) noexcept;
+
+ private:
+  // The next occurrence of one event that has not been taken yet.
+  struct Upcoming {
+    double time;
+    uint64_t occurrence;
+    uint32_t event;
+  };
+  static bool later(const Upcoming &a, const Upcoming &b);
+  double occurrenceTime(const Event &e, uint64_t occurrence) const;
+  vr::TrackedDevicePose_t poseOf(const Device &device, double seconds) const noexcept;
+
+  Scene scene_;
+  std::vector<uint32_t> deviceOfEvent_;  // position in scene_.devices, per event
+  std::vector<Upcoming> upcoming_;       // a min-heap on (time, event)
+  std::vector<DueEvent> due_;            // capacity kMaxEventsPerLook
+};
+
+}  // namespace simvr::scene
+
+#endif  // SIMVR_SCENE_SCENE_ENGINE_H

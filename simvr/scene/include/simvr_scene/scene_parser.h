@@ -1,0 +1,32 @@
+// Reads a scene from JSON, strictly: anything it does not understand is
+// refused with one message naming the file, the place and the problem. It
+// never throws.
+#ifndef SIMVR_SCENE_SCENE_PARSER_H
+#define SIMVR_SCENE_SCENE_PARSER_H
+
+#include <simvr_scene/scene.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace simvr::scene {
+
+struct ParseResult {
+  std::optional<Scene> scene;
+  std::string error;  // "<file>: <place>: <problem>" when there is no scene
+};
+
+// Reads a whole file into `contents`; on failure sets `error` to the reason.
+using FileReader =
+    std::function<bool(const std::string &path, std::string &contents, std::string &error)>;
+
+// `sceneName` names the scene in messages; keyframe files are looked up
+// relative to `directory` (empty: the working directory) through `readFile`.
+ParseResult parseScene(std::string_view json, const std::string &sceneName,
+                       const std::string &directory, const FileReader &readFile);
+
+}  // namespace simvr::scene
+
+#endif  // SIMVR_SCENE_SCENE_PARSER_H

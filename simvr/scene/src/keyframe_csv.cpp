@@ -1,0 +1,159 @@
+#include <simvr_scene/keyframe_csv.h>
+
+#include <simvr_scene/motion.h>
+#include "bounded_text.h"
+
+#include <keyframe_format/keyframe_format.h>
+#include <number_text/number_text.h>
+
+#include <cmath>
+
+namespace simvr::scene {
+namespace {
+
+using keyframe_format::kColumnCount;
+const char *const *const kColumnNames = keyframe_format::kColumns;
+constexpr double kMaxSeconds = 1e6;
+constexpr double kMaxCoordinate = 1000.0;
+
+// A byte-order mark, as editors on Windows write it before the header.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The lines of a text one at a time, without their "\n" or "\r\n", counted
+// from 1.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : text_(text) {}
+
+  bool next(std::string_view &line) {
+    if (start_ >= text_.size()) return false;
+    size_t newline = text_.find('\n', start_);
+    if (newline == std::string_view::npos) newline = text_.size();
+    line = text_.substr(start_, newline - start_);
+    start_ = newline + 1;
+    ++number_;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return true;
+  }
+  // The number of the line `next` gave last.
+  size_t number() const { return number_; }
+
+ private:
+  std::string_view text_;
+  size_t start_ = 0;
+  size_t number_ = 0;
+};
+
+std::string expectedHeader() {
+  return "expected the header \"" + std::string(keyframe_format::kHeader) + "\"";
+}
+
+std::vector<std::string> splitFields(std::string_view line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = line.find(',', start);
+    fields.emplace_back(
+        line.substr(start, comma == std::string_view::npos ? comma : comma - start));
+    if (comma == std::string_view::npos) return fields;
+    start = comma + 1;
+  }
+}
+
+// A whole field as a finite decimal number; no spaces, no hex, no inf/nan.
+bool parseNumber(const std::string &field, double &value) {
+  return number_text::parseDecimal(field, value) && std::isfinite(value);
+}
+
+// One row's values, or an empty string and the problem of the first that is
+// wrong: the count of columns, a field that is no number, a value out of range.
+using RowValues = double[kColumnCount];
+std::string readValues(std::string_view line, RowValues &values) {
+  const std::vector<std::string> fields = splitFields(line);
+  if (fields.size() != kColumnCount) {
+    return "expected " + std::to_string(kColumnCount) + " columns, found " +
+           std::to_string(fields.size());
+  }
+  for (size_t i = 0; i < kColumnCount; ++i) {
+    if (!parseNumber(fields[i], values[i])) {
+      return std::string("column ") + kColumnNames[i] + ": \"" + shortened(fields[i]) +
+             "\" is not a finite number";
+    }
+  }
+  return "";
+}
+
+// Why a row's values cannot be a keyframe; empty when they can.
+std::string rangeProblem(const RowValues &values) {
+  const double time = values[0];
+  if (time < 0.0 || time > kMaxSeconds) return "time must be between 0 and 1e6 seconds";
+  const double device = values[1];
+  if (device != std::floor(device) || device < 0.0 || device >= vr::k_unMaxTrackedDeviceCount) {
+    return "device must be a whole number from 0 to 63";
+  }
+  for (size_t i = 2; i < 5; ++i) {
+    if (std::abs(values[i]) > kMaxCoordinate) {
+      return std::string("column ") + kColumnNames[i] + ": further than 1000 m from the origin";
+    }
+  }
+  const double length = std::sqrt(values[5] * values[5] + values[6] * values[6] +
+                                  values[7] * values[7] + values[8] * values[8]);
+  if (!std::isfinite(length) || length > 1e6) {
+    return "the quaternion qw,qx,qy,qz is far too long to be a rotation";
+  }
+  if (!(length > 1e-6)) return "the quaternion qw,qx,qy,qz has no length";
+  return "";
+}
+
+// Adds one data row to its device's frames; the problem when it is refused.
+std::string addRow(std::string_view line, Recording &recording) {
+  RowValues values;
+  std::string problem = readValues(line, values);
+  if (problem.empty()) problem = rangeProblem(values);
+  if (!problem.empty()) return problem;
+  const auto device = static_cast<size_t>(values[1]);
+  std::vector<Keyframe> &frames = recording.devices[device];
+  Keyframe frame;
+  frame.time = values[0];
+  if (!frames.empty() && frame.time < frames.back().time) {
+    return "time goes back for device " + std::to_string(device);
+  }
+  frame.pose.position = {values[2], values[3], values[4]};
+  frame.pose.orientation = normalized(Quat{values[5], values[6], values[7], values[8]});
+  frames.push_back(frame);
+  return "";
+}
+
+}  // namespace
+
+bool parseRecording(std::string_view text, Recording &recording, std::string &error) {
+  recording = Recording{};
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
+  Lines lines(text);
+  std::string_view line;
+  bool sawHeader = false;
+  std::string problem;
+  while (problem.empty() && lines.next(line)) {
+    if (line.find('\0') != std::string_view::npos) {
+      problem = "a NUL byte; a recording is text";
+    } else if (!sawHeader) {
+      if (line != keyframe_format::kHeader) problem = expectedHeader();
+      sawHeader = true;
+    } else if (!line.empty() && line.front() != '#') {
+      problem = addRow(line, recording);
+    }
+  }
+  if (!problem.empty()) {
+    error = "line " + std::to_string(lines.number()) + ": " + problem;
+    return false;
+  }
+  if (!sawHeader) {
+    error = "line 1: the file is empty; " + expectedHeader();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace simvr::scene

@@ -1,0 +1,108 @@
+#include <simvr_scene/scene_engine.h>
+
+#include <simvr_scene/motion.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace simvr::scene {
+
+SceneEngine::SceneEngine(Scene scene) : scene_(std::move(scene)) {
+  deviceOfEvent_.reserve(scene_.events.size());
+  upcoming_.reserve(scene_.events.size());
+  for (uint32_t i = 0; i < scene_.events.size(); ++i) {
+    const Event &e = scene_.events[i];
+    // The parser lets events name only devices of the scene.
+    const auto device = std::find_if(scene_.devices.begin(), scene_.devices.end(),
+                                     [&e](const Device &d) { return d.index == e.device; });
+    deviceOfEvent_.push_back(static_cast<uint32_t>(device - scene_.devices.begin()));
+    upcoming_.push_back(Upcoming{e.time, 0, i});
+  }
+  std::make_heap(upcoming_.begin(), upcoming_.end(), later);
+  due_.reserve(kMaxEventsPerLook);
+}
+
+bool SceneEngine::later(const Upcoming &a, const Upcoming &b) {
+  return a.time != b.time ? a.time > b.time : a.event > b.event;
+}
+
+double SceneEngine::occurrenceTime(const Event &e, uint64_t occurrence) const {
+  return e.time + static_cast<double>(occurrence) * e.every;
+}
+
+vr::TrackedDevicePose_t SceneEngine::poseOf(const Device &device, double seconds) const noexcept {
+  vr::TrackedDevicePose_t pose{};
+  pose.mDeviceToAbsoluteTracking = toMatrix(poseAt(device.motion, seconds));
+  pose.eTrackingResult = vr::TrackingResult_Running_OK;
+  pose.bPoseIsValid = poseValidAt(device.poseLost, seconds);
+  pose.bDeviceIsConnected = true;
+  return pose;
+}
+
+Frame SceneEngine::frameAt(double seconds) const noexcept {
+  Frame frame;
+  for (const Device &device : scene_.devices) {
+    const vr::TrackedDevicePose_t pose = poseOf(device, seconds);
+    DeviceState &state = frame.devices[device.index];
+    state.deviceClass = device.deviceClass;
+    state.pose = pose.mDeviceToAbsoluteTracking;
+    state.poseIsValid = pose.bPoseIsValid;
+    state.connected = true;
+    if (device.role == vr::TrackedControllerRole_LeftHand) frame.leftHand = device.index;
+    if (device.role == vr::TrackedControllerRole_RightHand) frame.rightHand = device.index;
+  }
+  return frame;
+}
+
+const std::vector<DueEvent> &SceneEngine::takeDueEvents(double seconds, size_t room) noexcept {
+  due_.clear();
+  room = std::min(room, due_.capacity());
+  // Each step hands out one occurrence: a look costs what it hands out,
+  // whatever the scene holds.
+  while (due_.size() < room && !upcoming_.empty() && upcoming_.front().time <= seconds) {
+    std::pop_heap(upcoming_.begin(), upcoming_.end(), later);
+    Upcoming &next = upcoming_.back();
+    const Event &e = scene_.events[next.event];
+    if (e.every > 0.0) {
+      // Too far behind: on to the latest kMaxCatchUp occurrences.
+      const auto last = static_cast<uint64_t>(std::floor((seconds - e.time) / e.every));
+      if (last >= kMaxCatchUp && next.occurrence < last + 1 - kMaxCatchUp) {
+        next.occurrence = last + 1 - kMaxCatchUp;
+        next.time = std::min(occurrenceTime(e, next.occurrence), seconds);
+      }
+    }
+    DueEvent d{};
+    d.time = next.time;
+    d.event.eventType = static_cast<uint32_t>(e.type);
+    d.event.trackedDeviceIndex = e.device;
+    d.event.eventAgeSeconds = static_cast<float>(seconds - next.time);
+    d.event.data.controller.button = static_cast<uint32_t>(e.button);
+    d.pose = poseOf(scene_.devices[deviceOfEvent_[next.event]], next.time);
+    if (e.position) {
+      vr::HmdMatrix34_t &m = d.pose.mDeviceToAbsoluteTracking;
+      m.m[0][3] = static_cast<float>(e.position->x);
+      m.m[1][3] = static_cast<float>(e.position->y);
+      m.m[2][3] = static_cast<float>(e.position->z);
+    }
+    d.sceneEvent = next.event;
+    due_.push_back(d);
+    if (e.every > 0.0) {
+      ++next.occurrence;
+      next.time = occurrenceTime(e, next.occurrence);
+      std::push_heap(upcoming_.begin(), upcoming_.end(), later);
+    } else {
+      upcoming_.pop_back();  // a one-time event is done
+    }
+  }
+  // An event moved on may have jumped ahead of others: oldest first again,
+  // ties in the scene's order. Sorting in place allocates nothing.
+  const auto older = [](const DueEvent &a, const DueEvent &b) {
+    return a.time != b.time ? a.time < b.time : a.sceneEvent < b.sceneEvent;
+  };
+  if (!std::is_sorted(due_.begin(), due_.end(), older)) {
+    std::sort(due_.begin(), due_.end(), older);
+  }
+  return due_;
+}
+
+}  // namespace simvr::scene

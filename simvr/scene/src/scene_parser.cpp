@@ -1,0 +1,594 @@
+#include <simvr_scene/scene_parser.h>
+
+#include <simvr_scene/keyframe_csv.h>
+#include <simvr_scene/motion.h>
+#include "bounded_text.h"
+
+#include <openvr_names/device_class_names.h>
+#include <openvr_names/init_error_names.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <initializer_list>
+#include <limits>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace simvr::scene {
+namespace {
+
+using nlohmann::json;
+
+constexpr double kMaxSeconds = 1e6;
+constexpr double kMinPeriod = 0.001;
+constexpr double kMaxCoordinate = 1000.0;
+constexpr size_t kMaxLabel = 64;
+
+// A refusal on its way out of the parse; caught in parseScene.
+struct Refusal {
+  std::string file;
+  std::string place;
+  std::string problem;
+};
+
+const std::map<std::string, vr::ETrackedDeviceClass> kClasses = [] {
+  std::map<std::string, vr::ETrackedDeviceClass> classes;
+  for (const vr_device_class::Name &entry : vr_device_class::kNames) {
+    classes.emplace(entry.name, entry.deviceClass);
+  }
+  return classes;
+}();
+const std::map<std::string, vr::ETrackedControllerRole> kRoles = {
+    {"left_hand", vr::TrackedControllerRole_LeftHand},
+    {"right_hand", vr::TrackedControllerRole_RightHand},
+};
+enum class MotionType { Static, Circle, Line, Keyframes };
+const std::map<std::string, MotionType> kMotionTypes = {
+    {"static", MotionType::Static},
+    {"circle", MotionType::Circle},
+    {"line", MotionType::Line},
+    {"keyframes", MotionType::Keyframes},
+};
+const std::map<std::string, vr::EVREventType> kEventTypes = {
+    {"button_press", vr::VREvent_ButtonPress},
+    {"button_unpress", vr::VREvent_ButtonUnpress},
+};
+const std::map<std::string, vr::EVRButtonId> kButtons = {
+    {"trigger", vr::k_EButton_SteamVR_Trigger},   {"grip", vr::k_EButton_Grip},
+    {"menu", vr::k_EButton_ApplicationMenu},      {"system", vr::k_EButton_System},
+    {"touchpad", vr::k_EButton_SteamVR_Touchpad}, {"a", vr::k_EButton_A},
+};
+
+template <typename Map>
+std::string namesOf(const Map &map) {
+  std::string names;
+  for (const auto &entry : map) names += (names.empty() ? "\"" : ", \"") + entry.first + "\"";
+  return names;
+}
+
+std::string typeName(const json &j) {
+  if (j.is_null()) return "null";
+  if (j.is_boolean()) return "a boolean";
+  if (j.is_number()) return "a number";
+  if (j.is_string()) return "a string";
+  if (j.is_array()) return "an array";
+  return "an object";
+}
+
+// Keeps the first duplicate key the JSON parser meets, with its path: the
+// parsed object would silently keep only the last one.
+class DuplicateKeyFinder {
+ public:
+  bool operator()(int, json::parse_event_t event, json &parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start:
+      case json::parse_event_t::array_start:
+        countElement();
+        frames_.push_back(Frame{event == json::parse_event_t::object_start, {}, {}, -1});
+        break;
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end:
+        if (!frames_.empty()) frames_.pop_back();
+        break;
+      case json::parse_event_t::key:
+        if (!frames_.empty() && parsed.is_string()) {
+          Frame &frame = frames_.back();
+          const std::string &key = parsed.get_ref<const std::string &>();
+          frame.key = shortened(key);
+          if (!frame.keys.insert(key).second && duplicate_.empty()) duplicate_ = path();
+        }
+        break;
+      case json::parse_event_t::value:
+        countElement();
+        break;
+    }
+    return true;
+  }
+  const std::string &duplicate() const { return duplicate_; }
+  // Where the value being read when the parser stopped sits.
+  std::string nextValuePlace() {
+    if (frames_.empty()) return "top level";
+    countElement();
+    return path();
+  }
+
+ private:
+  struct Frame {
+    bool isObject;
+    std::set<std::string> keys;
+    std::string key;
+    long index;
+  };
+  void countElement() {
+    if (!frames_.empty() && !frames_.back().isObject) ++frames_.back().index;
+  }
+  std::string path() const {
+    std::string p;
+    for (const Frame &frame : frames_) {
+      if (frame.isObject) {
+        p += (p.empty() ? "" : ".") + frame.key;
+      } else {
+        p += "[" + std::to_string(frame.index) + "]";
+      }
+    }
+    return shortened(p);
+  }
+  std::vector<Frame> frames_;
+  std::string duplicate_;
+};
+
+class Parser {
+ public:
+  Parser(std::string sceneName, std::string directory, const FileReader &readFile)
+      : sceneName_(std::move(sceneName)), directory_(std::move(directory)), readFile_(readFile) {}
+
+  Scene scene(const json &root) {
+    const std::string top = "top level";
+    if (!root.is_object()) fail(top, "expected an object, found " + typeName(root));
+    fields(root, "", {"devices", "events", "refuse_connection", "description"});
+    if (root.contains("description")) text(root["description"], "description");
+    Scene scene;
+    if (root.contains("refuse_connection")) {
+      scene.refusal = initError(root["refuse_connection"], "refuse_connection");
+    }
+    const json &devices = required(root, "devices", "");
+    if (!devices.is_array()) fail("devices", "expected an array, found " + typeName(devices));
+    std::map<uint32_t, std::string> indexPlaces;
+    std::map<vr::ETrackedControllerRole, std::string> rolePlaces;
+    for (size_t i = 0; i < devices.size(); ++i) {
+      const std::string place = "devices[" + std::to_string(i) + "]";
+      Device d = device(devices[i], place);
+      const auto [known, added] = indexPlaces.emplace(d.index, place);
+      if (!added)
+        fail(place + ".index",
+             "index " + std::to_string(d.index) + " is already used by " + known->second);
+      if (d.role != vr::TrackedControllerRole_Invalid) {
+        const auto [holder, taken] = rolePlaces.emplace(d.role, place);
+        if (!taken) fail(place + ".role", "the role is already held by " + holder->second);
+      }
+      scene.devices.push_back(std::move(d));
+    }
+    if (root.contains("events")) {
+      const json &events = root["events"];
+      if (!events.is_array()) fail("events", "expected an array, found " + typeName(events));
+      for (size_t i = 0; i < events.size(); ++i) {
+        const std::string place = "events[" + std::to_string(i) + "]";
+        Event e = event(events[i], place);
+        if (indexPlaces.count(e.device) == 0) {
+          fail(place + ".device",
+               "no device with index " + std::to_string(e.device) + " in the scene");
+        }
+        scene.events.push_back(e);
+      }
+    }
+    return scene;
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string &place, const std::string &problem) const {
+    throw Refusal{shortened(sceneName_), place, problem};
+  }
+
+  // Keys come from the input: a long one is shortened.
+  static std::string join(const std::string &path, const std::string &key) {
+    return path.empty() ? shortened(key) : path + "." + shortened(key);
+  }
+
+  // Refuses any field not named in `allowed`.
+  void fields(const json &object, const std::string &path,
+              std::initializer_list<const char *> allowed) const {
+    for (const auto &item : object.items()) {
+      bool known = false;
+      std::string list;
+      for (const char *name : allowed) {
+        known = known || item.key() == name;
+        list += (list.empty() ? "" : ", ") + std::string(name);
+      }
+      if (!known) fail(join(path, item.key()), "unknown field (expected one of " + list + ")");
+    }
+  }
+
+  const json &required(const json &object, const char *key, const std::string &path) const {
+    if (!object.contains(key)) fail(join(path, key), "missing field");
+    return object[key];
+  }
+
+  void object(const json &j, const std::string &place) const {
+    if (!j.is_object()) fail(place, "expected an object, found " + typeName(j));
+  }
+
+  double number(const json &j, const std::string &place) const {
+    if (!j.is_number()) fail(place, "expected a number, found " + typeName(j));
+    const double value = j.get<double>();
+    if (!std::isfinite(value)) fail(place, "must be a finite number");
+    return value;
+  }
+
+  double seconds(const json &j, const std::string &place) const {
+    const double value = number(j, place);
+    if (value < 0.0 || value > kMaxSeconds) fail(place, "must be between 0 and 1e6 seconds");
+    return value;
+  }
+
+  double period(const json &j, const std::string &place) const {
+    const double value = number(j, place);
+    if (value < kMinPeriod || value > kMaxSeconds) {
+      fail(place, "must be between 0.001 and 1e6 seconds");
+    }
+    return value;
+  }
+
+  uint32_t deviceIndex(const json &j, const std::string &place) const {
+    if (!j.is_number()) fail(place, "expected a device index, found " + typeName(j));
+    if (!j.is_number_integer()) fail(place, "must be a whole number from 0 to 63");
+    if (j.is_number_unsigned()
+            ? j.get<uint64_t>() >= vr::k_unMaxTrackedDeviceCount
+            : j.get<int64_t>() < 0 || j.get<int64_t>() >= vr::k_unMaxTrackedDeviceCount) {
+      fail(place, "index outside 0..63");
+    }
+    return static_cast<uint32_t>(j.get<int64_t>());
+  }
+
+  // A vr::EVRInitError other than None, by number or by name.
+  vr::EVRInitError initError(const json &j, const std::string &place) const {
+    if (j.is_string()) {
+      const std::string value = j.get<std::string>();
+      for (const vr_init_error::Text &known : vr_init_error::kTexts) {
+        if (value == known.name && known.error != vr::VRInitError_None) return known.error;
+      }
+      fail(place, "unknown error name \"" + shortened(value) +
+                      "\" (expected a VRInitError_ name other than VRInitError_None, or a number)");
+    }
+    constexpr int64_t kLargest = std::numeric_limits<int32_t>::max();
+    bool inRange = false;
+    if (j.is_number_unsigned()) {
+      const uint64_t value = j.get<uint64_t>();
+      inRange = value >= 1 && value <= static_cast<uint64_t>(kLargest);
+    } else if (j.is_number_integer()) {
+      const int64_t value = j.get<int64_t>();
+      inRange = value >= 1 && value <= kLargest;
+    }
+    if (!inRange) {
+      fail(place, "expected a vr::EVRInitError: a whole number from 1 to 2147483647 or its name");
+    }
+    return static_cast<vr::EVRInitError>(j.get<int64_t>());
+  }
+
+  std::string text(const json &j, const std::string &place) const {
+    if (!j.is_string()) fail(place, "expected a string, found " + typeName(j));
+    return j.get<std::string>();
+  }
+
+  template <typename Map>
+  typename Map::mapped_type name(const json &j, const std::string &place, const Map &map,
+                                 const char *what) const {
+    const std::string value = text(j, place);
+    const auto found = map.find(value);
+    if (found == map.end()) {
+      fail(place, "unknown " + std::string(what) + " \"" + shortened(value) +
+                      "\" (expected one of " + namesOf(map) + ")");
+    }
+    return found->second;
+  }
+
+  bool flag(const json &j, const std::string &place) const {
+    if (!j.is_boolean()) fail(place, "expected true or false, found " + typeName(j));
+    return j.get<bool>();
+  }
+
+  Vec3 vector(const json &j, const std::string &place, double limit) const {
+    if (!j.is_array() || j.size() != 3) fail(place, "expected an array of three numbers [x, y, z]");
+    double v[3];
+    for (size_t i = 0; i < 3; ++i) {
+      v[i] = number(j[i], place + "[" + std::to_string(i) + "]");
+      if (std::abs(v[i]) > limit) {
+        fail(place + "[" + std::to_string(i) + "]",
+             "must be between -" + std::to_string(static_cast<int>(limit)) + " and " +
+                 std::to_string(static_cast<int>(limit)));
+      }
+    }
+    return {v[0], v[1], v[2]};
+  }
+
+  Vec3 position(const json &j, const std::string &place) const {
+    return vector(j, place, kMaxCoordinate);
+  }
+
+  Vec3 axis(const json &j, const std::string &place) const {
+    const Vec3 v = vector(j, place, kMaxCoordinate);
+    if (std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) < 1e-6) fail(place, "the axis has no length");
+    return normalized(v);
+  }
+
+  Quat orientation(const json &j, const std::string &place) const {
+    if (!j.is_array() || j.size() != 4) {
+      fail(place, "expected an array of four numbers [w, x, y, z]");
+    }
+    double q[4];
+    for (size_t i = 0; i < 4; ++i) {
+      q[i] = number(j[i], place + "[" + std::to_string(i) + "]");
+      if (std::abs(q[i]) > kMaxCoordinate) {
+        fail(place + "[" + std::to_string(i) + "]", "must be between -1000 and 1000");
+      }
+    }
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (length < 1e-6) fail(place, "the quaternion has no length");
+    return normalized(Quat{q[0], q[1], q[2], q[3]});
+  }
+
+  Quat optionalOrientation(const json &m, const std::string &path) const {
+    return m.contains("orientation") ? orientation(m["orientation"], join(path, "orientation"))
+                                     : Quat{};
+  }
+
+  double optionalPhase(const json &m, const std::string &path) const {
+    if (!m.contains("phase")) return 0.0;
+    const double value = number(m["phase"], join(path, "phase"));
+    if (std::abs(value) > kMaxSeconds) fail(join(path, "phase"), "must be between -1e6 and 1e6");
+    return value;
+  }
+
+  Device device(const json &j, const std::string &path) {
+    object(j, path);
+    fields(j, path, {"index", "class", "role", "label", "motion", "pose_lost"});
+    Device d;
+    d.index = deviceIndex(required(j, "index", path), join(path, "index"));
+    d.deviceClass = name(required(j, "class", path), join(path, "class"), kClasses, "class");
+    if (j.contains("role")) {
+      d.role = name(j["role"], join(path, "role"), kRoles, "role");
+      if (d.deviceClass != vr::TrackedDeviceClass_Controller) {
+        fail(join(path, "role"), "only a controller can hold a role");
+      }
+    }
+    if (j.contains("label")) {
+      d.label = text(j["label"], join(path, "label"));
+      if (d.label.empty() || d.label.size() > kMaxLabel) {
+        fail(join(path, "label"), "must be 1 to 64 characters");
+      }
+      for (char c : d.label) {
+        if (c < 0x21 || c > 0x7e) {
+          fail(join(path, "label"), "must be printable ASCII without spaces");
+        }
+      }
+    }
+    d.motion = motion(required(j, "motion", path), join(path, "motion"));
+    if (j.contains("pose_lost")) d.poseLost = poseLost(j["pose_lost"], join(path, "pose_lost"));
+    return d;
+  }
+
+  Motion motion(const json &m, const std::string &path) {
+    object(m, path);
+    const MotionType type =
+        name(required(m, "type", path), join(path, "type"), kMotionTypes, "motion type");
+    Motion motion;
+    if (type == MotionType::Static) {
+      fields(m, path, {"type", "position", "orientation", "sway"});
+      StaticMotion s;
+      s.pose.position = position(required(m, "position", path), join(path, "position"));
+      s.pose.orientation = optionalOrientation(m, path);
+      motion.path = s;
+    } else if (type == MotionType::Circle) {
+      fields(m, path,
+             {"type", "centre", "radius", "period", "axis", "phase", "orientation", "sway"});
+      CircleMotion c;
+      c.centre = position(required(m, "centre", path), join(path, "centre"));
+      c.radius = number(required(m, "radius", path), join(path, "radius"));
+      if (c.radius < 0.0 || c.radius > kMaxCoordinate) {
+        fail(join(path, "radius"), "must be between 0 and 1000 metres");
+      }
+      c.period = period(required(m, "period", path), join(path, "period"));
+      if (m.contains("axis")) c.axis = axis(m["axis"], join(path, "axis"));
+      c.phase = optionalPhase(m, path);
+      c.orientation = optionalOrientation(m, path);
+      motion.path = c;
+    } else if (type == MotionType::Line) {
+      fields(m, path, {"type", "from", "to", "period", "phase", "orientation", "sway"});
+      LineMotion l;
+      l.from = position(required(m, "from", path), join(path, "from"));
+      l.to = position(required(m, "to", path), join(path, "to"));
+      l.period = period(required(m, "period", path), join(path, "period"));
+      l.phase = optionalPhase(m, path);
+      l.orientation = optionalOrientation(m, path);
+      motion.path = l;
+    } else {
+      fields(m, path, {"type", "file", "device", "loop", "shift", "sway"});
+      KeyframeMotion k;
+      const std::string file = text(required(m, "file", path), join(path, "file"));
+      const uint32_t device = deviceIndex(required(m, "device", path), join(path, "device"));
+      if (m.contains("loop")) k.loop = flag(m["loop"], join(path, "loop"));
+      if (m.contains("shift")) k.shift = flag(m["shift"], join(path, "shift"));
+      k.frames = keyframes(file, device, path);
+      motion.path = std::move(k);
+    }
+    if (m.contains("sway")) motion.sway = sway(m["sway"], join(path, "sway"));
+    return motion;
+  }
+
+  std::vector<Keyframe> keyframes(const std::string &file, uint32_t device,
+                                  const std::string &path) {
+    if (file.empty()) fail(join(path, "file"), "the file name is empty");
+    // Relative to the scene's directory, by the platform's rules (on Windows
+    // C:\data\walk.csv is absolute, and a backslash separates too), written
+    // with forward slashes.
+    const std::filesystem::path named(file);
+    const std::string resolved = directory_.empty() || named.is_absolute()
+                                     ? file
+                                     : (std::filesystem::path(directory_) / named).generic_string();
+    const std::vector<Keyframe> &frames = recording(resolved, join(path, "file")).devices[device];
+    if (frames.empty()) {
+      fail(join(path, "device"),
+           "no rows for device " + std::to_string(device) + " in " + shortened(resolved));
+    }
+    return frames;
+  }
+
+  // Each keyframe file is read and parsed once, however many devices play it.
+  const Recording &recording(const std::string &resolved, const std::string &place) {
+    const auto known = recordings_.find(resolved);
+    if (known != recordings_.end()) return known->second;
+    std::string contents;
+    std::string error;
+    if (!readFile_ || !readFile_(resolved, contents, error)) {
+      fail(place, "cannot read " + shortened(resolved) + ": " + error);
+    }
+    Recording parsed;
+    if (!parseRecording(contents, parsed, error)) {
+      const size_t colon = error.find(": ");
+      throw Refusal{shortened(resolved), error.substr(0, colon), error.substr(colon + 2)};
+    }
+    return recordings_.emplace(resolved, std::move(parsed)).first->second;
+  }
+
+  Sway sway(const json &j, const std::string &path) const {
+    object(j, path);
+    fields(j, path, {"axis", "amplitude", "period"});
+    Sway s;
+    if (j.contains("axis")) s.axis = axis(j["axis"], join(path, "axis"));
+    s.amplitudeDegrees = number(required(j, "amplitude", path), join(path, "amplitude"));
+    if (s.amplitudeDegrees < 0.0 || s.amplitudeDegrees > 180.0) {
+      fail(join(path, "amplitude"), "must be between 0 and 180 degrees");
+    }
+    s.period = period(required(j, "period", path), join(path, "period"));
+    return s;
+  }
+
+  std::vector<LostInterval> poseLost(const json &j, const std::string &path) const {
+    if (!j.is_array()) fail(path, "expected an array, found " + typeName(j));
+    std::vector<LostInterval> intervals;
+    for (size_t i = 0; i < j.size(); ++i) {
+      const std::string place = path + "[" + std::to_string(i) + "]";
+      object(j[i], place);
+      fields(j[i], place, {"from", "to", "every"});
+      LostInterval interval;
+      interval.from = seconds(required(j[i], "from", place), join(place, "from"));
+      interval.to = seconds(required(j[i], "to", place), join(place, "to"));
+      if (interval.to <= interval.from) fail(join(place, "to"), "must be later than from");
+      if (j[i].contains("every")) {
+        interval.every = period(j[i]["every"], join(place, "every"));
+        if (interval.to - interval.from >= interval.every) {
+          fail(join(place, "every"), "must be longer than the interval from..to");
+        }
+      }
+      intervals.push_back(interval);
+    }
+    return intervals;
+  }
+
+  Event event(const json &j, const std::string &path) const {
+    object(j, path);
+    fields(j, path, {"time", "every", "device", "type", "button", "position"});
+    Event e;
+    e.time = seconds(required(j, "time", path), join(path, "time"));
+    if (j.contains("every")) e.every = period(j["every"], join(path, "every"));
+    e.device = deviceIndex(required(j, "device", path), join(path, "device"));
+    e.type = name(required(j, "type", path), join(path, "type"), kEventTypes, "event type");
+    e.button = name(required(j, "button", path), join(path, "button"), kButtons, "button");
+    if (j.contains("position")) e.position = position(j["position"], join(path, "position"));
+    return e;
+  }
+
+  std::string sceneName_;
+  std::string directory_;
+  const FileReader &readFile_;
+  std::map<std::string, Recording> recordings_;  // by resolved path
+};
+
+// "[json.exception.parse_error.101] parse error at line 3, column 5: x" -> "line 3, column 5", "x"
+Refusal syntaxRefusal(const std::string &file, const std::string &what) {
+  std::string message = what;
+  const size_t bracket = message.find("] ");
+  if (message.rfind("[json.exception.", 0) == 0 && bracket != std::string::npos) {
+    message = message.substr(bracket + 2);
+  }
+  // The text last read comes from the input.
+  const std::string lastRead = "; last read: ";
+  const size_t read = message.find(lastRead);
+  if (read != std::string::npos) {
+    message = message.substr(0, read + lastRead.size()) +
+              shortened(message.substr(read + lastRead.size()));
+  }
+  const std::string at = "parse error at ";
+  if (message.rfind(at, 0) == 0) message = message.substr(at.size());
+  const size_t colon = message.find(": ");
+  if (message.rfind("line ", 0) == 0 && colon != std::string::npos) {
+    return {shortened(file), message.substr(0, colon), message.substr(colon + 2)};
+  }
+  return {shortened(file), "JSON", shortened(message)};
+}
+
+// Where the first NUL byte of the text sits, as "line L, column C".
+std::string placeOf(std::string_view text, size_t offset) {
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+}  // namespace
+
+ParseResult parseScene(std::string_view text, const std::string &sceneName,
+                       const std::string &directory, const FileReader &readFile) {
+  ParseResult result;
+  try {
+    // Text after a NUL byte would go unread.
+    const size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) {
+      throw Refusal{shortened(sceneName), placeOf(text, nul), "a NUL byte; a scene is text"};
+    }
+    DuplicateKeyFinder duplicates;
+    json root;
+    try {
+      root = json::parse(text.begin(), text.end(), std::ref(duplicates));
+    } catch (const json::parse_error &e) {
+      throw syntaxRefusal(sceneName, e.what());
+    } catch (const json::out_of_range &) {
+      // The one range error of parsing: a number beyond a double, as 1e999.
+      throw Refusal{shortened(sceneName), duplicates.nextValuePlace(), "must be a finite number"};
+    }
+    if (!duplicates.duplicate().empty()) {
+      throw Refusal{shortened(sceneName), duplicates.duplicate(), "the field appears twice"};
+    }
+    Parser parser(sceneName, directory, readFile);
+    result.scene = parser.scene(root);
+  } catch (const Refusal &r) {
+    result.scene.reset();
+    result.error = printable(r.file + ": " + r.place + ": " + r.problem);
+  } catch (const std::exception &e) {
+    result.scene.reset();
+    result.error = printable(shortened(sceneName) + ": " + shortened(e.what()));
+  } catch (...) {
+    result.scene.reset();
+    result.error = printable(shortened(sceneName) + ": the scene could not be read");
+  }
+  return result;
+}
+
+}  // namespace simvr::scene

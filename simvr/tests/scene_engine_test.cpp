@@ -1,0 +1,179 @@
+// The scene engine: what every device index holds at a moment, and button events
+// queued once when due, with the device's pose at that moment.
+#include <simvr_scene/motion.h>
+#include <simvr_scene/scene_engine.h>
+
+#include <gtest/gtest.h>
+
+namespace halvex_test {
+namespace {
+
+using namespace simvr::scene;
+
+Device movingTracker(uint32_t index) {
+  Device d;
+  d.index = index;
+  d.deviceClass = vr::TrackedDeviceClass_GenericTracker;
+  LineMotion l;
+  l.from = {0.0, 1.0, 0.0};
+  l.to = {4.0, 1.0, 0.0};
+  l.period = 8.0;  // x = 2 at t = 2, x = 4 at t = 4
+  d.motion.path = l;
+  d.poseLost.push_back({3.0, 3.5, 0.0});
+  return d;
+}
+
+Device controller(uint32_t index, vr::ETrackedControllerRole role) {
+  Device d;
+  d.index = index;
+  d.deviceClass = vr::TrackedDeviceClass_Controller;
+  d.role = role;
+  d.motion.path = StaticMotion{{{0.25, 1.0, -0.5}, {}}};
+  return d;
+}
+
+Event press(double time, double every, uint32_t device) {
+  Event e;
+  e.time = time;
+  e.every = every;
+  e.device = device;
+  e.type = vr::VREvent_ButtonPress;
+  e.button = vr::k_EButton_SteamVR_Trigger;
+  return e;
+}
+
+TEST(SceneEngineTest, FrameHoldsTheSceneDevicesAndNothingElse) {
+  Scene scene;
+  scene.devices = {movingTracker(7), controller(2, vr::TrackedControllerRole_RightHand)};
+  const SceneEngine engine(scene);
+
+  const Frame frame = engine.frameAt(2.0);
+  EXPECT_EQ(frame.devices[7].deviceClass, vr::TrackedDeviceClass_GenericTracker);
+  EXPECT_FLOAT_EQ(frame.devices[7].pose.m[0][3], 2.0f);
+  EXPECT_TRUE(frame.devices[7].poseIsValid);
+  EXPECT_TRUE(frame.devices[7].connected);
+  EXPECT_EQ(frame.rightHand, 2u);
+  EXPECT_EQ(frame.leftHand, vr::k_unTrackedDeviceIndexInvalid);
+  for (uint32_t i : {0u, 1u, 3u, 63u}) {
+    EXPECT_EQ(frame.devices[i].deviceClass, vr::TrackedDeviceClass_Invalid) << i;
+    EXPECT_FALSE(frame.devices[i].connected) << i;
+  }
+  EXPECT_FALSE(engine.frameAt(3.2).devices[7].poseIsValid);
+  EXPECT_TRUE(engine.frameAt(3.5).devices[7].poseIsValid);
+}
+
+TEST(SceneEngineTest, OneTimeEventIsQueuedOnceWhenDue) {
+  Scene scene;
+  scene.devices = {controller(3, vr::TrackedControllerRole_RightHand)};
+  scene.events = {press(0.0, 0.0, 3), press(1.0, 0.0, 3)};
+  SceneEngine engine(scene);
+
+  // Due at t = 0: the first look after connecting finds it.
+  const std::vector<DueEvent> first = engine.takeDueEvents(0.0);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].event.eventType, static_cast<uint32_t>(vr::VREvent_ButtonPress));
+  EXPECT_EQ(first[0].event.trackedDeviceIndex, 3u);
+  EXPECT_EQ(first[0].event.data.controller.button,
+            static_cast<uint32_t>(vr::k_EButton_SteamVR_Trigger));
+  EXPECT_EQ(first[0].pose.mDeviceToAbsoluteTracking.m[2][3], -0.5f);
+  EXPECT_TRUE(first[0].pose.bPoseIsValid);
+
+  EXPECT_TRUE(engine.takeDueEvents(0.99).empty());
+  EXPECT_EQ(engine.takeDueEvents(1.0).size(), 1u);
+  EXPECT_TRUE(engine.takeDueEvents(1.0).empty());
+  EXPECT_TRUE(engine.takeDueEvents(50.0).empty());
+}
+
+TEST(SceneEngineTest, EventWithAPositionIsDeliveredExactlyThere) {
+  Scene scene;
+  scene.devices = {controller(3, vr::TrackedControllerRole_RightHand), movingTracker(7)};
+  Event recorded = press(2.0, 0.0, 3);
+  recorded.position = Vec3{0.300000011920929, -1.25, 1e-7};  // floats, as a recording holds
+  scene.events = {recorded, press(2.0, 0.0, 7)};
+  SceneEngine engine(scene);
+  const std::vector<DueEvent> due = engine.takeDueEvents(2.0);
+  ASSERT_EQ(due.size(), 2u);
+  const vr::HmdMatrix34_t &at = due[0].pose.mDeviceToAbsoluteTracking;
+  EXPECT_EQ(at.m[0][3], 0.3f);
+  EXPECT_EQ(at.m[1][3], -1.25f);
+  EXPECT_EQ(at.m[2][3], 1e-7f);
+  // Without one, where the motion is; the orientation stays the motion's either way.
+  EXPECT_EQ(due[1].pose.mDeviceToAbsoluteTracking.m[0][3], 2.0f);
+  EXPECT_EQ(at.m[0][0], engine.frameAt(2.0).devices[3].pose.m[0][0]);
+}
+
+TEST(SceneEngineTest, RepeatingEventIsQueuedAtEachOccurrenceInOrder) {
+  Scene scene;
+  scene.devices = {movingTracker(7), controller(3, vr::TrackedControllerRole_LeftHand)};
+  scene.events = {press(1.0, 2.0, 7), press(2.5, 0.0, 3)};
+  SceneEngine engine(scene);
+
+  EXPECT_TRUE(engine.takeDueEvents(0.9).empty());
+  EXPECT_EQ(engine.takeDueEvents(1.0).size(), 1u);
+  EXPECT_EQ(engine.takeDueEvents(2.9).size(), 1u);  // the one-time press at 2.5
+
+  // A late look gets every missed occurrence, oldest first, each with the
+  // pose the device had when it was due and its age.
+  const std::vector<DueEvent> late = engine.takeDueEvents(7.5);
+  ASSERT_EQ(late.size(), 3u);  // 3, 5, 7
+  const double due[] = {3.0, 5.0, 7.0};
+  for (size_t i = 0; i < late.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(late[i].time, due[i]);
+    EXPECT_FLOAT_EQ(late[i].event.eventAgeSeconds, static_cast<float>(7.5 - due[i]));
+    const Pose expected = poseAt(scene.devices[0].motion, due[i]);
+    EXPECT_EQ(late[i].pose.mDeviceToAbsoluteTracking.m[0][3],
+              static_cast<float>(expected.position.x));
+  }
+  // Due at 3.0, inside the pose loss 3.0..3.5: delivered with an invalid pose.
+  EXPECT_FALSE(late[0].pose.bPoseIsValid);
+  EXPECT_TRUE(late[1].pose.bPoseIsValid);
+  EXPECT_TRUE(engine.takeDueEvents(8.9).empty());
+  EXPECT_EQ(engine.takeDueEvents(9.0).size(), 1u);
+}
+
+TEST(SceneEngineTest, LongSilenceQueuesOnlyTheLatestOccurrences) {
+  Scene scene;
+  scene.devices = {controller(3, vr::TrackedControllerRole_RightHand)};
+  scene.events = {press(0.0, 0.001, 3)};
+  SceneEngine engine(scene);
+  const std::vector<DueEvent> due = engine.takeDueEvents(1000.0);
+  ASSERT_EQ(due.size(), SceneEngine::kMaxCatchUp);
+  EXPECT_NEAR(due.back().time, 1000.0, 1e-6);
+  EXPECT_LE(due.back().time, 1000.0);
+}
+
+// 50,000 events every millisecond. A look hands out no more than the room
+// it is given, oldest first, and nothing further behind than its event's
+// latest kMaxCatchUp occurrences; a client gets a full batch at every look.
+TEST(SceneEngineTest, ManyRepeatingEventsCostALookOnlyWhatItHandsOut) {
+  constexpr size_t kEvents = 50000;
+  constexpr double kEvery = 0.001;
+  Scene scene;
+  scene.devices = {controller(3, vr::TrackedControllerRole_RightHand)};
+  for (size_t i = 0; i < kEvents; ++i) scene.events.push_back(press(i * 1e-7, kEvery, 3));
+  SceneEngine engine(scene);
+
+  auto look = [&](double seconds, size_t room) {
+    const std::vector<DueEvent> &due = engine.takeDueEvents(seconds, room);
+    EXPECT_LE(due.size(), room);
+    double latest = 0.0;
+    for (const DueEvent &d : due) {
+      EXPECT_GE(d.time, latest) << "handed out out of order at " << seconds;
+      EXPECT_LE(d.time, seconds);
+      EXPECT_GE(d.time, seconds - SceneEngine::kMaxCatchUp * kEvery - 1e-6);
+      EXPECT_EQ(d.event.eventAgeSeconds, static_cast<float>(seconds - d.time));
+      latest = d.time;
+    }
+    return due.size();
+  };
+
+  EXPECT_EQ(look(100.0, 0), 0u);
+  for (int i = 0; i <= 200; ++i) EXPECT_EQ(look(100.0 + i * kEvery, 1024), 1024u);
+  EXPECT_EQ(look(100.2, 3), 3u);
+  // Never more than one look hands out, whatever room it is given.
+  EXPECT_EQ(look(100.2, 1u << 30), SceneEngine::kMaxEventsPerLook);
+}
+
+}  // namespace
+}  // namespace halvex_test

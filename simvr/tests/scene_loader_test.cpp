@@ -1,0 +1,139 @@
+// Scenes through the real loader, as a host meets them: the runtime not under
+// script control loads the scene named by HALVEX_SIM_SCENE (or its built-in
+// default) at connection, and a bad scene fails the connection with 101 and
+// one message on stderr.
+#include "scene_loader_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace halvex_test {
+namespace {
+
+TEST_F(SceneLoaderTest, ServesTheNamedSceneFile) {
+  useScene(exampleScene("minimal.json"));
+  connect();
+  EXPECT_EQ(halvex().GetTrackedObjectYPosition(0), 1.7f);
+  EXPECT_EQ(halvex().GetTrackedObjectXPosition(3), 0.25);
+  EXPECT_EQ(halvex().GetTrackedObjectZPosition(5), 0.5);
+  EXPECT_EQ(halvex().GetRightControllerIndex(), 3u);
+  EXPECT_EQ(halvex().GetLeftControllerIndex(), vr::k_unTrackedDeviceIndexInvalid);
+  EXPECT_EQ(halvex().GetNumberOfGenericTrackers(), 1u);
+  EXPECT_EQ(halvex().GetGenericTrackerIndex(0), 5u);
+  // The press due at 0 was queued by the first call after connecting.
+  EXPECT_EQ(simvr::pendingEvents(), 1u);
+}
+
+TEST_F(SceneLoaderTest, ReplaysKeyframesNextToTheSceneFile) {
+  write("rec.csv",
+        "time,device,x,y,z,qw,qx,qy,qz\n"
+        "0,2,0.5,1.5,-1,1,0,0,0\n"
+        "1000,2,0.5,1.5,-1,1,0,0,0\n");
+  useScene(write("replay.json", R"({"devices": [
+      {"index": 2, "class": "generic_tracker",
+       "motion": {"type": "keyframes", "file": "rec.csv", "device": 2}}]})"));
+  connect();
+  EXPECT_EQ(halvex().GetTrackedObjectXPosition(2), 0.5);
+  EXPECT_EQ(halvex().GetTrackedObjectYPosition(2), 1.5);
+  EXPECT_EQ(halvex().GetTrackedObjectQuaternionW(2), 1.0);
+}
+
+TEST_F(SceneLoaderTest, ServesTheBuiltInRoomWithoutASceneFile) {
+  connect();
+  EXPECT_EQ(halvex().GetLeftControllerIndex(), 3u);
+  EXPECT_EQ(halvex().GetRightControllerIndex(), 4u);
+  // Base stations high in the corners; the headset at head height.
+  EXPECT_GT(halvex().GetTrackedObjectYPosition(1), 2.0);
+  EXPECT_GT(halvex().GetTrackedObjectYPosition(2), 2.0);
+  EXPECT_NEAR(halvex().GetTrackedObjectYPosition(0), 1.7, 0.1);
+  // Three trackers; the highest moves around at 1.5 m.
+  EXPECT_EQ(halvex().GetNumberOfGenericTrackers(), 3u);
+  EXPECT_EQ(halvex().GetCurrentHighestGenericTrackerIndex(), 7u);
+}
+
+TEST_F(SceneLoaderTest, BadSceneFailsTheConnectionWithOneMessage) {
+  const std::string path = write("bad.json", R"({"devices": [{"index": 64, "class": "hmd"}]})");
+  useScene(path);
+  testing::internal::CaptureStderr();
+  const int32_t result = halvex().InitOpenVRConnection();
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(result, vr::VRInitError_Init_InstallationCorrupt);
+  EXPECT_FALSE(halvex().IsOpenVRConnected());
+  const std::string message =
+      "simulated runtime: " + path + ": devices[0].index: index outside 0..63\n";
+  const size_t at = stderrText.find(message);
+  ASSERT_NE(at, std::string::npos) << stderrText;
+  EXPECT_EQ(stderrText.find("simulated runtime:", at + 1), std::string::npos) << stderrText;
+}
+
+TEST_F(SceneLoaderTest, MissingSceneFileFailsTheConnection) {
+  const std::string path = scratchDirectory() + "/nowhere.json";
+  useScene(path);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(halvex().InitOpenVRConnection(), vr::VRInitError_Init_InstallationCorrupt);
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  EXPECT_NE(stderrText.find("simulated runtime: " + path +
+                            ": cannot read the scene: No such file or directory"),
+            std::string::npos)
+      << stderrText;
+}
+
+// A scene may refuse every connection with an error of its choosing, by number
+// (any, also one without a name) or by name; it prints nothing, as a runtime
+// that refuses on purpose would not.
+TEST_F(SceneLoaderTest, SceneRefusesTheConnectionWithItsError) {
+  const struct {
+    const char *value;
+    int32_t error;
+  } cases[] = {
+      {"108", vr::VRInitError_Init_HmdNotFound},
+      {R"("VRInitError_Init_NoServerForBackgroundApp")", 121},
+      {"301", 301},  // above 255: a caller reading the boolean as four bytes would see it
+      {"2147483647", 2147483647},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.value);
+    useScene(write("refusing.json",
+                   std::string(R"({"devices": [], "refuse_connection": )") + c.value + "}"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(halvex().InitOpenVRConnection(), c.error);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(halvex().IsOpenVRConnected());
+    EXPECT_EQ(halvex().GetRightControllerIndex(), vr::k_unTrackedDeviceIndexInvalid);
+  }
+  // The next scene accepts again.
+  useScene(exampleScene("minimal.json"));
+  connect();
+  EXPECT_EQ(halvex().GetRightControllerIndex(), 3u);
+}
+
+// Whatever a scene holds, its message is one line of bounded length.
+TEST_F(SceneLoaderTest, MessagesStayOneShortLine) {
+  const std::string key(1 << 20, 'k');
+  const std::string cases[] = {
+      R"({"devices": [], ")" + key + R"(": 1})",
+      R"({"devices": [{"index": 1, "class": ")" + key + "\n" + key + R"("}]})",
+      R"({"devices": [{"index": 1, "class": "hmd", "motion": {"type": "keyframes", "file": ")" +
+          key + R"(", "device": 1}}]})",
+      R"({"devices": [], "description": ")" + key + "\n" + key + R"("})",
+  };
+  for (const std::string &json : cases) {
+    useScene(write("long.json", json));
+    const std::string message = refusal();
+    EXPECT_LT(message.size(), 400u) << message.substr(0, 400);
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << message.substr(0, 400);
+  }
+}
+
+TEST_F(SceneLoaderTest, ScriptedRuntimeIgnoresTheSceneVariable) {
+  useScene(scratchDirectory() + "/nowhere.json");
+  simvr::reset();
+  connect();
+  EXPECT_EQ(halvex().GetNumberOfGenericTrackers(), 0u);
+}
+
+}  // namespace
+}  // namespace halvex_test

@@ -1,0 +1,130 @@
+// Motion as a pure function of time, pinned at chosen instants; pose
+// validity; the quaternion-to-matrix conversion the runtime serves.
+#include <simvr_scene/motion.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace halvex_test {
+namespace {
+
+using namespace simvr::scene;
+
+constexpr double kTolerance = 1e-12;
+const double kHalfRoot2 = std::sqrt(0.5);
+
+void expectAt(const Vec3 &actual, double x, double y, double z) {
+  EXPECT_NEAR(actual.x, x, kTolerance);
+  EXPECT_NEAR(actual.y, y, kTolerance);
+  EXPECT_NEAR(actual.z, z, kTolerance);
+}
+
+Motion circle(Vec3 axis, double phase = 0.0) {
+  CircleMotion c;
+  c.centre = {1.0, 2.0, 3.0};
+  c.radius = 0.5;
+  c.period = 4.0;
+  c.axis = axis;
+  c.phase = phase;
+  return Motion{c, std::nullopt};
+}
+
+TEST(SceneMotionTest, CircleTurnsCounterClockwiseAboutItsAxis) {
+  struct Case {
+    Vec3 axis;
+    double phase, seconds;
+    Vec3 expected;
+  };
+  const Case cases[] = {
+      {{0, 1, 0}, 0.0, 0.0, {1.5, 2.0, 3.0}},  // starts along +x
+      {{0, 1, 0}, 0.0, 1.0, {1.0, 2.0, 2.5}},  // a quarter turn: toward -z seen from above
+      {{0, 1, 0}, 0.0, 2.0, {0.5, 2.0, 3.0}},
+      {{0, 1, 0}, 0.0, 4.0, {1.5, 2.0, 3.0}},   // a whole period
+      {{0, 1, 0}, 0.25, 0.0, {1.0, 2.0, 2.5}},  // phase in turns
+      {{0, 0, 1}, 0.0, 1.0, {1.0, 2.5, 3.0}},   // upright circle
+      {{1, 0, 0}, 0.0, 0.0, {1.0, 2.0, 3.5}},   // axis near x: starts along +z
+      {{1, 0, 0}, 0.0, 1.0, {1.0, 1.5, 3.0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "axis " << c.axis.x << c.axis.y << c.axis.z << " phase "
+                                    << c.phase << " t " << c.seconds);
+    const Vec3 &e = c.expected;
+    expectAt(poseAt(circle(c.axis, c.phase), c.seconds).position, e.x, e.y, e.z);
+  }
+}
+
+TEST(SceneMotionTest, LineGoesToTheFarEndAndBackEachPeriod) {
+  LineMotion l;
+  l.from = {0.0, 0.0, 0.0};
+  l.to = {2.0, 4.0, 6.0};
+  l.period = 4.0;
+  const Motion line{l, std::nullopt};
+  expectAt(poseAt(line, 0.0).position, 0.0, 0.0, 0.0);
+  expectAt(poseAt(line, 1.0).position, 1.0, 2.0, 3.0);
+  expectAt(poseAt(line, 2.0).position, 2.0, 4.0, 6.0);
+  expectAt(poseAt(line, 3.0).position, 1.0, 2.0, 3.0);
+  expectAt(poseAt(line, 4.0).position, 0.0, 0.0, 0.0);
+  // Eased: a quarter of the way out in time is less than a quarter of the way.
+  EXPECT_LT(poseAt(line, 0.5).position.x, 0.5);
+}
+
+TEST(SceneMotionTest, SwayTurnsTheOrientationBackAndForth) {
+  StaticMotion s;
+  s.pose.position = {0.0, 1.0, 0.0};
+  Motion swaying{s, Sway{{0.0, 1.0, 0.0}, 90.0, 4.0}};
+  const Quat peak = poseAt(swaying, 1.0).orientation;  // sin = 1: +90 degrees about y
+  EXPECT_NEAR(peak.w, kHalfRoot2, kTolerance);
+  EXPECT_NEAR(peak.y, kHalfRoot2, kTolerance);
+  const Quat back = poseAt(swaying, 3.0).orientation;  // -90 degrees
+  EXPECT_NEAR(back.y, -kHalfRoot2, kTolerance);
+  const Quat rest = poseAt(swaying, 2.0).orientation;
+  EXPECT_NEAR(rest.w, 1.0, kTolerance);
+  expectAt(poseAt(swaying, 1.0).position, 0.0, 1.0, 0.0);
+}
+
+TEST(SceneMotionTest, SamePoseAtTheSameInstant) {
+  const Motion m = circle({0.3, 1.0, 0.2}, 0.1);
+  const Pose a = poseAt(m, 1234.5678);
+  const Pose b = poseAt(m, 1234.5678);
+  EXPECT_EQ(a.position.x, b.position.x);
+  EXPECT_EQ(a.position.z, b.position.z);
+}
+
+TEST(SceneMotionTest, PoseLostInOnceAndRepeatingIntervals) {
+  const std::vector<LostInterval> lost = {{1.0, 2.0, 0.0}, {4.5, 5.0, 5.0}};
+  struct Case {
+    double seconds;
+    bool valid;
+  };
+  const Case cases[] = {
+      {0.0, true},   {0.99, true}, {1.0, false},  {1.99, false},  {2.0, true},
+      {4.49, true},  {4.5, false}, {4.99, false}, {5.0, true},    {9.5, false},
+      {9.75, false}, {10.0, true}, {502.3, true}, {504.6, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.seconds);
+    EXPECT_EQ(poseValidAt(lost, c.seconds), c.valid);
+  }
+  EXPECT_TRUE(poseValidAt({}, 3.0));
+}
+
+TEST(SceneMotionTest, QuaternionBecomesTheRotationOfTheMatrix) {
+  // 90 degrees about z: x goes to y.
+  const Pose turned{{0.5, 1.5, -2.0}, {kHalfRoot2, 0.0, 0.0, kHalfRoot2}};
+  const vr::HmdMatrix34_t m = toMatrix(turned);
+  const float expected[3][4] = {{0, -1, 0, 0.5f}, {1, 0, 0, 1.5f}, {0, 0, 1, -2.0f}};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(m.m[r][c], expected[r][c], 1e-7) << r << "," << c;
+  }
+  // Row-major with the translation in column 3, as the runtime reports it.
+  EXPECT_EQ(m.m[1][3], 1.5f);
+
+  const vr::HmdMatrix34_t identity = toMatrix(Pose{{0, 0, 0}, {}});
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(identity.m[r][c], r == c ? 1.0f : 0.0f);
+  }
+}
+
+}  // namespace
+}  // namespace halvex_test
