@@ -1,5 +1,5 @@
 // A frame as one JSON object: what --json prints per line and what the web
-// view streams. The shape is documented in the README ("Streaming").
+// view streams. The shape is documented in docs/streaming.md.
 #ifndef HALVEX_MONITOR_FRAME_JSON_H
 #define HALVEX_MONITOR_FRAME_JSON_H
 

@@ -27,7 +27,7 @@ int connectAndRun(const hostkit::BoundHalvex &library, const Options &options, F
   const Session session = connect(library, options);
   const auto connectedAt = std::chrono::steady_clock::now();
   // An output that fails here (the connect line not written) leaves its
-  // message in `error`; the run then ends with it.
+  // message in `error`, and the frames that follow end the run with it.
   for (const auto &sink : sinks) sink->connected(session, error);
   if (!accepted(session)) return fail(kRefused, refusalMessage(session, options));
   if (options.list) {

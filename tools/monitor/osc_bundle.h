@@ -1,5 +1,5 @@
 // A frame as one OSC bundle, built and serialised by liblo. The addresses and
-// argument types are documented in the README ("Streaming to other programs").
+// argument types are documented in docs/streaming.md.
 #ifndef HALVEX_MONITOR_OSC_BUNDLE_H
 #define HALVEX_MONITOR_OSC_BUNDLE_H
 

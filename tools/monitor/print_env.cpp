@@ -53,8 +53,8 @@ bool writeAll(const std::string &text, std::string &why) {
   return false;
 }
 
-}  // namespace
-
+// One shell word that stands for `value` exactly, whatever it holds: the
+// value in single quotes, each single quote written as '\''.
 std::string shellQuoted(const std::string &value) {
   std::string quoted = "'";
   for (const char c : value) {
@@ -66,6 +66,8 @@ std::string shellQuoted(const std::string &value) {
   }
   return quoted + "'";
 }
+
+}  // namespace
 
 int printEnvironment(const Options &options) {
   // A closed pipe is a write error reported below, not a silent death.
@@ -92,8 +94,9 @@ int printEnvironment(const Options &options) {
   if (!scene.empty()) variables.emplace_back("HALVEX_SIM_SCENE", scene);
 
   std::string text;
-  for (const auto &[name, value] : variables)
+  for (const auto &[name, value] : variables) {
     text += "export " + name + "=" + shellQuoted(value) + "\n";
+  }
   std::string why;
   if (!writeAll(text, why)) {
     // Nobody will use the scratch directory of lines that never arrived.

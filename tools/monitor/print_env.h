@@ -9,10 +9,6 @@
 
 namespace monitor {
 
-// One shell word that stands for `value` exactly, whatever it holds: the
-// value in single quotes, each single quote written as '\''.
-std::string shellQuoted(const std::string &value);
-
 // Prints `export NAME='value'` lines: VR_OVERRIDE (the simulated runtime's
 // directory), VR_CONFIG_PATH, VR_LOG_PATH and VR_PATHREG_OVERRIDE (inside a
 // scratch directory made for the shell and left in place), HALVEX_LIBRARY (the
