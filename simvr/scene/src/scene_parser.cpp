@@ -8,6 +8,7 @@
 #include <openvr_names/init_error_names.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
@@ -153,13 +154,21 @@ class Parser {
     if (root.contains("refuse_connection")) {
       scene.refusal = initError(root["refuse_connection"], "refuse_connection");
     }
-    const json &devices = required(root, "devices", "");
-    if (!devices.is_array()) fail("devices", "expected an array, found " + typeName(devices));
+    scene.devices = devices(required(root, "devices", ""));
+    if (root.contains("events")) scene.events = events(root["events"], scene.devices);
+    return scene;
+  }
+
+ private:
+  // Each index used by one device, each role held by one.
+  std::vector<Device> devices(const json &list) {
+    if (!list.is_array()) fail("devices", "expected an array, found " + typeName(list));
+    std::vector<Device> devices;
     std::map<uint32_t, std::string> indexPlaces;
     std::map<vr::ETrackedControllerRole, std::string> rolePlaces;
-    for (size_t i = 0; i < devices.size(); ++i) {
+    for (size_t i = 0; i < list.size(); ++i) {
       const std::string place = "devices[" + std::to_string(i) + "]";
-      Device d = device(devices[i], place);
+      Device d = device(list[i], place);
       const auto [known, added] = indexPlaces.emplace(d.index, place);
       if (!added)
         fail(place + ".index",
@@ -168,25 +177,28 @@ class Parser {
         const auto [holder, taken] = rolePlaces.emplace(d.role, place);
         if (!taken) fail(place + ".role", "the role is already held by " + holder->second);
       }
-      scene.devices.push_back(std::move(d));
+      devices.push_back(std::move(d));
     }
-    if (root.contains("events")) {
-      const json &events = root["events"];
-      if (!events.is_array()) fail("events", "expected an array, found " + typeName(events));
-      for (size_t i = 0; i < events.size(); ++i) {
-        const std::string place = "events[" + std::to_string(i) + "]";
-        Event e = event(events[i], place);
-        if (indexPlaces.count(e.device) == 0) {
-          fail(place + ".device",
-               "no device with index " + std::to_string(e.device) + " in the scene");
-        }
-        scene.events.push_back(e);
-      }
-    }
-    return scene;
+    return devices;
   }
 
- private:
+  // Events of the scene's devices only.
+  std::vector<Event> events(const json &list, const std::vector<Device> &devices) const {
+    if (!list.is_array()) fail("events", "expected an array, found " + typeName(list));
+    std::vector<Event> events;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const std::string place = "events[" + std::to_string(i) + "]";
+      Event e = event(list[i], place);
+      const auto ofEvent = [&e](const Device &d) { return d.index == e.device; };
+      if (std::none_of(devices.begin(), devices.end(), ofEvent)) {
+        fail(place + ".device",
+             "no device with index " + std::to_string(e.device) + " in the scene");
+      }
+      events.push_back(e);
+    }
+    return events;
+  }
+
   [[noreturn]] void fail(const std::string &place, const std::string &problem) const {
     throw Refusal{shortened(sceneName_), place, problem};
   }
@@ -383,47 +395,67 @@ class Parser {
     const MotionType type =
         name(required(m, "type", path), join(path, "type"), kMotionTypes, "motion type");
     Motion motion;
-    if (type == MotionType::Static) {
-      fields(m, path, {"type", "position", "orientation", "sway"});
-      StaticMotion s;
-      s.pose.position = position(required(m, "position", path), join(path, "position"));
-      s.pose.orientation = optionalOrientation(m, path);
-      motion.path = s;
-    } else if (type == MotionType::Circle) {
-      fields(m, path,
-             {"type", "centre", "radius", "period", "axis", "phase", "orientation", "sway"});
-      CircleMotion c;
-      c.centre = position(required(m, "centre", path), join(path, "centre"));
-      c.radius = number(required(m, "radius", path), join(path, "radius"));
-      if (c.radius < 0.0 || c.radius > kMaxCoordinate) {
-        fail(join(path, "radius"), "must be between 0 and 1000 metres");
-      }
-      c.period = period(required(m, "period", path), join(path, "period"));
-      if (m.contains("axis")) c.axis = axis(m["axis"], join(path, "axis"));
-      c.phase = optionalPhase(m, path);
-      c.orientation = optionalOrientation(m, path);
-      motion.path = c;
-    } else if (type == MotionType::Line) {
-      fields(m, path, {"type", "from", "to", "period", "phase", "orientation", "sway"});
-      LineMotion l;
-      l.from = position(required(m, "from", path), join(path, "from"));
-      l.to = position(required(m, "to", path), join(path, "to"));
-      l.period = period(required(m, "period", path), join(path, "period"));
-      l.phase = optionalPhase(m, path);
-      l.orientation = optionalOrientation(m, path);
-      motion.path = l;
-    } else {
-      fields(m, path, {"type", "file", "device", "loop", "shift", "sway"});
-      KeyframeMotion k;
-      const std::string file = text(required(m, "file", path), join(path, "file"));
-      const uint32_t device = deviceIndex(required(m, "device", path), join(path, "device"));
-      if (m.contains("loop")) k.loop = flag(m["loop"], join(path, "loop"));
-      if (m.contains("shift")) k.shift = flag(m["shift"], join(path, "shift"));
-      k.frames = keyframes(file, device, path);
-      motion.path = std::move(k);
+    switch (type) {
+      case MotionType::Static:
+        motion.path = staticMotion(m, path);
+        break;
+      case MotionType::Circle:
+        motion.path = circleMotion(m, path);
+        break;
+      case MotionType::Line:
+        motion.path = lineMotion(m, path);
+        break;
+      case MotionType::Keyframes:
+        motion.path = keyframeMotion(m, path);
+        break;
     }
     if (m.contains("sway")) motion.sway = sway(m["sway"], join(path, "sway"));
     return motion;
+  }
+
+  StaticMotion staticMotion(const json &m, const std::string &path) const {
+    fields(m, path, {"type", "position", "orientation", "sway"});
+    StaticMotion s;
+    s.pose.position = position(required(m, "position", path), join(path, "position"));
+    s.pose.orientation = optionalOrientation(m, path);
+    return s;
+  }
+
+  CircleMotion circleMotion(const json &m, const std::string &path) const {
+    fields(m, path, {"type", "centre", "radius", "period", "axis", "phase", "orientation", "sway"});
+    CircleMotion c;
+    c.centre = position(required(m, "centre", path), join(path, "centre"));
+    c.radius = number(required(m, "radius", path), join(path, "radius"));
+    if (c.radius < 0.0 || c.radius > kMaxCoordinate) {
+      fail(join(path, "radius"), "must be between 0 and 1000 metres");
+    }
+    c.period = period(required(m, "period", path), join(path, "period"));
+    if (m.contains("axis")) c.axis = axis(m["axis"], join(path, "axis"));
+    c.phase = optionalPhase(m, path);
+    c.orientation = optionalOrientation(m, path);
+    return c;
+  }
+
+  LineMotion lineMotion(const json &m, const std::string &path) const {
+    fields(m, path, {"type", "from", "to", "period", "phase", "orientation", "sway"});
+    LineMotion l;
+    l.from = position(required(m, "from", path), join(path, "from"));
+    l.to = position(required(m, "to", path), join(path, "to"));
+    l.period = period(required(m, "period", path), join(path, "period"));
+    l.phase = optionalPhase(m, path);
+    l.orientation = optionalOrientation(m, path);
+    return l;
+  }
+
+  KeyframeMotion keyframeMotion(const json &m, const std::string &path) {
+    fields(m, path, {"type", "file", "device", "loop", "shift", "sway"});
+    KeyframeMotion k;
+    const std::string file = text(required(m, "file", path), join(path, "file"));
+    const uint32_t device = deviceIndex(required(m, "device", path), join(path, "device"));
+    if (m.contains("loop")) k.loop = flag(m["loop"], join(path, "loop"));
+    if (m.contains("shift")) k.shift = flag(m["shift"], join(path, "shift"));
+    k.frames = keyframes(file, device, path);
+    return k;
   }
 
   std::vector<Keyframe> keyframes(const std::string &file, uint32_t device,
