@@ -1,4 +1,4 @@
-# What names the exports by hand agrees with the list of exports
+# Everything that names the exports by hand agrees with the list of exports
 # (Halvex/include/halvex_exports.h): the declarations in halvex.h name the
 # listed functions (the library's build checks their types); the ctypes
 # binding's table and the C# example's P/Invoke declarations name them and

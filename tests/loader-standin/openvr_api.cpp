@@ -90,12 +90,12 @@ bool VR_CALLTYPE VR_IsRuntimeInstalled() {
   return !runtime.empty() && isDirectory(runtime);
 }
 
-uint32_t VR_CALLTYPE VR_InitInternal2(EVRInitError *peError, EVRApplicationType eApplicationType,
-                                      const char *pStartupInfo) {
+uint32_t VR_CALLTYPE VR_InitInternal2(EVRInitError *error, EVRApplicationType applicationType,
+                                      const char *startupInfo) {
   Connection connection{};
-  const EVRInitError error = connect(eApplicationType, pStartupInfo, connection);
-  if (peError != nullptr) *peError = error;
-  if (error != VRInitError_None) return 0;
+  const EVRInitError result = connect(applicationType, startupInfo, connection);
+  if (error != nullptr) *error = result;
+  if (result != VRInitError_None) return 0;
   // The earlier connection is not ended; only this loader's hold on its
   // module goes (the module is the same file, so it stays loaded).
   if (g_connection.module != nullptr) FreeLibrary(g_connection.module);
@@ -112,17 +112,17 @@ void VR_CALLTYPE VR_ShutdownInternal() {
   ++g_tokenCounter;
 }
 
-bool VR_CALLTYPE VR_IsInterfaceVersionValid(const char *pchInterfaceVersion) {
+bool VR_CALLTYPE VR_IsInterfaceVersionValid(const char *interfaceVersion) {
   if (g_connection.core == nullptr) return false;
-  return g_connection.core->IsInterfaceVersionValid(pchInterfaceVersion) == VRInitError_None;
+  return g_connection.core->IsInterfaceVersionValid(interfaceVersion) == VRInitError_None;
 }
 
-void *VR_CALLTYPE VR_GetGenericInterface(const char *pchInterfaceVersion, EVRInitError *peError) {
+void *VR_CALLTYPE VR_GetGenericInterface(const char *interfaceVersion, EVRInitError *error) {
   if (g_connection.core == nullptr) {
-    if (peError != nullptr) *peError = VRInitError_Init_NotInitialized;
+    if (error != nullptr) *error = VRInitError_Init_NotInitialized;
     return nullptr;
   }
-  return g_connection.core->GetGenericInterface(pchInterfaceVersion, peError);
+  return g_connection.core->GetGenericInterface(interfaceVersion, error);
 }
 
 uint32_t VR_CALLTYPE VR_GetInitToken() { return g_tokenCounter; }
