@@ -2,7 +2,7 @@
 // called directly through the same loader on the same simulated runtime.
 // Pairs are named Halvex/<export>[/variant] and Floor/<export>[/variant];
 // Overhead/ time, one at a time, the steps an export adds to its floor.
-#include "support/simulated_runtime_environment.h"
+#include <bench_support/simulated_runtime_environment.h>
 
 #include <benchmark/benchmark.h>
 

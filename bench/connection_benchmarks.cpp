@@ -1,6 +1,6 @@
 // InitOpenVRConnection against vr::VR_Init; IsOpenVRConnected, which asks the
 // runtime nothing, against an empty call through a function pointer.
-#include "support/halvex_library.h"
+#include <bench_support/halvex_library.h>
 
 #include <openvr.h>
 

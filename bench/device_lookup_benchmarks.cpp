@@ -1,8 +1,8 @@
 // Controller roles and generic trackers. Floors: one role call; one pose call
 // and 64 class calls (count, n-th); 64 class calls and one pose call per
 // tracker (highest, k trackers).
-#include "support/bench_scene.h"
-#include "support/halvex_library.h"
+#include <bench_support/bench_scene.h>
+#include <bench_support/halvex_library.h>
 
 #include <benchmark/benchmark.h>
 

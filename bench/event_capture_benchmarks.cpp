@@ -1,8 +1,8 @@
 // Trigger capture. Floor: one PollNextEventWithPose; the three-double array
 // (malloc here, free() by the host) is the export's own cost. Measured with
 // an empty queue and with a trigger press waiting on every call.
-#include "support/bench_scene.h"
-#include "support/halvex_library.h"
+#include <bench_support/bench_scene.h>
+#include <bench_support/halvex_library.h>
 
 #include <simvr/control.h>
 

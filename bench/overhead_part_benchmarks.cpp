@@ -1,6 +1,6 @@
 // The steps an export adds to its floor, timed one at a time, so the
 // differences in the ratio table can be accounted for.
-#include "support/bench_scene.h"
+#include <bench_support/bench_scene.h>
 
 #include <openvr.h>
 

@@ -1,7 +1,7 @@
 // Position, quaternion and pose-matrix queries. Floor: one
 // GetDeviceToAbsoluteTrackingPose of 64 records on a kept interface pointer.
-#include "support/bench_scene.h"
-#include "support/halvex_library.h"
+#include <bench_support/bench_scene.h>
+#include <bench_support/halvex_library.h>
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 // moving its devices and queueing its events, its call log at its default).
 // Fails when memory grew beyond a small tolerance or an answer left the scene.
 // Usage: halvex_soak [calls]
-#include "support/bench_scene.h"
-#include "support/halvex_library.h"
-#include "support/simulated_runtime_environment.h"
+#include <bench_support/bench_scene.h>
+#include <bench_support/halvex_library.h>
+#include <bench_support/simulated_runtime_environment.h>
 
 #include <simvr/control.h>
 

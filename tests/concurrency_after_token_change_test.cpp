@@ -3,7 +3,7 @@
 // system interface out of date: after a refused reconnect, and after the host
 // itself shut the loader down or connected it again. The tsan stage runs
 // this under ThreadSanitizer; in every stage each answer must be right.
-#include "support/simulated_runtime_test.h"
+#include <test_support/simulated_runtime_test.h>
 
 #include <atomic>
 #include <cstdlib>

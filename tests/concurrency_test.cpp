@@ -3,7 +3,7 @@
 // static scripted room. The tsan stage runs this under ThreadSanitizer; in
 // every stage each answer must be exactly what the script says, and each
 // queued trigger press must come out exactly once across all threads.
-#include "support/simulated_runtime_test.h"
+#include <test_support/simulated_runtime_test.h>
 
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,5 @@
 // The connection status and its transitions, through the real loader.
-#include "support/simulated_runtime_test.h"
+#include <test_support/simulated_runtime_test.h>
 
 namespace halvex_test {
 namespace {

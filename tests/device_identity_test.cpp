@@ -1,7 +1,7 @@
 // What a tool asks the runtime to tell devices apart (slot 21, connected
 // state; slot 27, string properties), on the connection the library made,
 // reached through the same loader: outside strict mode, as tools run it.
-#include "support/simulated_runtime_test.h"
+#include <test_support/simulated_runtime_test.h>
 
 #include <cstring>
 #include <fstream>

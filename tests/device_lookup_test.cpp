@@ -1,6 +1,6 @@
 // Controller roles and the three generic-tracker lookups, through the real
 // loader: answers for a range of rooms, then the runtime calls they make.
-#include "support/simulated_runtime_test.h"
+#include <test_support/simulated_runtime_test.h>
 
 #include <climits>
 #include <limits>

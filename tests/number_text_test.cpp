@@ -1,5 +1,5 @@
 // Numbers read and written the same whatever locale the process has set.
-#include "support/comma_decimal_locale.h"
+#include <test_support/comma_decimal_locale.h>
 
 #include <number_text/number_text.h>
 

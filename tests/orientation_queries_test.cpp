@@ -1,6 +1,6 @@
 // Orientation queries: every component is compared by its bit pattern, so a
 // -0.0 for +0.0, a NaN, or a result rounded in double instead of float shows.
-#include "support/simulated_runtime_test.h"
+#include <test_support/simulated_runtime_test.h>
 
 #include <cfloat>
 #include <climits>

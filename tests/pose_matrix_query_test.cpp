@@ -1,6 +1,6 @@
 // Pose matrix query: one snapshot, twelve exactly widened elements row-major
 // in the library's one buffer, whose address every call returns.
-#include "support/simulated_runtime_test.h"
+#include <test_support/simulated_runtime_test.h>
 
 #include <cfloat>
 #include <climits>

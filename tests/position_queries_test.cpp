@@ -1,6 +1,6 @@
 // Position queries: one snapshot per call, column 3 of the asked slot,
 // widened exactly.
-#include "support/simulated_runtime_test.h"
+#include <test_support/simulated_runtime_test.h>
 
 #include <climits>
 #include <cstring>

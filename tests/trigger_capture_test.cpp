@@ -1,7 +1,7 @@
 // Trigger-press capture: one poll per call, what is accepted, the arrays the
 // host owns and frees with free().
-#include "support/event_layout.h"
-#include "support/simulated_runtime_test.h"
+#include <test_support/event_layout.h>
+#include <test_support/simulated_runtime_test.h>
 
 #include <cstdlib>
 #include <memory>

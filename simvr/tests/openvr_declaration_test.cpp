@@ -1,7 +1,7 @@
 // The declaration puts each method in the table slot where a runtime of the
 // 1.0.x interface has it: on the Itanium C++ ABI a pointer to a virtual member
 // holds 1 + its slot's byte offset in the table.
-#include "support/event_layout.h"
+#include <test_support/event_layout.h>
 
 #include <gtest/gtest.h>
 #include <openvr.h>

@@ -3,7 +3,7 @@
 #ifndef SIMVR_TESTS_SCENE_LOADER_FIXTURE_H
 #define SIMVR_TESTS_SCENE_LOADER_FIXTURE_H
 
-#include "support/simulated_runtime_test.h"
+#include <test_support/simulated_runtime_test.h>
 
 #include <fstream>
 #include <string>

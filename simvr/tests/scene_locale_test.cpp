@@ -1,7 +1,7 @@
 // A host that switched its locale to one with a decimal comma still gets the
 // shipped scenes, their keyframe recordings included, read exactly.
-#include "support/comma_decimal_locale.h"
-#include "support/simulated_runtime_test.h"
+#include <test_support/comma_decimal_locale.h>
+#include <test_support/simulated_runtime_test.h>
 
 #include <simvr_scene/scene_files.h>
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/simulated_runtime_test.h"
+#include <test_support/simulated_runtime_test.h>
 
 #include <filesystem>
 #include <map>

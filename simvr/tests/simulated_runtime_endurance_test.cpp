@@ -1,8 +1,8 @@
 // The simulated runtime over a long session: a host served for hours leaves
 // nothing behind per call, and a scene's animator may rescript the runtime
 // while it runs.
-#include "support/halvex_host.h"
-#include "support/simulated_runtime_test.h"
+#include <test_support/halvex_host.h>
+#include <test_support/simulated_runtime_test.h>
 
 #include <gtest/gtest.h>
 #include <hostkit/loader_environment.h>

@@ -1,7 +1,7 @@
 // Windows: the trigger array is allocated by the C runtime that Halvex.dll
 // imports, so a host frees it with that runtime's free(). Each C runtime DLL
 // has a heap of its own; a block freed by another would corrupt it.
-#include "support/simulated_runtime_test.h"
+#include <test_support/simulated_runtime_test.h>
 
 #include <windows.h>
 

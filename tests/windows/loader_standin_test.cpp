@@ -2,7 +2,7 @@
 // behaves as the loader does where the library's tests rely on it: the token
 // counter, the runtime found through VR_OVERRIDE, vrclient_x64.dll loaded for
 // a connection and unloaded after a failed one, the answers with none.
-#include "support/simulated_runtime_test.h"
+#include <test_support/simulated_runtime_test.h>
 
 #include <hostkit/dynamic_library.h>
 #include <windows.h>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "device_list.h"
+#include <monitor/device_list.h>
 
 namespace monitor {
 namespace {

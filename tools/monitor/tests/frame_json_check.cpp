@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "support/simulated_runtime_test.h"
+#include <test_support/simulated_runtime_test.h>
 
 namespace stream_test {
 

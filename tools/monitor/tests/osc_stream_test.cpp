@@ -18,9 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include <test_support/simulated_runtime_test.h>
+
 #include "osc_receiver.h"
 #include "stream_fixture.h"
-#include "support/simulated_runtime_test.h"
 
 namespace {
 

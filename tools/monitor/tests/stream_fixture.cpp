@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "support/halvex_host.h"
+#include <test_support/halvex_host.h>
 
 namespace stream_test {
 namespace {

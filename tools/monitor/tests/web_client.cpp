@@ -3,8 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include <monitor_web/uninstrumented_httplib.h>
+
 #include "monitor_process.h"
-#include "uninstrumented_httplib.h"
 
 namespace web_test {
 

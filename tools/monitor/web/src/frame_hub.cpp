@@ -1,4 +1,4 @@
-#include "frame_hub.h"
+#include <monitor_web/frame_hub.h>
 
 #include <utility>
 

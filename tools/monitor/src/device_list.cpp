@@ -1,4 +1,4 @@
-#include "device_list.h"
+#include <monitor/device_list.h>
 
 #include <nlohmann/json.hpp>
 

@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include <monitor/device_list.h>
+
 #include "connection.h"
-#include "device_list.h"
 #include "exit_codes.h"
 #include "library_candidates.h"
 #include "options.h"

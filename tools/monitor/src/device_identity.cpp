@@ -1,4 +1,4 @@
-#include "device_identity.h"
+#include <monitor/device_identity.h>
 
 #include <openvr_names/device_class_names.h>
 #include <string.h>

@@ -10,7 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "device_identity.h"
+#include <monitor/device_identity.h>
+
 #include "frame_sampler.h"
 #include "session.h"
 #include "terminal.h"

@@ -1,4 +1,4 @@
-#include "simulated_runtime_test.h"
+#include <test_support/simulated_runtime_test.h>
 
 #include <cstring>
 #include <filesystem>

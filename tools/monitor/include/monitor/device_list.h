@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "device_identity.h"
+#include <monitor/device_identity.h>
 
 namespace monitor {
 

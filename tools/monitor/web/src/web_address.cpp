@@ -1,4 +1,4 @@
-#include "web_address.h"
+#include <monitor_web/web_address.h>
 
 #include <arpa/inet.h>
 

@@ -2,7 +2,7 @@
 #ifndef HALVEX_MONITOR_OPTIONS_H
 #define HALVEX_MONITOR_OPTIONS_H
 
-#include "web_address.h"
+#include <monitor_web/web_address.h>
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,8 @@
-#include "web_server.h"
+#include <monitor_web/web_server.h>
+
+#include <monitor_web/uninstrumented_httplib.h>
 
 #include "connection_pool.h"
-#include "uninstrumented_httplib.h"
 #include "web_assets.h"
 
 #include <sys/socket.h>

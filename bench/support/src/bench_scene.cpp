@@ -1,4 +1,4 @@
-#include "support/bench_scene.h"
+#include <bench_support/bench_scene.h>
 
 #include <simvr/control.h>
 

@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 
+#include <monitor_web/web_address.h>
+#include <monitor_web/web_server.h>
+
 #include "frame_sink.h"
-#include "web_address.h"
-#include "web_server.h"
 
 namespace monitor {
 

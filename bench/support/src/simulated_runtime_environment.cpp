@@ -1,6 +1,6 @@
-#include "support/simulated_runtime_environment.h"
+#include <bench_support/simulated_runtime_environment.h>
 
-#include "support/halvex_library.h"
+#include <bench_support/halvex_library.h>
 
 #include <simvr/control.h>
 

@@ -3,8 +3,8 @@
 #ifndef HALVEX_MONITOR_WEB_SERVER_H
 #define HALVEX_MONITOR_WEB_SERVER_H
 
-#include "frame_hub.h"
-#include "web_address.h"
+#include <monitor_web/frame_hub.h>
+#include <monitor_web/web_address.h>
 
 #include <httplib.h>
 

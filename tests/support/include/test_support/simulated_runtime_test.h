@@ -5,7 +5,7 @@
 #ifndef HALVEX_TESTS_SIMULATED_RUNTIME_TEST_H
 #define HALVEX_TESTS_SIMULATED_RUNTIME_TEST_H
 
-#include "halvex_host.h"
+#include <test_support/halvex_host.h>
 
 #include <hostkit/loader_environment.h>
 

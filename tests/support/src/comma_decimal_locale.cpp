@@ -1,4 +1,4 @@
-#include "comma_decimal_locale.h"
+#include <test_support/comma_decimal_locale.h>
 
 #include <clocale>
 #include <cstdio>

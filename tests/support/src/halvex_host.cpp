@@ -1,4 +1,4 @@
-#include "halvex_host.h"
+#include <test_support/halvex_host.h>
 
 #include <hostkit/dynamic_library.h>
 

@@ -1,4 +1,4 @@
-#include "support/halvex_library.h"
+#include <bench_support/halvex_library.h>
 
 #include <cstdio>
 #include <cstdlib>

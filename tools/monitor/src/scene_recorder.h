@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <monitor/device_identity.h>
+
 #include "csv_writer.h"
-#include "device_identity.h"
 #include "frame_sink.h"
 #include "kept_file.h"
 
