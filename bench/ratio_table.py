@@ -2,7 +2,7 @@
 """Prints each export's median cost against its floor's, from the JSON that
 halvex_benchmarks writes with repetitions. Usage: ratio_table.py RESULTS.json
 
-"required" adds to the floor what each export does on top of the bare
+"floor + overhead" adds to the floor what each export does on top of the bare
 runtime operation (heap snapshot per pose call, vr::VRSystem() before every
 runtime call, the trigger array, the runtime check before connecting), each
 as measured alone by an Overhead/ benchmark; it shows what is left to explain.
@@ -51,7 +51,7 @@ def order(name, exports):
     return (rank, export, number, variant)
 
 
-def required_parts(name):
+def overhead_parts(name):
     """(Overhead benchmark, count) pairs: what the export does besides its
     floor's runtime call, and how often per call."""
     export, _, variant = name.partition("/")
@@ -104,7 +104,7 @@ def main():
 
     print(f"Median wall time per call in ns; flagged above {LIMIT:.2f}.")
     print()
-    print("| export | Halvex ns | floor ns | ratio | floor + required ns | ratio to that | |")
+    print("| export | Halvex ns | floor ns | ratio | floor + overhead ns | ratio to that | |")
     print("|---|---:|---:|---:|---:|---:|---|")
     over = 0
     for name in pairs:
@@ -113,12 +113,12 @@ def main():
         if floor is None:
             print(f"| {name} | {fmt(mine)} | (no floor) | | | | |")
             continue
-        required = floor + sum(times.get(part, 0.0) * n for part, n in required_parts(name))
+        expected = floor + sum(times.get(part, 0.0) * n for part, n in overhead_parts(name))
         ratio = mine / floor
         flag = "ABOVE" if ratio > LIMIT else ""
         over += ratio > LIMIT
-        print(f"| {name} | {fmt(mine)} | {fmt(floor)} | {ratio:.2f} | {fmt(required)} | "
-              f"{mine / required:.2f} | {flag} |")
+        print(f"| {name} | {fmt(mine)} | {fmt(floor)} | {ratio:.2f} | {fmt(expected)} | "
+              f"{mine / expected:.2f} | {flag} |")
 
     parts = sorted(n for n in times if n.startswith("Overhead/"))
     if parts:
