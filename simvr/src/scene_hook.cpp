@@ -19,25 +19,15 @@ scene::ParseResult readScene() {
   return scene::loadSceneFile(path);
 }
 
-static_assert(scene::kDeviceCount == kSlotCount, "a scene frame covers every slot");
 static_assert(scene::SceneEngine::kMaxEventsPerLook >= kMaxPendingEvents,
               "one look can fill the whole event queue");
-
-Slot slotOf(const scene::DeviceState &device) {
-  Slot slot;
-  slot.deviceClass = device.deviceClass;
-  slot.pose = device.pose;
-  slot.poseIsValid = device.poseIsValid;
-  slot.connected = device.connected;
-  return slot;
-}
 
 // Writes the state directly, under one lock: this runs before every call.
 void serve(scene::SceneEngine &engine, double seconds) noexcept {
   const scene::Frame frame = engine.frameAt(seconds);
   State &s = state();
   Lock lock(s.lock);
-  for (uint32_t i = 0; i < kSlotCount; ++i) s.slots[i] = slotOf(frame.devices[i]);
+  s.slots = frame.devices;
   s.leftHand = frame.leftHand;
   s.rightHand = frame.rightHand;
   // Only what fits in the queue is taken; the rest waits for room.

@@ -9,6 +9,7 @@
 
 #include <openvr.h>
 #include <simvr/export.h>
+#include <simvr_device_state/device_state.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,17 +19,12 @@
 
 namespace simvr {
 
-constexpr uint32_t kSlotCount = vr::k_unMaxTrackedDeviceCount;
+constexpr uint32_t kSlotCount = kDeviceCount;
 // The event queue holds at most this many events waiting to be polled.
 constexpr size_t kMaxPendingEvents = 1024;
 
-// One device slot as the runtime reports it.
-struct Slot {
-  vr::ETrackedDeviceClass deviceClass = vr::TrackedDeviceClass_Invalid;
-  vr::HmdMatrix34_t pose{};  // mDeviceToAbsoluteTracking
-  bool poseIsValid = false;
-  bool connected = false;
-};
+// One device slot as the runtime reports it: the state a scene frame holds.
+using Slot = DeviceState;
 
 // The system-interface methods the runtime serves: the first four to any
 // client, the last two only outside strict mode; any other slot aborts.

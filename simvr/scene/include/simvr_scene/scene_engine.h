@@ -4,6 +4,7 @@
 #ifndef SIMVR_SCENE_SCENE_ENGINE_H
 #define SIMVR_SCENE_SCENE_ENGINE_H
 
+#include <simvr_device_state/device_state.h>
 #include <simvr_scene/scene.h>
 
 #include <openvr.h>
@@ -15,17 +16,9 @@
 
 namespace simvr::scene {
 
-// Device indices a frame covers: every index a scene can use.
-inline constexpr uint32_t kDeviceCount = vr::k_unMaxTrackedDeviceCount;
-
-// What one device index shows at a moment; all false and zero where the scene
-// has no device.
-struct DeviceState {
-  vr::ETrackedDeviceClass deviceClass = vr::TrackedDeviceClass_Invalid;
-  vr::HmdMatrix34_t pose{};  // device to room, as a runtime reports it
-  bool poseIsValid = false;
-  bool connected = false;
-};
+// A frame covers every device index, each as a DeviceState.
+using simvr::DeviceState;
+using simvr::kDeviceCount;
 
 struct Frame {
   std::array<DeviceState, kDeviceCount> devices{};
