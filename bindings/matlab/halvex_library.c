@@ -1,6 +1,11 @@
 /* Binding libHalvex at run time, on Linux with dlopen and on Windows with
  * LoadLibrary. The library stays loaded once bound: it holds the connection
  * to the runtime, which `clear halvex` must not cut. */
+/* dladdr */
+#if !defined(_WIN32)
+#define _GNU_SOURCE
+#endif
+
 #include "halvex_library.h"
 
 #include <stdio.h>
@@ -116,14 +121,39 @@ static void close_library(void *library) { FreeLibrary((HMODULE)library); }
 #else
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+
+/* libHalvex.so.1 where a CMake build puts it relative to this MEX file
+ * (HALVEX_MEX_LIBRARY_FROM_HERE, e.g. "../../libHalvex.so.1": lib/ for
+ * lib/halvex/matlab/halvex.mex), when that file exists; false otherwise. Found
+ * from this file's own path, as the loader's run path would be, but also when
+ * a sanitizer's dlopen interceptor hides who the caller is. */
+static int installed_beside(char *path, size_t capacity) {
+#if defined(HALVEX_MEX_LIBRARY_FROM_HERE)
+  Dl_info self;
+  if (dladdr((const void *)&bound, &self) == 0 || self.dli_fname == NULL) return 0;
+  const char *slash = strrchr(self.dli_fname, '/');
+  if (slash == NULL) return 0;
+  const int length = snprintf(path, capacity, "%.*s/%s", (int)(slash - self.dli_fname),
+                              self.dli_fname, HALVEX_MEX_LIBRARY_FROM_HERE);
+  struct stat status;
+  return length > 0 && (size_t)length < capacity && stat(path, &status) == 0;
+#else
+  (void)path;
+  (void)capacity;
+  return 0;
+#endif
+}
 
 static void *open_library(char *shown, size_t shown_size, char *reason, size_t reason_size) {
+  static char beside[4096];
   const char *named = getenv("HALVEX_LIBRARY");
-  /* A bare name is looked for in this MEX file's run path first (the build's
-   * library, or the installed one beside lib/halvex/matlab), then as any
-   * library is: LD_LIBRARY_PATH, the loader's cache. */
-  const char *file = named != NULL && named[0] != '\0' ? named : "libHalvex.so.1";
-  snprintf(shown, shown_size, "%s", file);
+  /* Else a bare name, looked for as any library is: LD_LIBRARY_PATH, the
+   * loader's cache. */
+  const char *file = named != NULL && named[0] != '\0'         ? named
+                     : installed_beside(beside, sizeof beside) ? beside
+                                                               : "libHalvex.so.1";
+  snprintf(shown, shown_size, "%.*s", (int)shown_size - 1, file);
   void *library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
   if (library == NULL) {
     const char *error = dlerror();
@@ -153,8 +183,8 @@ const HalvexLibrary *halvex_library(char *message, size_t size) {
   char reason[256];
   void *library = open_library(shown, sizeof shown, reason, sizeof reason);
   if (library == NULL) {
-    snprintf(message, size, "halvex: cannot load libHalvex %s: %s (set HALVEX_LIBRARY to its path)",
-             shown, reason);
+    snprintf(message, size, "cannot load libHalvex %s: %s (set HALVEX_LIBRARY to its path)", shown,
+             reason);
     return NULL;
   }
   const char *missing = NULL;
@@ -167,8 +197,7 @@ const HalvexLibrary *halvex_library(char *message, size_t size) {
   HALVEX_EXPORTS(HALVEX_MEX_LOOK_UP)
 #undef HALVEX_MEX_LOOK_UP
   if (missing != NULL) {
-    snprintf(message, size, "halvex: %s is not a usable libHalvex: it lacks the export %s", shown,
-             missing);
+    snprintf(message, size, "%s is not a usable libHalvex: it lacks the export %s", shown, missing);
     close_library(library);
     return NULL;
   }

@@ -140,7 +140,7 @@ static const Command *command_of(const mxArray *given, char *name, size_t size) 
   }
   if (!is_text) {
     mexErrMsgIdAndTxt(HALVEX_BAD_COMMAND,
-                      "halvex: the command must be text, e.g. halvex('init'); the commands: %s",
+                      "the command must be text, e.g. halvex('init'); the commands: %s",
                       HALVEX_COMMAND_LIST);
   }
   if (fits) {
@@ -148,7 +148,7 @@ static const Command *command_of(const mxArray *given, char *name, size_t size) 
       if (strcmp(commands[i].name, name) == 0) return &commands[i];
     }
   }
-  mexErrMsgIdAndTxt(HALVEX_BAD_COMMAND, "halvex: unknown command '%s'%s; the commands: %s", name,
+  mexErrMsgIdAndTxt(HALVEX_BAD_COMMAND, "unknown command '%s'%s; the commands: %s", name,
                     fits ? "" : "...", HALVEX_COMMAND_LIST);
   return NULL;
 }
@@ -159,7 +159,7 @@ static int32_t index_of(const Command *command, const mxArray *given) {
   const char *what = command->argument == TRACKER_NUMBER ? "a tracker number" : "a device index";
   if (!mxIsNumeric(given) || mxIsComplex(given) || mxIsSparse(given) ||
       mxGetNumberOfElements(given) != 1) {
-    mexErrMsgIdAndTxt(HALVEX_BAD_ARGUMENT, "halvex: '%s' takes %s: one real number, e.g. 0",
+    mexErrMsgIdAndTxt(HALVEX_BAD_ARGUMENT, "'%s' takes %s: one real number, e.g. 0",
                       command->name, what);
   }
   /* Every int32_t value is exact as a double, and rounding a wider integer
@@ -167,7 +167,7 @@ static int32_t index_of(const Command *command, const mxArray *given) {
   const double value = mxGetScalar(given);
   if (!isfinite(value) || value != floor(value) || value < -2147483648.0 || value > 2147483647.0) {
     mexErrMsgIdAndTxt(HALVEX_BAD_ARGUMENT,
-                      "halvex: '%s' takes %s: a whole number from -2147483648 to 2147483647",
+                      "'%s' takes %s: a whole number from -2147483648 to 2147483647",
                       command->name, what);
   }
   return (int32_t)value;
@@ -176,23 +176,23 @@ static int32_t index_of(const Command *command, const mxArray *given) {
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (nrhs < 1) {
     mexErrMsgIdAndTxt(HALVEX_BAD_COMMAND,
-                      "halvex: no command, e.g. halvex('init'); the commands: %s",
+                      "no command, e.g. halvex('init'); the commands: %s",
                       HALVEX_COMMAND_LIST);
   }
   char name[32];
   const Command *command = command_of(prhs[0], name, sizeof name);
   if (nlhs > 1) {
-    mexErrMsgIdAndTxt(HALVEX_BAD_COMMAND, "halvex: '%s' returns one value", command->name);
+    mexErrMsgIdAndTxt(HALVEX_BAD_COMMAND, "'%s' returns one value", command->name);
   }
   int32_t argument = 0;
   if (command->argument == NO_ARGUMENT) {
     if (nrhs > 1) {
-      mexErrMsgIdAndTxt(HALVEX_BAD_ARGUMENT, "halvex: '%s' takes no argument", command->name);
+      mexErrMsgIdAndTxt(HALVEX_BAD_ARGUMENT, "'%s' takes no argument", command->name);
     }
   } else {
     if (nrhs != 2) {
       mexErrMsgIdAndTxt(HALVEX_BAD_ARGUMENT,
-                        "halvex: '%s' takes one argument, e.g. halvex('%s', 0)", command->name,
+                        "'%s' takes one argument, e.g. halvex('%s', 0)", command->name,
                         command->name);
     }
     argument = index_of(command, prhs[1]);
