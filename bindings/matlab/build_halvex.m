@@ -53,6 +53,7 @@ function build_halvex(outdir, incdir)
     end
     mex(flags{:}, sources{:});
   end
+  rehash;  % so that the new file is seen at once
   fprintf('build_halvex: built %s\n', fullfile(outdir, ['halvex.' built_extension()]));
 end
 

@@ -1,3 +1,4 @@
+function varargout = halvex(varargin)
 %HALVEX  The state of a VR tracking system, read through libHalvex.
 %   halvex is a MEX function (halvex.mex in Octave, halvex.mexa64 or
 %   halvex.mexw64 in MATLAB); this file holds its help. One command per
@@ -35,6 +36,7 @@
 %
 %   See also BUILD_HALVEX.
 
-% Reached only when no MEX file of this name is on the path.
-error('halvex:noMex', ['halvex: the MEX function is not built: run build_halvex ', ...
-      '(MATLAB), or build Halvex with Octave''s mkoctfile installed']);
+  % Reached only when no MEX file of this name comes first on the path.
+  error('halvex:noMex', ['halvex: the MEX function is not built: run build_halvex ', ...
+        '(MATLAB), or build Halvex with Octave''s mkoctfile installed']);
+end
