@@ -159,24 +159,23 @@ static int32_t index_of(const Command *command, const mxArray *given) {
   const char *what = command->argument == TRACKER_NUMBER ? "a tracker number" : "a device index";
   if (!mxIsNumeric(given) || mxIsComplex(given) || mxIsSparse(given) ||
       mxGetNumberOfElements(given) != 1) {
-    mexErrMsgIdAndTxt(HALVEX_BAD_ARGUMENT, "'%s' takes %s: one real number, e.g. 0",
-                      command->name, what);
+    mexErrMsgIdAndTxt(HALVEX_BAD_ARGUMENT, "'%s' takes %s: one real number, e.g. 0", command->name,
+                      what);
   }
   /* Every int32_t value is exact as a double, and rounding a wider integer
    * to double keeps it outside the int32_t range. */
   const double value = mxGetScalar(given);
   if (!isfinite(value) || value != floor(value) || value < -2147483648.0 || value > 2147483647.0) {
     mexErrMsgIdAndTxt(HALVEX_BAD_ARGUMENT,
-                      "'%s' takes %s: a whole number from -2147483648 to 2147483647",
-                      command->name, what);
+                      "'%s' takes %s: a whole number from -2147483648 to 2147483647", command->name,
+                      what);
   }
   return (int32_t)value;
 }
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (nrhs < 1) {
-    mexErrMsgIdAndTxt(HALVEX_BAD_COMMAND,
-                      "no command, e.g. halvex('init'); the commands: %s",
+    mexErrMsgIdAndTxt(HALVEX_BAD_COMMAND, "no command, e.g. halvex('init'); the commands: %s",
                       HALVEX_COMMAND_LIST);
   }
   char name[32];
@@ -191,9 +190,8 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     }
   } else {
     if (nrhs != 2) {
-      mexErrMsgIdAndTxt(HALVEX_BAD_ARGUMENT,
-                        "'%s' takes one argument, e.g. halvex('%s', 0)", command->name,
-                        command->name);
+      mexErrMsgIdAndTxt(HALVEX_BAD_ARGUMENT, "'%s' takes one argument, e.g. halvex('%s', 0)",
+                        command->name, command->name);
     }
     argument = index_of(command, prhs[1]);
   }
