@@ -1,7 +1,7 @@
 /* Binding libHalvex at run time, on Linux with dlopen and on Windows with
  * LoadLibrary. The library stays loaded once bound: it holds the connection
  * to the runtime, which `clear halvex` must not cut. */
-/* dladdr */
+/* For dladdr, a GNU extension. */
 #if !defined(_WIN32)
 #define _GNU_SOURCE
 #endif

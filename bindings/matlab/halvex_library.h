@@ -17,11 +17,14 @@ typedef struct HalvexLibrary {
 } HalvexLibrary;
 #undef HALVEX_MEX_MEMBER
 
-/* The library named by the environment variable HALVEX_LIBRARY, or else
- * libHalvex.so.1 (Halvex.dll) as the system's loader finds it. Loads it on the
- * first call and then answers the same; after a failure the next call tries
- * again. On failure returns NULL and writes a one-line message of at most
- * `size` bytes to `message`. */
+/* The library named by the environment variable HALVEX_LIBRARY; else the one
+ * beside this MEX file where the build installs them (Linux: the file
+ * HALVEX_MEX_LIBRARY_FROM_HERE names, relative to this file's folder; Windows:
+ * Halvex.dll in this file's folder) when it exists; else libHalvex.so.1
+ * (Halvex.dll) as the system's loader finds it. Loads it on the first call and
+ * then answers the same; after a failure the next call tries again. On
+ * failure returns NULL and writes a one-line message of at most `size` bytes
+ * to `message`. */
 const HalvexLibrary *halvex_library(char *message, size_t size);
 
 #endif /* HALVEX_MATLAB_LIBRARY_H */
