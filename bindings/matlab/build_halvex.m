@@ -53,7 +53,11 @@ function build_halvex(outdir, incdir)
     end
     mex(flags{:}, sources{:});
   end
-  rehash;  % so that the new file is seen at once
+  % The help beside the MEX file, which takes precedence over it there.
+  if ~strcmp(canonical(outdir), canonical(here))
+    copyfile(fullfile(here, 'halvex.m'), outdir);
+  end
+  rehash;  % so that the new files are seen at once
   fprintf('build_halvex: built %s\n', fullfile(outdir, ['halvex.' built_extension()]));
 end
 
@@ -62,5 +66,13 @@ function extension = built_extension()
     extension = 'mex';
   else
     extension = mexext;
+  end
+end
+
+function path = canonical(folder)
+  path = folder;
+  [ok, attributes] = fileattrib(folder);
+  if ok
+    path = attributes.Name;
   end
 end

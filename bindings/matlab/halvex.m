@@ -37,6 +37,6 @@ function varargout = halvex(varargin)
 %   See also BUILD_HALVEX.
 
   % Reached only when no MEX file of this name comes first on the path.
-  error('halvex:noMex', ['halvex: the MEX function is not built: run build_halvex ', ...
-        '(MATLAB), or build Halvex with Octave''s mkoctfile installed']);
+  error('halvex:noMex', ['halvex: no MEX file halvex comes before %s on the path: ', ...
+        'build it (build_halvex) and addpath its folder'], [mfilename('fullpath') '.m']);
 end

@@ -10,6 +10,7 @@ build_halvex(outdir);
 addpath(outdir);
 built = which('halvex');
 assert(strcmp(built, fullfile(outdir, 'halvex.mex')), ['halvex is ' built]);
+assert(exist(fullfile(outdir, 'halvex.m'), 'file') == 2, 'no help beside the MEX file');
 expect_same(halvex('init'), 0, 'init');
 expect_same(halvex('position', 5), [1 1.25 0.5], 'position 5');
 expect_error('halvex:badArgument', {'position', NaN});
