@@ -35,7 +35,7 @@ def main() -> int:
                 os.chdir(stage)
                 from setuptools import build_meta
                 built = build_meta.build_wheel(str(dist.resolve()))
-            except Exception as error:  # the backend's errors are of many kinds
+            except (Exception, SystemExit) as error:  # distutils ends with SystemExit
                 print(f"build_wheel: {error!r}", file=log)
     if built != expected:
         sys.stderr.write(log_path.read_text(encoding="utf-8"))
