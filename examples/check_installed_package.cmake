@@ -23,6 +23,12 @@ foreach(file IN ITEMS ${libdir}/libHalvex.so.${VERSION} ${INCLUDEDIR}/halvex.h
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+# The Python wheel, when the build made one.
+set(wheel halvex-${VERSION}-py3-none-any.whl)
+if(EXISTS ${BUILD_DIR}/bindings/python/dist/${wheel}
+   AND NOT EXISTS ${prefix}/${DATADIR}/halvex/python/${wheel})
+  message(FATAL_ERROR "not installed: ${prefix}/${DATADIR}/halvex/python/${wheel}")
+endif()
 # The soname link a loader looks for and the name link a linker looks for.
 foreach(link IN ITEMS libHalvex.so.${major} libHalvex.so)
   if(NOT IS_SYMLINK ${libdir}/${link})

@@ -1,16 +1,24 @@
 // Halvex from C#: P/Invoke declarations with the marshalling the C boundary
-// needs, and a few safe wrappers. Compiled with Mono's mcs and run with mono
-// by the project's tests (HalvexHost.cs uses it); drop it into a project and
-// put Halvex.dll / libHalvex.so.1 beside the executable or on the loader's
-// search path.
+// needs, and safe wrappers. Compiled with Mono's mcs and run with mono by the
+// project's tests (HalvexHost.cs uses it); drop it into a project and put
+// Halvex.dll / libHalvex.so.1 beside the executable or on the loader's search
+// path.
 //
 //   if (Halvex.Init() == 0) {
 //       uint? right = Halvex.RightController();
 //       double[] pose = Halvex.PoseMatrix(0);          // 12 values, row-major
 //       double[] press = Halvex.TriggerPress();        // null when no press
 //   }
+//
+// The wrappers may be called from any thread. What the library's calls share
+// is process-wide and unlocked, so they take one lock of this class: Init()
+// alone (InitOpenVRConnection must overlap no other call), every other wrapper
+// beside the others, and PoseMatrix() one at a time around the call and the
+// copy of the library's one buffer. The raw declarations in Halvex.Native take
+// no lock: call them from one thread only.
 using System;
 using System.Runtime.InteropServices;
+using System.Threading;
 
 public static class Halvex
 {
@@ -24,50 +32,53 @@ public static class Halvex
 
     // --- The sixteen exports, as halvex.h declares them -----------------------
 
-    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-    public static extern int InitOpenVRConnection();
+    public static class Native
+    {
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int InitOpenVRConnection();
 
-    // C's bool is one byte; the default bool marshalling would read four.
-    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-    [return: MarshalAs(UnmanagedType.I1)]
-    public static extern bool IsOpenVRConnected();
+        // C's bool is one byte; the default bool marshalling would read four.
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        [return: MarshalAs(UnmanagedType.I1)]
+        public static extern bool IsOpenVRConnected();
 
-    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-    public static extern double GetTrackedObjectXPosition(int deviceIndex);
-    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-    public static extern double GetTrackedObjectYPosition(int deviceIndex);
-    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-    public static extern double GetTrackedObjectZPosition(int deviceIndex);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern double GetTrackedObjectXPosition(int deviceIndex);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern double GetTrackedObjectYPosition(int deviceIndex);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern double GetTrackedObjectZPosition(int deviceIndex);
 
-    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-    public static extern double GetTrackedObjectQuaternionW(int deviceIndex);
-    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-    public static extern double GetTrackedObjectQuaternionX(int deviceIndex);
-    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-    public static extern double GetTrackedObjectQuaternionY(int deviceIndex);
-    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-    public static extern double GetTrackedObjectQuaternionZ(int deviceIndex);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern double GetTrackedObjectQuaternionW(int deviceIndex);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern double GetTrackedObjectQuaternionX(int deviceIndex);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern double GetTrackedObjectQuaternionY(int deviceIndex);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern double GetTrackedObjectQuaternionZ(int deviceIndex);
 
-    // The library's one buffer of 12 doubles: copy it out, never free it.
-    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-    public static extern IntPtr GetTrackedObjectPose(int deviceIndex);
+        // The library's one buffer of 12 doubles: copy it out, never free it.
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern IntPtr GetTrackedObjectPose(int deviceIndex);
 
-    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-    public static extern uint GetLeftControllerIndex();
-    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-    public static extern uint GetRightControllerIndex();
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern uint GetLeftControllerIndex();
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern uint GetRightControllerIndex();
 
-    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-    public static extern uint GetNumberOfGenericTrackers();
-    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-    public static extern uint GetGenericTrackerIndex(int n);
-    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-    public static extern uint GetCurrentHighestGenericTrackerIndex();
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern uint GetNumberOfGenericTrackers();
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern uint GetGenericTrackerIndex(int n);
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern uint GetCurrentHighestGenericTrackerIndex();
 
-    // A new malloc'ed array of 3 doubles on every call: the caller frees it
-    // with the C runtime's free() (below), not Marshal.FreeHGlobal/FreeCoTaskMem.
-    [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
-    public static extern IntPtr GetControllerPositionAtTriggerPress();
+        // A new malloc'ed array of 3 doubles on every call: the caller frees it
+        // with the C runtime's free() (below), not Marshal.FreeHGlobal/FreeCoTaskMem.
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern IntPtr GetControllerPositionAtTriggerPress();
+    }
 
     // --- free() of the C runtime the library was built with -------------------
     // MSVC builds use the UCRT (ucrtbase.dll); a MinGW build of Halvex.dll uses
@@ -96,35 +107,75 @@ public static class Halvex
 
     // --- Wrappers --------------------------------------------------------------
 
-    public static int Init() => InitOpenVRConnection();
+    // Shared by every call but Init, which holds it alone.
+    private static readonly ReaderWriterLockSlim Calls = new ReaderWriterLockSlim();
+    // Held around GetTrackedObjectPose and the copy of its buffer.
+    private static readonly object PoseBuffer = new object();
 
-    public static double[] Position(int device) => new[] {
-        GetTrackedObjectXPosition(device), GetTrackedObjectYPosition(device),
-        GetTrackedObjectZPosition(device) };
-
-    // w, x, y, z.
-    public static double[] Quaternion(int device) => new[] {
-        GetTrackedObjectQuaternionW(device), GetTrackedObjectQuaternionX(device),
-        GetTrackedObjectQuaternionY(device), GetTrackedObjectQuaternionZ(device) };
-
-    // Row-major 3x4, element 4*r + c; copied before anything else calls in.
-    public static double[] PoseMatrix(int device)
+    private static T Shared<T>(Func<T> call)
     {
-        var matrix = new double[12];
-        Marshal.Copy(GetTrackedObjectPose(device), matrix, 0, 12);
-        return matrix;
+        Calls.EnterReadLock();
+        try
+        {
+            return call();
+        }
+        finally
+        {
+            Calls.ExitReadLock();
+        }
     }
 
-    public static uint? LeftController() => Holder(GetLeftControllerIndex());
-    public static uint? RightController() => Holder(GetRightControllerIndex());
+    // Waits for every other call to end, and holds them back while it runs.
+    public static int Init()
+    {
+        Calls.EnterWriteLock();
+        try
+        {
+            return Native.InitOpenVRConnection();
+        }
+        finally
+        {
+            Calls.ExitWriteLock();
+        }
+    }
+
+    public static bool IsConnected() => Shared(Native.IsOpenVRConnected);
+
+    public static double[] Position(int device) => Shared(() => new[] {
+        Native.GetTrackedObjectXPosition(device), Native.GetTrackedObjectYPosition(device),
+        Native.GetTrackedObjectZPosition(device) });
+
+    // w, x, y, z.
+    public static double[] Quaternion(int device) => Shared(() => new[] {
+        Native.GetTrackedObjectQuaternionW(device), Native.GetTrackedObjectQuaternionX(device),
+        Native.GetTrackedObjectQuaternionY(device), Native.GetTrackedObjectQuaternionZ(device) });
+
+    // Row-major 3x4, element 4*r + c; copied before any other PoseMatrix call
+    // of the process can rewrite the library's buffer.
+    public static double[] PoseMatrix(int device) => Shared(() =>
+    {
+        var matrix = new double[12];
+        lock (PoseBuffer)
+        {
+            Marshal.Copy(Native.GetTrackedObjectPose(device), matrix, 0, 12);
+        }
+        return matrix;
+    });
+
+    public static uint? LeftController() => Holder(Shared(Native.GetLeftControllerIndex));
+    public static uint? RightController() => Holder(Shared(Native.GetRightControllerIndex));
 
     private static uint? Holder(uint index) => index == NoDevice ? (uint?)null : index;
+
+    public static uint TrackerCount() => Shared(Native.GetNumberOfGenericTrackers);
+    public static uint TrackerIndex(int n) => Shared(() => Native.GetGenericTrackerIndex(n));
+    public static uint HighestTracker() => Shared(Native.GetCurrentHighestGenericTrackerIndex);
 
     // One event off the queue: x, y, z of the device if it was a trigger
     // press, else null (the library reports three zeros for that).
     public static double[] TriggerPress()
     {
-        IntPtr array = GetControllerPositionAtTriggerPress();
+        IntPtr array = Shared(Native.GetControllerPositionAtTriggerPress);
         if (array == IntPtr.Zero) throw new OutOfMemoryException("GetControllerPositionAtTriggerPress");
         var position = new double[3];
         try

@@ -20,18 +20,18 @@ public static class HalvexHost
             // IsOpenVRConnected read as the one-byte C bool it is; read as four
             // bytes it would see the error's high byte for errors above 255.
             Console.WriteLine($"connection refused: error {error} (connected: " +
-                              (Halvex.IsOpenVRConnected() ? "yes" : "no") + ")");
+                              (Halvex.IsConnected() ? "yes" : "no") + ")");
             return 1;
         }
-        Console.WriteLine("connected: " + (Halvex.IsOpenVRConnected() ? "yes" : "no"));
+        Console.WriteLine("connected: " + (Halvex.IsConnected() ? "yes" : "no"));
         Console.WriteLine("left controller: " + Role(Halvex.LeftController()));
         Console.WriteLine("right controller: " + Role(Halvex.RightController()));
 
-        uint trackers = Halvex.GetNumberOfGenericTrackers();
+        uint trackers = Halvex.TrackerCount();
         Console.WriteLine($"generic trackers: {trackers}");
         for (int n = 0; n < trackers; ++n)
         {
-            int device = (int)Halvex.GetGenericTrackerIndex(n);
+            int device = (int)Halvex.TrackerIndex(n);
             double[] p = Halvex.Position(device);
             double[] m = Halvex.PoseMatrix(device);  // copied out of the library's buffer
             Console.WriteLine($"  tracker {device}: position ({Text(p[0])}, {Text(p[1])}, {Text(p[2])})," +

@@ -11,7 +11,8 @@
 Every call goes straight to the library; nothing is cached here. The library
 is one per process: loading it twice gives the same connection and buffers.
 Every error this package raises is a HalvexError (argument errors are also a
-ValueError or TypeError).
+ValueError or TypeError). A Halvex object's methods may be called from any
+thread: they take the package's lock where the library needs one.
 """
 
 from ._binding import (
@@ -26,8 +27,8 @@ from ._binding import (
 )
 from ._errors import HalvexError
 from ._init_errors import INIT_ERROR_NAMES, init_error_name
-from ._pe_imports import c_runtime_of, imported_functions
 from ._simulated import find_simulated_runtime, simulated
+from ._version import __version__
 
 __all__ = [
     "DEFAULT_LIBRARY",
@@ -39,9 +40,7 @@ __all__ = [
     "PoseMatrix",
     "Quaternion",
     "Vector3",
-    "c_runtime_of",
     "find_simulated_runtime",
-    "imported_functions",
     "init_error_name",
     "load",
     "simulated",

@@ -6,9 +6,11 @@ import ctypes
 import ctypes.util
 import os
 import sys
+import threading
 from ctypes import POINTER, c_bool, c_double, c_int32, c_uint32
 from types import MappingProxyType
-from typing import Any, Callable, Mapping, Optional, Tuple
+from types import TracebackType
+from typing import Any, Callable, Mapping, Optional, Tuple, Type
 
 from ._errors import HalvexError, HalvexTypeError, HalvexValueError
 from ._pe_imports import c_runtime_of
@@ -48,6 +50,80 @@ PoseMatrix = Tuple[
 ]
 
 
+class _SharedExclusiveLock:
+    """Many holders at once in shared mode, or one alone in exclusive mode; a
+    thread waiting for exclusive mode lets no new holder in before it.
+
+        with lock.shared: ...       with lock.exclusive: ...
+    """
+
+    def __init__(self) -> None:
+        self.mutex = threading.Lock()
+        self.changed = threading.Condition(self.mutex)
+        self.holders = 0  # in shared mode
+        self.exclusive_held = False
+        self.exclusive_waiting = 0
+        self.shared = _Shared(self)
+        self.exclusive = _Exclusive(self)
+
+
+class _Shared:
+    def __init__(self, lock: _SharedExclusiveLock) -> None:
+        self._lock = lock
+
+    def __enter__(self) -> None:
+        lock = self._lock
+        with lock.mutex:
+            while lock.exclusive_held or lock.exclusive_waiting:
+                lock.changed.wait()
+            lock.holders += 1
+
+    def __exit__(self, kind: Optional[Type[BaseException]], value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> None:
+        lock = self._lock
+        with lock.mutex:
+            lock.holders -= 1
+            if lock.holders == 0 and lock.exclusive_waiting:
+                lock.changed.notify_all()
+
+
+class _Exclusive:
+    def __init__(self, lock: _SharedExclusiveLock) -> None:
+        self._lock = lock
+
+    def __enter__(self) -> None:
+        lock = self._lock
+        with lock.mutex:
+            lock.exclusive_waiting += 1
+            try:
+                while lock.exclusive_held or lock.holders:
+                    lock.changed.wait()
+            except BaseException:  # interrupted: those held back for it go on
+                lock.exclusive_waiting -= 1
+                lock.changed.notify_all()
+                raise
+            lock.exclusive_waiting -= 1
+            lock.exclusive_held = True
+
+    def __exit__(self, kind: Optional[Type[BaseException]], value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> None:
+        lock = self._lock
+        with lock.mutex:
+            lock.exclusive_held = False
+            lock.changed.notify_all()
+
+
+# What the library's calls share is process-wide (its connection and the one
+# pose matrix buffer), so the locks are too, whichever Halvex object calls.
+# ctypes lets go of the interpreter lock during a call, so calls from several
+# threads do run at once. InitOpenVRConnection must overlap no other call: it
+# takes _CALLS exclusively, every other call shares it. GetTrackedObjectPose
+# writes the one buffer: its call and the copy of the 12 values also hold
+# _POSE_BUFFER, so no other call rewrites them in between.
+_CALLS = _SharedExclusiveLock()
+_POSE_BUFFER = threading.Lock()
+
+
 class _LinkMap(ctypes.Structure):
     # The head of glibc's struct link_map: the load address, then the file name.
     _fields_ = [("l_addr", ctypes.c_size_t), ("l_name", ctypes.c_char_p)]
@@ -62,7 +138,7 @@ def loaded_file(library: ctypes.CDLL) -> Optional[str]:
     platform does not say."""
     if sys.platform == "win32":
         buffer = ctypes.create_unicode_buffer(32768)
-        kernel32 = ctypes.WinDLL("kernel32")  # type: ignore[attr-defined]
+        kernel32 = ctypes.WinDLL("kernel32")
         length = kernel32.GetModuleFileNameW(ctypes.c_void_p(library._handle), buffer, len(buffer))
         return buffer.value if 0 < length < len(buffer) else None
     dlinfo = getattr(ctypes.CDLL(None), "dlinfo", None)
@@ -116,7 +192,7 @@ def _c_free(c_runtime: Optional[str], library_file: Optional[str]) -> Callable[[
     free = runtime.free
     free.restype = None
     free.argtypes = [ctypes.c_void_p]
-    return free  # type: ignore[no-any-return]
+    return free
 
 
 def _int32(value: int, what: str) -> int:
@@ -140,7 +216,16 @@ class Halvex:
     the platform does not say). `c_runtime` names the C runtime whose free()
     releases the trigger array; by default libc, and on Windows the one the
     DLL imports free() from, read from its import table.
+
+    Its methods may be called from any thread: each takes the package's lock
+    (init() alone, every other method beside the others; pose_matrix() one at
+    a time), so no thread sees another call's answer. The raw exports of
+    `lib` take no lock.
     """
+
+    path: str
+    lib: ctypes.CDLL
+    file: Optional[str]
 
     def __init__(
         self,
@@ -165,49 +250,59 @@ class Halvex:
     # --- Connection -------------------------------------------------------
 
     def init(self) -> int:
-        """Connects as a background application; the vr::EVRInitError, 0 on success."""
-        return int(self.lib.InitOpenVRConnection())
+        """Connects as a background application; the vr::EVRInitError, 0 on
+        success. Waits for every other call to end, and holds them back while it runs."""
+        with _CALLS.exclusive:
+            return int(self.lib.InitOpenVRConnection())
 
     def is_connected(self) -> bool:
         """Whether the last connection attempt succeeded."""
-        return bool(self.lib.IsOpenVRConnected())
+        with _CALLS.shared:
+            return bool(self.lib.IsOpenVRConnected())
 
     # --- Poses ------------------------------------------------------------
 
     def position(self, index: int) -> Vector3:
         """(x, y, z) in metres; zeros outside 0..63. Each coordinate is its own query."""
         i = _int32(index, "device index")
-        return (
-            self.lib.GetTrackedObjectXPosition(i),
-            self.lib.GetTrackedObjectYPosition(i),
-            self.lib.GetTrackedObjectZPosition(i),
-        )
+        with _CALLS.shared:
+            return (
+                self.lib.GetTrackedObjectXPosition(i),
+                self.lib.GetTrackedObjectYPosition(i),
+                self.lib.GetTrackedObjectZPosition(i),
+            )
 
     def quaternion(self, index: int) -> Quaternion:
         """(w, x, y, z) of the device's orientation; 0.5 each outside 0..63."""
         i = _int32(index, "device index")
-        return (
-            self.lib.GetTrackedObjectQuaternionW(i),
-            self.lib.GetTrackedObjectQuaternionX(i),
-            self.lib.GetTrackedObjectQuaternionY(i),
-            self.lib.GetTrackedObjectQuaternionZ(i),
-        )
+        with _CALLS.shared:
+            return (
+                self.lib.GetTrackedObjectQuaternionW(i),
+                self.lib.GetTrackedObjectQuaternionX(i),
+                self.lib.GetTrackedObjectQuaternionY(i),
+                self.lib.GetTrackedObjectQuaternionZ(i),
+            )
 
     def pose_matrix(self, index: int) -> PoseMatrix:
-        """The 3x4 pose matrix row-major (element 4*r + c); zeros outside 0..63."""
-        buffer = self.lib.GetTrackedObjectPose(_int32(index, "device index"))
-        # The library's one buffer: copied out now, before any other call reuses it.
-        return tuple(buffer[0:12])  # type: ignore[return-value]
+        """The 3x4 pose matrix row-major (element 4*r + c); zeros outside 0..63.
+        Copied out of the library's one buffer before any other pose_matrix()
+        call of the process can rewrite it."""
+        i = _int32(index, "device index")
+        with _CALLS.shared, _POSE_BUFFER:
+            buffer = self.lib.GetTrackedObjectPose(i)
+            return tuple(buffer[0:12])  # type: ignore[return-value]
 
     # --- Devices ----------------------------------------------------------
 
     def left_controller_index(self) -> int:
         """The raw answer: 0xFFFFFFFF (INVALID_DEVICE_INDEX) when no device holds the role."""
-        return int(self.lib.GetLeftControllerIndex())
+        with _CALLS.shared:
+            return int(self.lib.GetLeftControllerIndex())
 
     def right_controller_index(self) -> int:
         """The raw answer: 0xFFFFFFFF (INVALID_DEVICE_INDEX) when no device holds the role."""
-        return int(self.lib.GetRightControllerIndex())
+        with _CALLS.shared:
+            return int(self.lib.GetRightControllerIndex())
 
     def left_controller(self) -> Optional[int]:
         """Device index of the left hand, or None when no device holds the role."""
@@ -219,22 +314,27 @@ class Halvex:
 
     def tracker_count(self) -> int:
         """Number of generic trackers with a valid pose."""
-        return int(self.lib.GetNumberOfGenericTrackers())
+        with _CALLS.shared:
+            return int(self.lib.GetNumberOfGenericTrackers())
 
     def tracker_index(self, n: int) -> int:
         """Device index of the n-th valid generic tracker; 0 when there is none."""
-        return int(self.lib.GetGenericTrackerIndex(_int32(n, "tracker number")))
+        i = _int32(n, "tracker number")
+        with _CALLS.shared:
+            return int(self.lib.GetGenericTrackerIndex(i))
 
     def highest_tracker(self) -> int:
         """Device index of the generic tracker with the largest y above 0; 0 when none."""
-        return int(self.lib.GetCurrentHighestGenericTrackerIndex())
+        with _CALLS.shared:
+            return int(self.lib.GetCurrentHighestGenericTrackerIndex())
 
     # --- Events -----------------------------------------------------------
 
     def trigger_press_raw(self) -> Vector3:
         """Takes one event off the queue: the device's (x, y, z) if it was a
         trigger press, else three zeros."""
-        array = self.lib.GetControllerPositionAtTriggerPress()
+        with _CALLS.shared:
+            array = self.lib.GetControllerPositionAtTriggerPress()
         if not array:
             raise MemoryError("GetControllerPositionAtTriggerPress returned no array")
         try:

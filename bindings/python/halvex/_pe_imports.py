@@ -115,7 +115,7 @@ class _Image:
     def functions(self, thunks_rva: int) -> List[str]:
         at = self.offset(thunks_rva)
         ordinal_flag = 1 << (8 * self.thunk_size - 1)
-        names = []
+        names: List[str] = []
         for _ in range(_MAX_FUNCTIONS):
             entry = self.thunk(at)
             if entry == 0:

@@ -15,8 +15,9 @@ import re
 import subprocess
 import sys
 import textwrap
+import threading
 from pathlib import Path
-from typing import Dict, Iterator
+from typing import Dict, Iterator, List
 
 import pytest
 
@@ -110,6 +111,79 @@ def test_pose_matrix_is_a_copy_not_the_library_buffer(scene_host: halvex.Halvex)
     controller = scene_host.pose_matrix(3)
     assert tracker[3::4] == as_float(1.0, 1.25, 0.5)
     assert controller[3::4] == as_float(0.25, 1.0, -0.5)
+
+
+def test_threads_get_their_own_devices_pose_while_another_reconnects(
+        scene_host: halvex.Halvex) -> None:
+    # ctypes lets go of the interpreter lock during each call, so the threads'
+    # calls do overlap in the library; without the binding's lock one thread's
+    # copy reads the buffer another thread's call has just written.
+    expected = {3: scene_host.pose_matrix(3), 5: scene_host.pose_matrix(5)}
+    assert expected[3] != expected[5]
+    calls = 30000
+    start = threading.Barrier(3)
+    wrong: Dict[int, int] = {3: 0, 5: 0}
+    statuses: List[int] = []
+
+    def ask(device: int) -> None:
+        start.wait()
+        for _ in range(calls):
+            if scene_host.pose_matrix(device) != expected[device]:
+                wrong[device] += 1
+
+    def reconnect() -> None:
+        start.wait()
+        for _ in range(200):
+            statuses.append(scene_host.init())
+
+    threads = [threading.Thread(target=ask, args=(3,)), threading.Thread(target=ask, args=(5,)),
+               threading.Thread(target=reconnect)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert wrong == {3: 0, 5: 0}
+    assert statuses == [0] * 200
+
+
+class _HeldCalls:
+    """Stands in for the library's exports: each call says it has begun, then
+    waits until the test lets it return."""
+
+    def __init__(self) -> None:
+        self.begun = {name: threading.Event() for name in ("init", "position")}
+        self.finish = threading.Event()
+
+    def _held(self, name: str, answer: object) -> object:
+        self.begun[name].set()
+        assert self.finish.wait(60)
+        return answer
+
+    def InitOpenVRConnection(self) -> object:  # noqa: N802 (the export's name)
+        return self._held("init", 0)
+
+    def GetTrackedObjectXPosition(self, index: int) -> object:  # noqa: N802
+        return self._held("position", 1.0)
+
+    GetTrackedObjectYPosition = GetTrackedObjectZPosition = GetTrackedObjectXPosition
+
+
+@pytest.mark.parametrize("first, then", [("position", "init"), ("init", "position")])
+def test_init_overlaps_no_other_call(library_path: str, first: str, then: str) -> None:
+    host = halvex.load(library_path)
+    calls = _HeldCalls()
+    host.lib = calls  # type: ignore[assignment]
+    run = {"init": host.init, "position": lambda: host.position(3)}
+    threads = [threading.Thread(target=run[name]) for name in (first, then)]
+    threads[0].start()
+    assert calls.begun[first].wait(60)
+    threads[1].start()
+    # The second call stays out of the library while the first is in it.
+    assert not calls.begun[then].wait(0.2)
+    calls.finish.set()
+    assert calls.begun[then].wait(60)
+    for thread in threads:
+        thread.join()
 
 
 def test_trigger_press_once_then_none(scene_host: halvex.Halvex) -> None:
@@ -215,6 +289,13 @@ def test_windows_load_frees_with_the_runtime_the_dll_imports(
     monkeypatch.setattr(halvex._binding.sys, "platform", "win32")
     with pytest.raises(halvex.HalvexError, match="'msvcrt.dll' given as c_runtime"):
         halvex._binding._c_free(None, library_path)
+
+
+def test_version_is_the_headers() -> None:
+    header = (BINDING_DIR.parents[1] / "Halvex" / "include" / "halvex.h").read_text()
+    parts = [re.search(rf"^#define HALVEX_VERSION_{part} +(\d+) *$", header, re.MULTILINE)
+             for part in ("MAJOR", "MINOR", "PATCH")]
+    assert halvex.__version__ == ".".join(part.group(1) for part in parts if part)
 
 
 def test_exports_table_is_read_only() -> None:

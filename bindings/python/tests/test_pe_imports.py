@@ -16,6 +16,7 @@ import pytest
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 import halvex  # noqa: E402
+from halvex._pe_imports import c_runtime_of, imported_functions  # noqa: E402
 from conftest import required_env  # noqa: E402
 
 
@@ -39,12 +40,12 @@ def halvex_dll() -> Path:
 
 
 def test_the_mingw_dll_frees_with_msvcrt(halvex_dll: Path) -> None:
-    imports = halvex.imported_functions(str(halvex_dll))
+    imports = imported_functions(str(halvex_dll))
     assert sorted(name.lower() for name in imports) == ["kernel32.dll", "msvcrt.dll",
                                                          "openvr_api.dll"]
     assert {"malloc", "free"} <= set(imports["msvcrt.dll"])
     assert "VR_InitInternal2" in imports["openvr_api.dll"]
-    assert halvex.c_runtime_of(str(halvex_dll)) == "msvcrt.dll"
+    assert c_runtime_of(str(halvex_dll)) == "msvcrt.dll"
 
 
 # --- Made-up PE files ---------------------------------------------------------
@@ -111,16 +112,16 @@ def test_the_runtime_is_the_one_free_comes_from(tmp_path: Path, imports: Dict[st
                                                plus: bool, runtime: str) -> None:
     dll = tmp_path / "Halvex.dll"
     dll.write_bytes(pe_file(imports, plus))
-    assert halvex.imported_functions(str(dll)) == {
+    assert imported_functions(str(dll)) == {
         name: [f for f in functions if isinstance(f, str)] for name, functions in imports.items()}
-    assert halvex.c_runtime_of(str(dll)) == runtime
+    assert c_runtime_of(str(dll)) == runtime
 
 
 def test_a_dll_without_free_asks_for_c_runtime(tmp_path: Path) -> None:
     dll = tmp_path / "Halvex.dll"
     dll.write_bytes(pe_file({"KERNEL32.dll": ["HeapFree"]}))
     with pytest.raises(halvex.HalvexError, match="pass c_runtime="):
-        halvex.c_runtime_of(str(dll))
+        c_runtime_of(str(dll))
 
 
 def damaged(change: str) -> bytearray:
@@ -156,7 +157,7 @@ def test_a_damaged_file_is_a_halvex_error_naming_it(tmp_path: Path, change: str,
     dll = tmp_path / "Halvex.dll"
     dll.write_bytes(damaged(change))
     with pytest.raises(halvex.HalvexError, match=words) as caught:
-        halvex.c_runtime_of(str(dll))
+        c_runtime_of(str(dll))
     message = str(caught.value)
     assert str(dll) in message and "\n" not in message and len(message) < 400
 
@@ -176,7 +177,7 @@ def test_tables_longer_than_the_bounds_are_refused(monkeypatch: pytest.MonkeyPat
     dll = tmp_path / "Halvex.dll"
     dll.write_bytes(pe_file(imports))
     with pytest.raises(halvex.HalvexError, match=words):
-        halvex.c_runtime_of(str(dll))
+        c_runtime_of(str(dll))
 
 
 @pytest.mark.parametrize("what", ["missing", "directory"])
@@ -185,4 +186,4 @@ def test_what_is_not_a_file_is_a_halvex_error(tmp_path: Path, what: str) -> None
     if what == "directory":
         path.mkdir()
     with pytest.raises(halvex.HalvexError, match="cannot read|not a regular file"):
-        halvex.imported_functions(str(path))
+        imported_functions(str(path))

@@ -36,11 +36,12 @@ struct OptionKind {
 };
 
 constexpr OptionKind kOptionKinds[] = {
-    {"--help", false, true},   {"--plain", false, false},    {"--json", false, false},
-    {"--list", false, false},  {"--print-env", false, true}, {"--library", true, true},
-    {"--runtime", true, true}, {"--scene", true, true},      {"--rate", true, false},
-    {"--frames", true, false}, {"--csv", true, false},       {"--record", true, false},
-    {"--device", true, false}, {"--osc", true, false},       {"--web", true, false},
+    {"--help", false, true},         {"--plain", false, false},    {"--json", false, false},
+    {"--list", false, false},        {"--print-env", false, true}, {"--library", true, true},
+    {"--runtime", true, true},       {"--scene", true, true},      {"--rate", true, false},
+    {"--frames", true, false},       {"--csv", true, false},       {"--record", true, false},
+    {"--device", true, false},       {"--osc", true, false},       {"--web", true, false},
+    {"--osc-doubles", false, false},
 };
 
 const OptionKind *kindOf(const std::string &name) {
@@ -59,6 +60,7 @@ std::string setFlag(const std::string &name, Options &options) {
   if (name == "--json") options.json = true;
   if (name == "--list") options.list = true;
   if (name == "--print-env") options.printEnv = true;
+  if (name == "--osc-doubles") options.oscDoubles = true;
   if (options.plain && options.json) return "--plain and --json exclude each other";
   return "";
 }
@@ -141,6 +143,7 @@ std::string combinationFault(const Options &options, const std::string &notForPr
     return "--record " + options.record + " writes " + options.csv +
            " itself: give --csv another file";
   }
+  if (options.oscDoubles && options.osc.empty()) return "--osc-doubles goes with --osc";
   if (options.printEnv && !notForPrintEnv.empty()) {
     return "--print-env takes only --library, --runtime and --scene, not " + notForPrintEnv;
   }
@@ -202,6 +205,9 @@ const char *usage() {
          "  --osc HOST:PORT             also send each frame as an OSC bundle over UDP to HOST\n"
          "                              (IPv4, [IPv6] or a name) at PORT; may be given more\n"
          "                              than once\n"
+         "  --osc-doubles               the frame's time as one OSC double (d), not two\n"
+         "                              integers (seconds, microseconds), for receivers\n"
+         "                              that read OSC's 64-bit types\n"
          "  --print-env                 print shell 'export' lines that point any host at the\n"
          "                              simulated runtime, then exit:\n"
          "                              eval \"$(halvex-monitor --print-env)\"\n"

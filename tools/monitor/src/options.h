@@ -28,6 +28,7 @@ struct Options {
   std::optional<WebAddress> web;  // --web: serve the live room view there
   bool plain = false;
   std::vector<OscTarget> osc;  // each frame as an OSC bundle to each
+  bool oscDoubles = false;     // the frame's time as one OSC double, not two integers
   bool json = false;           // one JSON object per frame instead of the table or plain lines
   bool help = false;
   bool printEnv = false;  // print the simulated runtime's environment and exit

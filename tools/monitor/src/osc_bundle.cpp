@@ -25,6 +25,16 @@ float narrowed(double value) {
   return static_cast<float>(value);
 }
 
+// Seconds and microseconds, each a count from 0 up like the frame number. Both
+// stay below 2^24 for 194 days, so a receiver that keeps numbers as 32-bit
+// floats (Pure Data does) still holds them exactly.
+void addSecondsAndMicroseconds(lo_message message, double seconds) {
+  const double micros = std::isfinite(seconds) && seconds > 0.0 ? std::round(seconds * 1e6) : 0.0;
+  const uint64_t total = micros < 9.2e18 ? static_cast<uint64_t>(micros) : 0;
+  lo_message_add_int32(message, static_cast<int32_t>((total / 1000000u) & 0x7FFFFFFFu));
+  lo_message_add_int32(message, static_cast<int32_t>(total % 1000000u));
+}
+
 void addFloats(lo_message message, std::initializer_list<double> values) {
   for (double value : values) lo_message_add_float(message, narrowed(value));
 }
@@ -61,12 +71,17 @@ class Bundle {
 
 }  // namespace
 
-std::vector<unsigned char> oscFrameBundle(const Frame &frame, lo_timetag time) {
+std::vector<unsigned char> oscFrameBundle(const Frame &frame, lo_timetag time,
+                                          OscFrameTime frameTime) {
   Bundle bundle(time);
   lo_message message = bundle.add("/halvex/frame");
   // Stays a count from 0 up: after 2^31 - 1 frames (24 days at 1000 Hz) it starts again at 0.
   lo_message_add_int32(message, static_cast<int32_t>(frame.number & 0x7FFFFFFFu));
-  lo_message_add_double(message, frame.time);
+  if (frameTime == OscFrameTime::Double) {
+    lo_message_add_double(message, frame.time);
+  } else {
+    addSecondsAndMicroseconds(message, frame.time);
+  }
   lo_message_add_int32(bundle.add("/halvex/connected"), frame.connected ? 1 : 0);
   for (const ControllerSample &controller : frame.controllers) {
     message = bundle.add(controller.left ? "/halvex/controller/left" : "/halvex/controller/right");

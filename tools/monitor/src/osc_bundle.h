@@ -11,11 +11,18 @@
 
 namespace monitor {
 
+// How /halvex/frame carries the frame's time. OSC 1.0's core types only by
+// default (i, f, s, b), which every receiver reads: whole seconds since
+// connecting and the microseconds after them, two i. Doubles: one d, seconds,
+// for receivers that read OSC's optional 64-bit types.
+enum class OscFrameTime { SecondsAndMicroseconds, Double };
+
 // The bundle's bytes, ready for one UDP datagram, time-tagged `time`:
-//   /halvex/frame i d, /halvex/connected i, /halvex/controller/left|right i fffffff
-//   (hands with a device), /halvex/trackers i i, /halvex/tracker/N fffffff,
-//   /halvex/device/N fffffff, /halvex/trigger fff (one per press).
-std::vector<unsigned char> oscFrameBundle(const Frame &frame, lo_timetag time);
+//   /halvex/frame i i i (or i d), /halvex/connected i,
+//   /halvex/controller/left|right i fffffff (hands with a device), /halvex/trackers i i,
+//   /halvex/tracker/N fffffff, /halvex/device/N fffffff, /halvex/trigger fff (one per press).
+std::vector<unsigned char> oscFrameBundle(const Frame &frame, lo_timetag time,
+                                          OscFrameTime frameTime);
 
 }  // namespace monitor
 

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "osc_bundle.h"
-
 namespace monitor {
 namespace {
 
@@ -18,7 +16,8 @@ bool connectTo(int socket, const SocketAddress &address) {
 
 }  // namespace
 
-OscSink::OscSink(std::vector<OscTarget> targets, bool underTable) : underTable_(underTable) {
+OscSink::OscSink(std::vector<OscTarget> targets, OscFrameTime frameTime, bool underTable)
+    : frameTime_(frameTime), underTable_(underTable) {
   for (OscTarget &target : targets) {
     destinations_.emplace_back();
     destinations_.back().target = std::move(target);
@@ -81,7 +80,7 @@ bool OscSink::finish(std::string &) {
 bool OscSink::frame(const Frame &frame, std::string &) {
   lo_timetag now;
   lo_timetag_now(&now);
-  const std::vector<unsigned char> bundle = oscFrameBundle(frame, now);
+  const std::vector<unsigned char> bundle = oscFrameBundle(frame, now, frameTime_);
   for (Destination &destination : destinations_) {
     if (!destination.connected) {
       destination.connected = connectTo(destination.socket, destination.address);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame_sink.h"
+#include "osc_bundle.h"
 #include "osc_target.h"
 
 namespace monitor {
@@ -19,7 +20,7 @@ namespace monitor {
 // which soon draws over that line, it is shown again once the table has gone.
 class OscSink : public FrameSink {
  public:
-  OscSink(std::vector<OscTarget> targets, bool underTable);
+  OscSink(std::vector<OscTarget> targets, OscFrameTime frameTime, bool underTable);
   ~OscSink() override;
   OscSink(const OscSink &) = delete;
   OscSink &operator=(const OscSink &) = delete;
@@ -39,6 +40,7 @@ class OscSink : public FrameSink {
   static void report(Destination &destination, int failure);
 
   std::vector<Destination> destinations_;
+  OscFrameTime frameTime_;
   bool underTable_;
 };
 

@@ -64,7 +64,10 @@ bool openSinks(const Options &options, FrameSinks &sinks, std::string &error) {
     others.push_back(std::make_unique<SceneRecorder>(options.record, options.rate));
   }
   if (!options.osc.empty()) {
-    others.push_back(std::make_unique<OscSink>(options.osc, showsTable(options)));
+    others.push_back(std::make_unique<OscSink>(
+        options.osc,
+        options.oscDoubles ? OscFrameTime::Double : OscFrameTime::SecondsAndMicroseconds,
+        showsTable(options)));
   }
   for (auto &sink : others) {
     if (!sink->open(error)) return false;

@@ -336,6 +336,7 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
       {{"--osc", "[::1:9000"}, 2, "--osc: '[::1:9000' is not HOST:PORT"},
       {{"--osc", "[not-an-address]:9000"}, 2, "--osc: cannot resolve 'not-an-address'"},
       {{"--osc", "host.invalid:9000"}, 2, "--osc: cannot resolve 'host.invalid'"},
+      {{"--osc-doubles", "--frames", "1"}, 2, "--osc-doubles goes with --osc"},
       {{"--library", missing, "--frames", "1"}, 3, "cannot load libHalvex " + missing},
       {{"--library", STUB_LACKING_POSE_PATH, "--frames", "1"},
        3,

@@ -6,8 +6,11 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -156,10 +159,12 @@ void expectEveryFrameIn(const std::vector<OscBundle> &bundles, const Answers &an
     ASSERT_FALSE(bundle.messages.empty());
     const OscMessage &frame = bundle.messages[0];
     EXPECT_EQ(frame.path, "/halvex/frame");
-    ASSERT_EQ(frame.types, "id");
+    ASSERT_EQ(frame.types, "iii");  // OSC 1.0's core types only
     EXPECT_EQ(frame.arguments[0].i, static_cast<int32_t>(f + 1));
-    double time;
-    std::memcpy(&time, &frame.arguments[1].d, sizeof time);
+    EXPECT_GE(frame.arguments[1].i, 0);
+    EXPECT_GE(frame.arguments[2].i, 0);
+    EXPECT_LT(frame.arguments[2].i, 1000000);
+    const double time = frame.arguments[1].i + frame.arguments[2].i / 1e6;
     EXPECT_GE(time, previousTime);
     previousTime = time;
 
@@ -209,6 +214,41 @@ TEST_F(StreamTest, OscBundlesCarryWhatTheLibraryAnswers) {
   expectEveryFrameIn(receiver.bundles, answers);
   // Sending goes beside the plain lines, not instead of them.
   EXPECT_EQ(lines(result.out).size(), 1 + kFrames * (1 + 2 + 3 + kShownDevices.size()) + 1);
+}
+
+// The frame's time as the JSON line of the same frame gives it: two integers
+// that are its microseconds, or with --osc-doubles its very double.
+TEST_F(StreamTest, OscFrameTimeIsTheJsonTime) {
+  struct Form {
+    const char *option;  // nullptr: the default
+    const char *types;
+  };
+  for (const Form form : {Form{nullptr, "iii"}, Form{"--osc-doubles", "id"}}) {
+    SCOPED_TRACE(form.types);
+    OscReceiver receiver(AF_INET, scratch_.string());
+    ASSERT_TRUE(receiver.bound());
+    constexpr int kFrames = 4;
+    std::vector<std::string> args = sceneArguments(kFrames);
+    args.insert(args.end(), {"--json", "--osc", receiver.target(), "--rate", "50"});
+    if (form.option != nullptr) args.push_back(form.option);
+    const Outcome result = finish(start(args, {}), [&] { receiver.receive(10); });
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> json = lines(result.out);
+    ASSERT_EQ(json.size(), static_cast<size_t>(kFrames));
+    ASSERT_EQ(receiver.bundles.size(), static_cast<size_t>(kFrames));
+    for (size_t f = 0; f < json.size(); ++f) {
+      const double time = nlohmann::json::parse(json[f]).at("time").get<double>();
+      const OscMessage &frame = receiver.bundles[f].messages.at(0);
+      ASSERT_EQ(frame.types, form.types);
+      if (frame.types == "id") {
+        EXPECT_EQ(frame.arguments[1].d, bitsOf(time));
+      } else {
+        const int64_t micros = std::llround(time * 1e6);
+        EXPECT_EQ(frame.arguments[1].i, micros / 1000000);
+        EXPECT_EQ(frame.arguments[2].i, micros % 1000000);
+      }
+    }
+  }
 }
 
 TEST_F(StreamTest, EveryFormOfTargetGetsTheSameDatagrams) {
