@@ -30,6 +30,7 @@ struct Options {
   std::vector<OscTarget> osc;  // each frame as an OSC bundle to each
   bool json = false;           // one JSON object per frame instead of the table or plain lines
   bool help = false;
+  bool version = false;   // print the version and exit
   bool printEnv = false;  // print the simulated runtime's environment and exit
 };
 
