@@ -132,8 +132,8 @@ expect_holds(halvex-tools usr/bin/halvex-monitor usr/share/man/man1/halvex-monit
 expect_only(halvex-tools "^(usr/bin/|${libdir_pattern}/halvex/|usr/share/)")
 
 # --- Debian's own checkers -------------------------------------------------------
-# lintian: no error, no warning (what is left is overridden in the packages,
-# packaging/debian/*.lintian-overrides, each with its reason).
+# lintian: no error, no warning. One that had to stay would be overridden in
+# packaging/debian/<component>.lintian-overrides, its reason on the line above.
 execute_process(COMMAND ${LINTIAN} --fail-on error,warning ${packages}
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT result EQUAL 0)
