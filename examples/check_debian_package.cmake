@@ -126,6 +126,7 @@ expect_holds(libhalvex-dev ${libdir}/libHalvex.so usr/include/halvex.h usr/inclu
 expect_only(libhalvex-dev
             "^(${libdir_pattern}/(libHalvex[.]so|cmake/Halvex/.*|pkgconfig/halvex[.]pc)|usr/include/.*|usr/share/(doc|lintian)/.*)$")
 expect_holds(halvex-tools usr/bin/halvex-monitor usr/share/man/man1/halvex-monitor.1.gz
+             usr/share/bash-completion/completions/halvex-monitor
              ${libdir}/halvex/simulated-runtime/bin/linux64/vrclient.so
              usr/share/halvex/scenes/minimal.json usr/share/halvex/examples/c/halvex_host.c
              usr/share/halvex/examples/csharp/Halvex.cs usr/share/halvex/python/halvex/__init__.py)
