@@ -113,8 +113,9 @@ set(halvex_packages ${halvex_library_package} libhalvex-dev halvex-tools)
 foreach(component package IN ZIP_LISTS CPACK_COMPONENTS_ALL halvex_packages)
   install(FILES ${halvex_debian_dir}/copyright ${halvex_debian_build_dir}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
-  # libhalvex1's overrides in library.lintian-overrides, so that they keep
-  # their name when the major version changes.
+  # A package's lintian overrides, if it needs any, are named by its
+  # component (runtime.lintian-overrides for libhalvex1), so that the file
+  # keeps its name when the major version changes.
   set(overrides ${halvex_debian_dir}/${component}.lintian-overrides)
   if(EXISTS ${overrides})
     install(FILES ${overrides} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
