@@ -3,6 +3,11 @@
 # one row X(return type, name, (parameters)); anything else stops with the
 # file and line.
 set(HALVEX_EXPORTS_HEADER ${CMAKE_CURRENT_LIST_DIR}/include/halvex_exports.h)
+# The ELF symbol version of the listed exports. The linker's version script
+# puts them all in this node (which adds its own absolute symbol of that
+# name); exports added in a later minor version would go into a node of
+# their own (HALVEX_1.1) that inherits this one.
+set(HALVEX_EXPORTS_VERSION_NODE HALVEX_1.0)
 
 # halvex_parameter_types(<variable> <parameters>): the types of a parameter
 # list, each without its name and with no spaces around a '*', joined by

@@ -1,34 +1,199 @@
-# Builds the Debian package with `cpack -G DEB`, checks its control fields,
-# unpacks it with `dpkg-deb -x` into a scratch root, runs the unpacked monitor
-# for a few frames against the unpacked simulated runtime, and builds the CMake
-# consumer against the unpacked package.
+# Builds the Debian packages with `cpack -G DEB` and checks them as Debian
+# would: the three packages and their control fields, what each holds, its
+# copyright file and changelog, lintian (no error, no warning that is not
+# overridden), hardening-check on every ELF file, the library's symbol
+# versions. Then unpacks all three with `dpkg-deb -x` into a scratch root,
+# runs the unpacked monitor for a few frames against the unpacked simulated
+# runtime, and builds the CMake consumer against the unpacked packages.
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/package_checks.cmake)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 run("cpack -G DEB" ${CPACK_COMMAND} -G DEB -B ${WORK_DIR} --config ${BUILD_DIR}/CPackConfig.cmake)
+run("dpkg --print-architecture" dpkg --print-architecture)
+string(STRIP "${run_output}" ARCHITECTURE)
+string(REGEX MATCH "^[0-9]+" major "${VERSION}")
+set(library_package libhalvex${major})
+set(names ${library_package} libhalvex-dev halvex-tools)
 file(GLOB packages ${WORK_DIR}/*.deb)
-list(LENGTH packages package_count)
-if(NOT package_count EQUAL 1)
-  message(FATAL_ERROR "cpack made ${package_count} packages in ${WORK_DIR}: ${packages}")
+set(expected_files "")
+foreach(name IN LISTS names)
+  list(APPEND expected_files ${WORK_DIR}/${name}_${VERSION}_${ARCHITECTURE}.deb)
+endforeach()
+list(SORT packages)
+list(SORT expected_files)
+if(NOT packages STREQUAL expected_files)
+  message(FATAL_ERROR "cpack made ${packages}, not ${expected_files}")
 endif()
 
-run("dpkg-deb -f" dpkg-deb -f ${packages} Package Version Depends)
-if(NOT run_output MATCHES "^Package: halvex\nVersion: ([^\n]*)\nDepends: ([^\n]*)\n$")
-  message(FATAL_ERROR "unexpected control fields:\n${run_output}")
-endif()
-if(NOT CMAKE_MATCH_1 STREQUAL VERSION)
-  message(FATAL_ERROR "the package says version ${CMAKE_MATCH_1}, the build is ${VERSION}")
-endif()
-if(NOT CMAKE_MATCH_2 MATCHES "(^|, )libopenvr-api1( |,|$)")
-  message(FATAL_ERROR "the package does not depend on libopenvr-api1: ${CMAKE_MATCH_2}")
+# --- Control fields ------------------------------------------------------------
+function(expect_depends name pattern)
+  run("dpkg-deb -f" dpkg-deb -f ${WORK_DIR}/${name}_${VERSION}_${ARCHITECTURE}.deb Depends)
+  set(depends "${run_output}")
+  if(NOT depends MATCHES "(^|, )${pattern}( |,|\n|$)")
+    message(FATAL_ERROR "${name} does not depend on ${pattern}: ${depends}")
+  endif()
+endfunction()
+string(REPLACE "." "[.]" version_pattern "${VERSION}")
+expect_depends(${library_package} "libopenvr-api1")
+expect_depends(libhalvex-dev "${library_package} [(]= ${version_pattern}[)]")
+foreach(dependency IN ITEMS "${library_package} [(]= ${version_pattern}[)]" libopenvr-api1 liblo7
+                            "libcpp-httplib[0-9.]+")
+  expect_depends(halvex-tools "${dependency}")
+endforeach()
+run("dpkg-deb -f" dpkg-deb -f ${WORK_DIR}/${library_package}_${VERSION}_${ARCHITECTURE}.deb
+    Maintainer)
+if(NOT run_output STREQUAL "${MAINTAINER}\n")
+  message(FATAL_ERROR "${library_package}'s maintainer is not HALVEX_PACKAGE_MAINTAINER "
+                      "(${MAINTAINER}): ${run_output}")
 endif()
 
+# The library's control files: its symbols (every listed export in the
+# version node), its shlibs, its ldconfig trigger, and no maintainer scripts.
+run("dpkg-deb -e" dpkg-deb -e ${WORK_DIR}/${library_package}_${VERSION}_${ARCHITECTURE}.deb
+    ${WORK_DIR}/library-control)
+file(GLOB control_files RELATIVE ${WORK_DIR}/library-control ${WORK_DIR}/library-control/*)
+list(SORT control_files)
+if(NOT control_files STREQUAL "control;md5sums;shlibs;symbols;triggers")
+  message(FATAL_ERROR "${library_package}'s control files are ${control_files}")
+endif()
+file(READ ${WORK_DIR}/library-control/triggers triggers)
+if(NOT triggers STREQUAL "activate-noawait ldconfig\n")
+  message(FATAL_ERROR "${library_package}'s triggers: ${triggers}")
+endif()
+include(${SOURCE_DIR}/Halvex/halvex_exports.cmake)
+halvex_read_exports(exports)
+file(STRINGS ${WORK_DIR}/library-control/symbols symbol_lines REGEX "^ ")
+list(LENGTH exports export_count)
+list(LENGTH symbol_lines symbol_count)
+math(EXPR expected_count "${export_count} + 1")
+foreach(symbol IN ITEMS ${HALVEX_EXPORTS_VERSION_NODE} ${exports})
+  if(NOT " ${symbol}@${HALVEX_EXPORTS_VERSION_NODE} 1.0" IN_LIST symbol_lines)
+    message(FATAL_ERROR "${library_package}'s symbols file lacks ${symbol}: ${symbol_lines}")
+  endif()
+endforeach()
+if(NOT symbol_count EQUAL expected_count)
+  message(FATAL_ERROR "${library_package}'s symbols file has ${symbol_count} symbols, not "
+                      "${expected_count}")
+endif()
+
+# --- Contents ------------------------------------------------------------------
+# Each package unpacked on its own, then all into one root.
 set(root ${WORK_DIR}/root)
-run("dpkg-deb -x" dpkg-deb -x ${packages} ${root})
+foreach(name IN LISTS names)
+  set(deb ${WORK_DIR}/${name}_${VERSION}_${ARCHITECTURE}.deb)
+  run("dpkg-deb -x" dpkg-deb -x ${deb} ${WORK_DIR}/${name})
+  run("dpkg-deb -x" dpkg-deb -x ${deb} ${root})
+  file(GLOB_RECURSE ${name}_files LIST_DIRECTORIES false RELATIVE ${WORK_DIR}/${name}
+       ${WORK_DIR}/${name}/*)
+  # Every package: the copyright file in Debian's machine-readable format,
+  # naming three.js's licence too, and the changelog.
+  set(doc ${WORK_DIR}/${name}/usr/share/doc/${name})
+  file(READ ${doc}/copyright copyright)
+  if(NOT copyright MATCHES "^Format: https://www[.]debian[.]org/doc/packaging-manuals/copyright-format/1[.]0/\n"
+     OR NOT copyright MATCHES "\nCopyright: 2026 the Halvex developers\nLicense: Expat\n"
+     OR NOT copyright MATCHES "\nCopyright: [0-9-]+ three[.]js authors\nLicense: Expat\n")
+    message(FATAL_ERROR "${doc}/copyright is not the packages' DEP-5 copyright file")
+  endif()
+  run("zcat changelog" gzip -dc ${doc}/changelog.gz)
+  if(NOT run_output MATCHES "^halvex [(]${version_pattern}[)] ")
+    message(FATAL_ERROR "${doc}/changelog.gz does not begin with version ${VERSION}:\n${run_output}")
+  endif()
+endforeach()
+
+function(expect_holds name)
+  foreach(file IN LISTS ARGN)
+    if(NOT file IN_LIST ${name}_files)
+      message(FATAL_ERROR "${name} lacks ${file}; it holds:\n${${name}_files}")
+    endif()
+  endforeach()
+endfunction()
+function(expect_only name pattern)
+  set(others ${${name}_files})
+  list(FILTER others EXCLUDE REGEX "${pattern}")
+  if(others)
+    message(FATAL_ERROR "${name} holds what belongs elsewhere: ${others}")
+  endif()
+endfunction()
+set(libdir usr/${LIBDIR})
+string(REPLACE "." "[.]" libdir_pattern "${libdir}")
+expect_holds(${library_package} ${libdir}/libHalvex.so.${VERSION} ${libdir}/libHalvex.so.${major})
+expect_only(${library_package}
+            "^(${libdir_pattern}/libHalvex[.]so[.][0-9.]+|usr/share/(doc|lintian)/.*)$")
+expect_holds(libhalvex-dev ${libdir}/libHalvex.so usr/include/halvex.h usr/include/halvex_exports.h
+             ${libdir}/cmake/Halvex/HalvexConfig.cmake ${libdir}/pkgconfig/halvex.pc)
+expect_only(libhalvex-dev
+            "^(${libdir_pattern}/(libHalvex[.]so|cmake/Halvex/.*|pkgconfig/halvex[.]pc)|usr/include/.*|usr/share/(doc|lintian)/.*)$")
+expect_holds(halvex-tools usr/bin/halvex-monitor usr/share/man/man1/halvex-monitor.1.gz
+             usr/share/bash-completion/completions/halvex-monitor
+             ${libdir}/halvex/simulated-runtime/bin/linux64/vrclient.so
+             usr/share/halvex/scenes/minimal.json usr/share/halvex/examples/c/halvex_host.c
+             usr/share/halvex/examples/csharp/Halvex.cs usr/share/halvex/python/halvex/__init__.py)
+expect_only(halvex-tools "^(usr/bin/|${libdir_pattern}/halvex/|usr/share/)")
+
+# --- Debian's own checkers -------------------------------------------------------
+# lintian: no error, no warning. One that had to stay would be overridden in
+# packaging/debian/<component>.lintian-overrides, its reason on the line above.
+execute_process(COMMAND ${LINTIAN} --fail-on error,warning ${packages}
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "lintian finds errors or warnings in the packages:\n${out}\n${err}")
+endif()
+message(STATUS "lintian: no error, no warning\n${out}")
+
+# hardening-check on every ELF file: PIE, fortified functions where there are
+# any, RELRO, BIND_NOW; the stack protector of the library and the monitor (a
+# small module such as vrclient.so may have no function it would guard).
+# bookworm's toolchain marks no control-flow protection.
+set(elf_files "")
+foreach(name IN LISTS names)
+  foreach(file IN LISTS ${name}_files)
+    set(path ${WORK_DIR}/${name}/${file})
+    if(NOT IS_SYMLINK ${path})
+      file(READ ${path} magic LIMIT 4 HEX)
+      if(magic STREQUAL "7f454c46")
+        list(APPEND elf_files ${path})
+      endif()
+    endif()
+  endforeach()
+endforeach()
+list(LENGTH elf_files elf_count)
+if(elf_count LESS 4)
+  message(FATAL_ERROR "only ${elf_count} ELF files in the packages: ${elf_files}")
+endif()
+foreach(path IN LISTS elf_files)
+  set(options --nocfprotection)
+  if(NOT path MATCHES "/(libHalvex[.]so[.][0-9.]+|halvex-monitor)$")
+    list(APPEND options --nostackprotector)
+  endif()
+  execute_process(COMMAND ${HARDENING_CHECK} ${options} ${path}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "hardening-check ${options} fails:\n${out}${err}")
+  endif()
+endforeach()
+message(STATUS "hardening-check: ${elf_count} ELF files hardened")
+
+# The packaged library exports the listed functions in their version node.
+run("checking the packaged library's exports" ${CMAKE_COMMAND} -DNM=${NM}
+    -DLIBRARY=${WORK_DIR}/${library_package}/${libdir}/libHalvex.so.${VERSION}
+    -P ${SOURCE_DIR}/tests/check_exports.cmake)
+
+# --- The unpacked packages in use --------------------------------------------------
 set(prefix ${root}/usr)
 set(elsewhere ${WORK_DIR}/elsewhere)
 file(MAKE_DIRECTORY ${elsewhere})
 expect_monitor_runs_alone(${prefix} ${prefix}/${LIBDIR})
+run_in(${elsewhere} "the unpacked monitor's --version" ${prefix}/bin/halvex-monitor --version)
+if(NOT run_output STREQUAL "halvex-monitor (Halvex) ${VERSION}\n")
+  message(FATAL_ERROR "the unpacked monitor's --version printed: ${run_output}")
+endif()
 expect_cmake_consumer_builds(${prefix} ${prefix}/${LIBDIR} ${WORK_DIR}/consumer-cmake)
+# halvex.pc names /usr itself: pkg-config leaves the system's directories out.
+set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+run("pkg-config --cflags --libs halvex" pkg-config --cflags --libs halvex)
+string(STRIP "${run_output}" pc_flags)
+if(NOT pc_flags STREQUAL "-lHalvex")
+  message(FATAL_ERROR "the packaged halvex.pc gives other flags than -lHalvex: ${run_output}")
+endif()

@@ -1,4 +1,5 @@
 // halvex-monitor: connects through libHalvex and shows live what it answers.
+#include <halvex.h>
 #include <hostkit/halvex_binding.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "run_signals.h"
 #include "runtime_environment.h"
 #include "sinks.h"
+#include "standard_output.h"
 
 namespace monitor {
 namespace {
@@ -59,6 +61,20 @@ int run(const Options &options) {
   return connectAndRun(*library, options, sinks, error);
 }
 
+#define HALVEX_MONITOR_TEXT(number) #number
+#define HALVEX_MONITOR_NUMBER(number) HALVEX_MONITOR_TEXT(number)
+
+// --version: the version halvex.h gives, as the GNU tools print theirs. It
+// loads and connects to nothing.
+int printVersion() {
+  constexpr char kVersion[] =
+      "halvex-monitor (Halvex) " HALVEX_MONITOR_NUMBER(HALVEX_VERSION_MAJOR) "." HALVEX_MONITOR_NUMBER(
+          HALVEX_VERSION_MINOR) "." HALVEX_MONITOR_NUMBER(HALVEX_VERSION_PATCH) "\n";
+  std::string error;
+  if (!writeStandardOutput(kVersion, error) && !error.empty()) return fail(kWriteFailed, error);
+  return kDone;
+}
+
 }  // namespace
 }  // namespace monitor
 
@@ -75,6 +91,7 @@ int main(int argc, char **argv) {
     std::fputs(usage(), stdout);
     return kDone;
   }
+  if (options.version) return printVersion();
   if (options.printEnv) return printEnvironment(options);
   return run(options);
 }

@@ -41,7 +41,7 @@ constexpr OptionKind kOptionKinds[] = {
     {"--runtime", true, true},       {"--scene", true, true},      {"--rate", true, false},
     {"--frames", true, false},       {"--csv", true, false},       {"--record", true, false},
     {"--device", true, false},       {"--osc", true, false},       {"--web", true, false},
-    {"--osc-doubles", false, false},
+    {"--osc-doubles", false, false}, {"--version", false, true},
 };
 
 const OptionKind *kindOf(const std::string &name) {
@@ -56,6 +56,7 @@ const OptionKind *kindOf(const std::string &name) {
 
 std::string setFlag(const std::string &name, Options &options) {
   if (name == "--help") options.help = true;
+  if (name == "--version") options.version = true;
   if (name == "--plain") options.plain = true;
   if (name == "--json") options.json = true;
   if (name == "--list") options.list = true;
@@ -212,6 +213,7 @@ const char *usage() {
          "                              simulated runtime, then exit:\n"
          "                              eval \"$(halvex-monitor --print-env)\"\n"
          "  --help                      show this text\n"
+         "  --version                   print the version of Halvex and exit\n"
          "\n"
          "On a terminal the table is redrawn in place; otherwise each frame prints plain lines:\n"
          "  connect library=PATH runtime=simulated status=VRInitError_None code=0 connected=yes\n"

@@ -31,6 +31,7 @@ struct Options {
   bool oscDoubles = false;     // the frame's time as one OSC double, not two integers
   bool json = false;           // one JSON object per frame instead of the table or plain lines
   bool help = false;
+  bool version = false;   // print the version and exit
   bool printEnv = false;  // print the simulated runtime's environment and exit
 };
 

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include <halvex.h>
+
 #include "monitor_process.h"
 
 namespace {
@@ -293,9 +295,21 @@ TEST_F(MonitorTest, HelpNamesEveryOption) {
   EXPECT_EQ(result.status, 0);
   for (const char *option :
        {"--runtime", "--scene", "--library", "--rate", "--frames", "--csv", "--record", "--device",
-        "--plain", "--json", "--osc", "--list", "--help"}) {
+        "--plain", "--json", "--osc", "--list", "--help", "--version"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
+}
+
+// --version prints halvex.h's version and nothing else, loading no library:
+// the one named here does not exist.
+TEST_F(MonitorTest, VersionIsTheHeadersAndLoadsNothing) {
+  const Outcome result =
+      run({"--version", "--library", (scratch_ / "no-such-libHalvex.so").string()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "halvex-monitor (Halvex) " + std::to_string(HALVEX_VERSION_MAJOR) + "." +
+                            std::to_string(HALVEX_VERSION_MINOR) + "." +
+                            std::to_string(HALVEX_VERSION_PATCH) + "\n");
+  EXPECT_EQ(result.err, "");
 }
 
 struct Refusal {

@@ -1,0 +1,30 @@
+# Run by cpack after it made the packages (CPACK_POST_BUILD_SCRIPTS): takes
+# out of the library's package the postinst and postrm that cpack's DEB
+# generator writes for any library under /usr/lib, which only call ldconfig.
+# The package's ldconfig trigger does that, as Debian's library packages do.
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  get_filename_component(name ${package} NAME)
+  if(NOT name MATCHES "^${CPACK_HALVEX_LIBRARY_PACKAGE}_.*[.]deb$")
+    continue()
+  endif()
+  set(tree ${package}.unpacked)
+  file(REMOVE_RECURSE ${tree})
+  execute_process(COMMAND dpkg-deb -R ${package} ${tree} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb -R ${package} failed")
+  endif()
+  foreach(script IN ITEMS postinst postrm)
+    file(STRINGS ${tree}/DEBIAN/${script} lines REGEX "[^ \t]")
+    list(FILTER lines EXCLUDE REGEX "^(#!/bin/sh|set -e|if \\[ \"\\$1\" = \"(configure|remove)\" \\]; then|[ \t]*ldconfig|fi)$")
+    if(lines)
+      message(FATAL_ERROR "${package}: its ${script} does more than call ldconfig: ${lines}")
+    endif()
+    file(REMOVE ${tree}/DEBIAN/${script})
+  endforeach()
+  execute_process(COMMAND dpkg-deb --root-owner-group -Zxz -b ${tree} ${package}
+                  RESULT_VARIABLE result OUTPUT_QUIET)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb -b ${package} failed")
+  endif()
+  file(REMOVE_RECURSE ${tree})
+endforeach()

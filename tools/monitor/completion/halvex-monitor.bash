@@ -1,0 +1,38 @@
+# bash completion for halvex-monitor. The options come from the monitor's own
+# --help, and so does the kind of value each takes (the word --help shows
+# after it): file names for FILE, PATH and NAME.json, the choices of a|b,
+# nothing for a number or an address.
+_halvex_monitor() {
+  local cur=${COMP_WORDS[COMP_CWORD]} option="" help value=""
+  # bash splits "--scene=FILE" at the '=' into three words.
+  if [[ $cur == = ]]; then
+    cur="" option=${COMP_WORDS[COMP_CWORD - 1]}
+  elif ((COMP_CWORD > 1)) && [[ ${COMP_WORDS[COMP_CWORD - 1]} == = ]]; then
+    option=${COMP_WORDS[COMP_CWORD - 2]}
+  elif ((COMP_CWORD > 0)); then
+    option=${COMP_WORDS[COMP_CWORD - 1]}
+  fi
+  COMPREPLY=()
+  help=$("${COMP_WORDS[0]}" --help 2>/dev/null) || return 0
+  if [[ $option =~ ^--[a-z][a-z-]*$ ]]; then
+    value=$(sed -n "s/^  $option \([^ ][^ ]*\) .*/\1/p" <<<"$help" | head -n 1)
+  fi
+  case $value in
+    "") ;;
+    FILE | PATH | *.json)
+      compopt -o filenames 2>/dev/null
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return 0
+      ;;
+    *"|"*)
+      mapfile -t COMPREPLY < <(compgen -W "${value//|/ }" -- "$cur")
+      return 0
+      ;;
+    *) return 0 ;;
+  esac
+  if [[ -z $cur || $cur == -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "$(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u)" -- "$cur")
+  fi
+  return 0
+}
+complete -F _halvex_monitor halvex-monitor
