@@ -14,8 +14,6 @@
 # halvex.h; Depends from dpkg-shlibdeps, plus the packages' own links: the
 # development files and the tools (whose monitor loads the library at run
 # time) need the library of the same version.
-set(HALVEX_PACKAGE_MAINTAINER "Halvex developers <halvex@halvex.invalid>" CACHE STRING
-    "Maintainer of the Debian packages: whoever builds them, as 'Name <address>'")
 set(halvex_debian_dir ${PROJECT_SOURCE_DIR}/packaging/debian)
 set(halvex_debian_build_dir ${PROJECT_BINARY_DIR}/debian-package)
 set(halvex_library_package libhalvex${PROJECT_VERSION_MAJOR})
