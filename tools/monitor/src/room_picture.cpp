@@ -22,8 +22,9 @@ bool drawable(const RoomMark &mark) {
          std::fabs(mark.z) < kFarthest;
 }
 
-// The marks' box with a quarter step to spare, widened to whole grid steps,
-// so the scale changes only when a device comes near a grid line.
+// The marks' box with a quarter step to spare, widened to whole half steps,
+// so the devices fill the picture and the scale changes only when one comes
+// near a half step.
 Extent extentOf(const std::vector<RoomMark> &marks, double step) {
   bool any = false;
   double left = 0, right = 0, near = 0, far = 0;
@@ -42,10 +43,11 @@ Extent extentOf(const std::vector<RoomMark> &marks, double step) {
   Extent extent;
   if (!any) return extent;
   const double spare = step / 4.0;
-  extent.left = std::floor((left - spare) / step) * step;
-  extent.right = std::ceil((right + spare) / step) * step;
-  extent.near = std::floor((near - spare) / step) * step;
-  extent.far = std::ceil((far + spare) / step) * step;
+  const double unit = step / 2.0;
+  extent.left = std::floor((left - spare) / unit) * unit;
+  extent.right = std::ceil((right + spare) / unit) * unit;
+  extent.near = std::floor((near - spare) / unit) * unit;
+  extent.far = std::ceil((far + spare) / unit) * unit;
   return extent;
 }
 
@@ -118,6 +120,16 @@ void drawMarks(std::vector<std::string> &cells, size_t columns, const std::vecto
   }
 }
 
+// The longest title that fits whole: a cut one would hide the grid's step.
+std::string titleFor(double step, size_t columns) {
+  const std::string grid = "grid " + std::to_string(static_cast<long long>(step)) + " m";
+  for (const std::string &title : {"top view, " + grid + "   x right, z down",
+                                   "top view, " + grid + ", x right", "top view, " + grid, grid}) {
+    if (title.size() <= columns) return title;
+  }
+  return grid.substr(0, columns);
+}
+
 }  // namespace
 
 std::vector<std::string> roomPicture(const std::vector<RoomMark> &marks, size_t columns,
@@ -130,8 +142,7 @@ std::vector<std::string> roomPicture(const std::vector<RoomMark> &marks, size_t 
   drawGrid(cells, columns, layout);
   drawMarks(cells, columns, marks, layout);
 
-  const std::string stepText = std::to_string(static_cast<long long>(layout.step));
-  lines.push_back("top view, grid " + stepText + " m   x right, z down");
+  lines.push_back(titleFor(layout.step, columns));
   lines.insert(lines.end(), cells.begin(), cells.end());
   return lines;
 }
