@@ -2,17 +2,21 @@
 
 #include <number_text/number_text.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace monitor {
 namespace {
 
 constexpr double kMinRate = 0.1;
 constexpr double kMaxRate = 1000.0;
+constexpr uint64_t kMostDigits = 9;
 
 bool parseRate(const std::string &text, double &value) {
   double parsed = 0.0;
@@ -41,13 +45,51 @@ constexpr OptionKind kOptionKinds[] = {
     {"--runtime", true, true}, {"--scene", true, true},      {"--rate", true, false},
     {"--frames", true, false}, {"--csv", true, false},       {"--record", true, false},
     {"--device", true, false}, {"--osc", true, false},       {"--web", true, false},
+    {"--digits", true, false},
 };
+
+// The short forms, each the same as its long one.
+constexpr std::pair<std::string_view, std::string_view> kShortOptions[] = {{"-h", "--help"}};
 
 const OptionKind *kindOf(const std::string &name) {
   for (const OptionKind &kind : kOptionKinds) {
     if (kind.name == name) return &kind;
   }
   return nullptr;
+}
+
+// Edits (a character added, left out, changed, or two swapped) that turn `a`
+// into `b`.
+size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// "; did you mean '--frames'?" for the option nearest to `word` ("--frmes",
+// "-frames"), or nothing when none is near.
+std::string suggestionFor(std::string_view word) {
+  if (word.size() > 64) return "";
+  std::string_view best;
+  size_t bestDistance = 3;  // at most two edits
+  for (const OptionKind &kind : kOptionKinds) {
+    const size_t distance = editDistance(word, kind.name);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = kind.name;
+    }
+  }
+  return best.empty() ? "" : "; did you mean '" + std::string(best) + "'?";
 }
 
 // Each function below returns the message for the command line's first
@@ -96,6 +138,12 @@ std::string setValue(const std::string &name, const std::string &value, Options 
       return "--web: '" + value +
              "' is not [ADDRESS:]PORT, e.g. 8080, 127.0.0.1:8080 or [::1]:8080";
     }
+  } else if (name == "--digits") {
+    uint64_t digits = 0;
+    if (!number_text::parseUnsigned(value, digits) || digits > kMostDigits) {
+      return "--digits: '" + value + "' is not a number of decimals from 0 to 9";
+    }
+    options.digits = static_cast<int>(digits);
   } else if (name == "--device") {
     uint64_t index = 0;
     if (!number_text::parseUnsigned(value, index) || index > 63) {
@@ -116,15 +164,21 @@ std::string setValue(const std::string &name, const std::string &value, Options 
 // `notForPrintEnv` becomes the option's name when --print-env does not take it.
 std::string readOption(int argc, const char *const *argv, int &i, Options &options,
                        std::string &notForPrintEnv) {
-  const std::string word = argv[i];
-  if (word.rfind("--", 0) != 0 || word == "--") return "unexpected argument '" + word + "'";
+  std::string word = argv[i];
+  for (const auto &[shortName, longName] : kShortOptions) {
+    if (word == shortName) word = longName;
+  }
+  if (word.rfind("--", 0) != 0 || word == "--") {
+    return "unexpected argument '" + word + "'" +
+           (word.rfind('-', 0) == 0 ? suggestionFor(word.substr(0, word.find('='))) : "");
+  }
   const size_t equals = word.find('=');
   const std::string name = word.substr(0, equals);
   std::optional<std::string> value;
   if (equals != std::string::npos) value = word.substr(equals + 1);
 
   const OptionKind *kind = kindOf(name);
-  if (kind == nullptr) return "unknown option '" + name + "'";
+  if (kind == nullptr) return "unknown option '" + name + "'" + suggestionFor(name);
   if (!kind->withPrintEnv) notForPrintEnv = name;
   if (!kind->takesValue) return value ? name + " takes no value" : setFlag(name, options);
   if (!value) {
@@ -141,13 +195,16 @@ std::string combinationFault(const Options &options, const std::string &notForPr
     return "--record " + options.record + " writes " + options.csv +
            " itself: give --csv another file";
   }
+  if (options.json && options.digits) {
+    return "--digits is for the table and the plain lines: --json writes every value exactly";
+  }
   if (options.printEnv && !notForPrintEnv.empty()) {
     return "--print-env takes only --library, --runtime and --scene, not " + notForPrintEnv;
   }
   if (options.list && (!options.csv.empty() || !options.record.empty() || options.frames ||
-                       !options.osc.empty() || options.web)) {
+                       !options.osc.empty() || options.web || options.digits)) {
     return "--list shows the devices once and exits: it takes no --csv, --record, --frames, "
-           "--osc or --web";
+           "--osc, --web or --digits";
   }
   return "";
 }
@@ -196,6 +253,8 @@ const char *usage() {
          "  --list                      list the connected devices and exit, one line each:\n"
          "                              index=I class=C serial=\"S\" model=\"M\" [role=HAND];\n"
          "                              with --json one JSON array\n"
+         "  --digits N                  decimals of the values in the table (default 4) and the\n"
+         "                              plain lines (default: as many as the float needs), 0..9\n"
          "  --plain                     plain lines even on a terminal\n"
          "  --json                      one JSON object per frame, one per line, instead of the\n"
          "                              table or the plain lines\n"
@@ -205,7 +264,7 @@ const char *usage() {
          "  --print-env                 print shell 'export' lines that point any host at the\n"
          "                              simulated runtime, then exit:\n"
          "                              eval \"$(halvex-monitor --print-env)\"\n"
-         "  --help                      show this text\n"
+         "  -h, --help                  show this text\n"
          "\n"
          "On a terminal the table is redrawn in place; otherwise each frame prints plain lines:\n"
          "  connect library=PATH runtime=simulated status=VRInitError_None code=0 connected=yes\n"
@@ -219,7 +278,8 @@ const char *usage() {
          "\n"
          "Exit status: 0 done, 1 setup failed (recording file, simulated runtime, OSC socket,\n"
          "web address), 2 bad options, 3 libHalvex missing or lacking an export, 4 connection\n"
-         "refused, 5 a recording or standard output could not be written.\n";
+         "refused, 5 a recording or standard output could not be written (in every mode,\n"
+         "--help, --list and --print-env too), 6 the --scene file cannot be read or is no scene.\n";
 }
 
 }  // namespace monitor

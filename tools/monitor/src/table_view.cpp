@@ -20,8 +20,8 @@ std::string valueText(double value, int digits) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
   const double size = std::fabs(value);
-  if (size < 99.99995) return number_text::fixed(value, digits);
-  if (size < 99999.5) return number_text::fixed(value, std::min(digits, 1));
+  if (size < 99.99995) return rounded(value, digits);
+  if (size < 99999.5) return rounded(value, std::min(digits, 1));
   const std::string scientific = number_text::scientific(value, 1);
   return scientific.size() <= 8 ? scientific : number_text::scientific(value, 0);
 }
