@@ -307,9 +307,18 @@ struct Refusal {
 TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
   const std::string missing = (scratch_ / "no-such-libHalvex.so").string();
   const std::string unwritable = (scratch_ / "no-such-dir" / "session.csv").string();
+  const std::string missingScene = (scratch_ / "no-such-scene.json").string();
+  const std::string badScene = (scratch_ / "bad-scene.json").string();
+  std::ofstream(badScene) << R"({"devices": [})";
   const Refusal cases[] = {
-      {{"--bogus"}, 2, "unknown option '--bogus'"},
-      {{"stray"}, 2, "unexpected argument 'stray'"},
+      {{"--bogus"}, 2, "unknown option '--bogus'\n"},
+      {{"--frmes", "3"}, 2, "unknown option '--frmes'; did you mean '--frames'?"},
+      {{"--devcie=0"}, 2, "unknown option '--devcie'; did you mean '--device'?"},
+      {{"-frames", "3"}, 2, "unexpected argument '-frames'; did you mean '--frames'?"},
+      {{"-x"}, 2, "unexpected argument '-x'\n"},
+      {{"stray"}, 2, "unexpected argument 'stray'\n"},
+      {{"--digits", "10"}, 2, "--digits: '10' is not a number of decimals from 0 to 9"},
+      {{"--digits", "2", "--json"}, 2, "--digits is for the table and the plain lines"},
       {{"--frames"}, 2, "--frames needs a value"},
       {{"--frames", "0"}, 2, "--frames: '0'"},
       {{"--frames", "-3"}, 2, "--frames: '-3'"},
@@ -348,6 +357,12 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
       {{"--list", "--osc", "127.0.0.1:9000"}, 2, "--list shows the devices once and exits"},
       {{"--list", "--web", "0"}, 2, "--list shows the devices once and exits"},
       {{"--print-env", "--web", "0"}, 2, "--print-env takes only --library"},
+      // A scene that cannot be read is named before connecting, in every mode.
+      {{"--scene", missingScene, "--frames", "1"},
+       6,
+       "--scene: " + missingScene + ": cannot read the scene: No such file or directory"},
+      {{"--scene", scratch_.string(), "--list"}, 6, "cannot read the scene: not a regular file"},
+      {{"--scene", badScene, "--print-env"}, 6, "--scene: " + badScene + ": line 1, column"},
       // A library that never reached the loader leaves no connection to ask.
       {{"--list", "--library", WILD_STUB_PATH}, 4, "VRInitError_Init_NotInitialized (109)"},
   };
@@ -391,9 +406,11 @@ TEST_F(MonitorTest, RefusedConnectionNamesTheError) {
        {"--library", WILD_STUB_PATH, "--frames", "1"},
        {{"HALVEX_STUB_INIT_ERROR", "4242"}},
        "connection refused: error 4242"},
+      // A scene named by --scene is read before connecting; one set in the
+      // environment only the runtime reads.
       {"a scene the simulated runtime refuses",
-       {"--scene", (scratch_ / "no-such-scene.json").string(), "--frames", "1"},
-       {},
+       {"--frames", "1"},
+       {{"HALVEX_SIM_SCENE", (scratch_ / "no-such-scene.json").string()}},
        "the simulated runtime refused the scene; its message is above "
        "(VRInitError_Init_InstallationCorrupt, 101)"},
   };
