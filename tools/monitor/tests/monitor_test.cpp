@@ -288,14 +288,17 @@ TEST_F(MonitorTest, CommaDecimalLocaleChangesNoNumberShownOrRecorded) {
       << replayed.out;
 }
 
+// In a terminal of 80 columns, nothing wraps.
 TEST_F(MonitorTest, HelpNamesEveryOption) {
   const Outcome result = run({"--help"});
   EXPECT_EQ(result.status, 0);
   for (const char *option :
        {"--runtime", "--scene", "--library", "--rate", "--frames", "--csv", "--record", "--device",
-        "--plain", "--json", "--osc", "--list", "--help"}) {
+        "--digits", "--plain", "--json", "--osc", "--list", "--print-env", "-h, --help"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
+  for (const std::string &line : lines(result.out)) EXPECT_LT(line.size(), 80u) << line;
+  EXPECT_EQ(run({"-h"}).out, result.out);
 }
 
 struct Refusal {
