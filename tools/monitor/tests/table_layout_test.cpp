@@ -3,7 +3,6 @@
 // it says it leaves out, and that nothing is wider or taller than the window.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -187,14 +186,26 @@ TEST(TableLayout, TheHandsKeepTheirRowsLongest) {
   }
 }
 
+// The grid's step in a title: "grid 2 m" in "top view, grid 2 m   x right, z
+// down"; empty when the title names none of 1, 2 or 5 times a power of ten.
+std::string gridStep(const std::string &title) {
+  const size_t at = title.find("grid ");
+  if (at != 0 && title.rfind("top view, grid ", 0) != 0) return "";
+  const size_t from = at + 5, end = title.find(" m", from);
+  if (end == std::string::npos) return "";
+  const std::string step = title.substr(from, end - from);
+  if (step.empty() || std::string("125").find(step[0]) == std::string::npos) return "";
+  if (step.find_first_not_of('0', 1) != std::string::npos) return "";
+  return step;
+}
+
 TEST(RoomPicture, TheTitleIsNeverCutAndTheDevicesFillThePicture) {
   const std::vector<RoomMark> marks{{-0.3, -0.3, "L"}, {0.9, 0.8, "R"}};
   for (size_t columns : {10u, 18u, 24u, 36u, 40u, 60u}) {
     SCOPED_TRACE(columns);
     const std::vector<std::string> picture = roomPicture(marks, columns, 30);
     ASSERT_EQ(picture.size(), 30u);
-    EXPECT_TRUE(std::regex_match(picture[0], std::regex("(top view, )?grid [125]0* m.*")))
-        << picture[0];
+    EXPECT_NE(gridStep(picture[0]), "") << picture[0];
     EXPECT_EQ(picture[0].find("…"), std::string::npos) << picture[0];
     EXPECT_LE(picture[0].size(), columns);
     // 1.2 m apart across, in a picture at most 3 m wide around them.
@@ -209,8 +220,7 @@ TEST(RoomPicture, TheTitleIsNeverCutAndTheDevicesFillThePicture) {
   }
   // Wide and short: the depth sets the scale, the devices still apart.
   const std::vector<std::string> wide = roomPicture(marks, 93, 8);
-  EXPECT_TRUE(std::regex_match(wide[0], std::regex("top view, grid [125] m   x right, z down")))
-      << wide[0];
+  EXPECT_EQ(wide[0], "top view, grid " + gridStep(wide[0]) + " m   x right, z down");
 }
 
 }  // namespace
