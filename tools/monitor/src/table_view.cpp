@@ -81,7 +81,7 @@ class Table {
       total -= cut;
     }
     while (shown_ > keyColumns_ &&
-           span(shown_) + (shown_ < columns_.size() ? marker(shown_).size() : 0) > width) {
+           span(shown_) + (shown_ < columns_.size() ? displayColumns(marker(shown_)) : 0) > width) {
       --shown_;
     }
   }
@@ -105,7 +105,7 @@ class Table {
 
   // The widest line the blocks' rows and headers take.
   size_t width() const {
-    return span(shown_) + (shown_ < columns_.size() ? marker(shown_).size() : 0);
+    return span(shown_) + (shown_ < columns_.size() ? displayColumns(marker(shown_)) : 0);
   }
 
  private:
