@@ -1,5 +1,6 @@
 // A minimal C++ host: the C boundary wrapped in value types, so the pose
-// buffer is copied at once and the trigger array can never leak.
+// buffer is copied at once and the trigger array can never leak. It prints
+// what the C host (examples/c/halvex_host.c) prints.
 #include <halvex.h>
 
 #include <array>
@@ -57,10 +58,20 @@ int main() {
   std::printf("generic trackers: %u\n", static_cast<unsigned>(trackers));
   for (uint32_t n = 0; n < trackers; ++n) {
     const auto i = static_cast<int32_t>(GetGenericTrackerIndex(static_cast<int32_t>(n)));
-    const std::array<double, 12> m = poseMatrix(i);
-    std::printf("  tracker %d at (%g, %g, %g), quaternion w %g\n", static_cast<int>(i), m[3], m[7],
-                m[11], GetTrackedObjectQuaternionW(i));
+    std::printf("  tracker %d: position (%g, %g, %g), quaternion (%g, %g, %g, %g)\n",
+                static_cast<int>(i), GetTrackedObjectXPosition(i), GetTrackedObjectYPosition(i),
+                GetTrackedObjectZPosition(i), GetTrackedObjectQuaternionW(i),
+                GetTrackedObjectQuaternionX(i), GetTrackedObjectQuaternionY(i),
+                GetTrackedObjectQuaternionZ(i));
   }
+  if (trackers > 0) {
+    std::printf("highest tracker: %u\n",
+                static_cast<unsigned>(GetCurrentHighestGenericTrackerIndex()));
+  }
+
+  const std::array<double, 12> m = poseMatrix(0);
+  std::printf("device 0 pose: [%g %g %g %g; %g %g %g %g; %g %g %g %g]\n", m[0], m[1], m[2], m[3],
+              m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11]);
 
   for (int polls = 0; polls < 16; ++polls) {
     if (const auto press = triggerPress()) {

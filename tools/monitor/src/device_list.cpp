@@ -87,7 +87,7 @@ int printDeviceList(const hostkit::HalvexApi &api, bool json, std::string &error
   // A reader that went away (| head) ends the list quietly, as it ends frames.
   if (!writeStandardOutput(json ? jsonDeviceList(devices) : plainDeviceList(devices), error) &&
       !error.empty()) {
-    return kSetupFailed;
+    return kWriteFailed;
   }
   return kDone;
 }

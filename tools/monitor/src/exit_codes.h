@@ -13,6 +13,7 @@ enum ExitCode {
   kBadLibrary = 3,
   kRefused = 4,
   kWriteFailed = 5,  // a recording or standard output could not be written
+  kBadScene = 6,     // the --scene file cannot be read or holds no scene
 };
 
 // Prints "halvex-monitor: MESSAGE" on standard error and returns `code`, for

@@ -3,6 +3,7 @@
 #define HALVEX_MONITOR_FRAME_RENDERING_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "frame_sampler.h"
@@ -16,8 +17,13 @@ std::string deviceIndexText(uint32_t index);
 // The first line of plain output, also printed when the connection fails.
 std::string connectLine(const Session &session);
 
-// One frame as plain lines, each "<kind> <frame> key=value...".
-std::string plainFrame(const Frame &frame);
+// `value` with `digits` decimals, a negative value that rounds to zero
+// without its sign ("0.00", not "-0.00").
+std::string rounded(double value, int digits);
+
+// One frame as plain lines, each "<kind> <frame> key=value...": each value
+// with `digits` decimals, or without, as it round-trips.
+std::string plainFrame(const Frame &frame, std::optional<int> digits = std::nullopt);
 
 }  // namespace monitor
 

@@ -17,6 +17,7 @@
 #include "run_loop.h"
 #include "run_signals.h"
 #include "runtime_environment.h"
+#include "scene_check.h"
 #include "sinks.h"
 #include "standard_output.h"
 
@@ -52,6 +53,10 @@ int run(const Options &options) {
   FrameSinks sinks;
   if (!options.list && !openSinks(options, sinks, error)) return fail(kSetupFailed, error);
 
+  if (!options.scene.empty() && options.runtime == Runtime::Simulated &&
+      !sceneReadable(options.scene, error)) {
+    return fail(kBadScene, "--scene: " + error);
+  }
   RuntimeEnvironment environment;
   if (!environment.setUp(options, error)) return fail(kSetupFailed, error);
 
@@ -88,7 +93,8 @@ int main(int argc, char **argv) {
   }
   const Options &options = parsed.options;
   if (options.help) {
-    std::fputs(usage(), stdout);
+    std::string error;
+    if (!writeStandardOutput(usage(), error) && !error.empty()) return fail(kWriteFailed, error);
     return kDone;
   }
   if (options.version) return printVersion();

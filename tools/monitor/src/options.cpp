@@ -2,17 +2,21 @@
 
 #include <number_text/number_text.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace monitor {
 namespace {
 
 constexpr double kMinRate = 0.1;
 constexpr double kMaxRate = 1000.0;
+constexpr uint64_t kMostDigits = 9;
 
 bool parseRate(const std::string &text, double &value) {
   double parsed = 0.0;
@@ -41,14 +45,51 @@ constexpr OptionKind kOptionKinds[] = {
     {"--runtime", true, true},       {"--scene", true, true},      {"--rate", true, false},
     {"--frames", true, false},       {"--csv", true, false},       {"--record", true, false},
     {"--device", true, false},       {"--osc", true, false},       {"--web", true, false},
-    {"--osc-doubles", false, false}, {"--version", false, true},
+    {"--osc-doubles", false, false}, {"--version", false, true},   {"--digits", true, false},
 };
+
+// The short forms, each the same as its long one.
+constexpr std::pair<std::string_view, std::string_view> kShortOptions[] = {{"-h", "--help"}};
 
 const OptionKind *kindOf(const std::string &name) {
   for (const OptionKind &kind : kOptionKinds) {
     if (kind.name == name) return &kind;
   }
   return nullptr;
+}
+
+// Edits (a character added, left out, changed, or two swapped) that turn `a`
+// into `b`.
+size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// "; did you mean '--frames'?" for the option nearest to `word` ("--frmes",
+// "-frames"), or nothing when none is near.
+std::string suggestionFor(std::string_view word) {
+  if (word.size() > 64) return "";
+  std::string_view best;
+  size_t bestDistance = 3;  // at most two edits
+  for (const OptionKind &kind : kOptionKinds) {
+    const size_t distance = editDistance(word, kind.name);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = kind.name;
+    }
+  }
+  return best.empty() ? "" : "; did you mean '" + std::string(best) + "'?";
 }
 
 // Each function below returns the message for the command line's first
@@ -99,6 +140,12 @@ std::string setValue(const std::string &name, const std::string &value, Options 
       return "--web: '" + value +
              "' is not [ADDRESS:]PORT, e.g. 8080, 127.0.0.1:8080 or [::1]:8080";
     }
+  } else if (name == "--digits") {
+    uint64_t digits = 0;
+    if (!number_text::parseUnsigned(value, digits) || digits > kMostDigits) {
+      return "--digits: '" + value + "' is not a number of decimals from 0 to 9";
+    }
+    options.digits = static_cast<int>(digits);
   } else if (name == "--device") {
     uint64_t index = 0;
     if (!number_text::parseUnsigned(value, index) || index > 63) {
@@ -119,15 +166,21 @@ std::string setValue(const std::string &name, const std::string &value, Options 
 // `notForPrintEnv` becomes the option's name when --print-env does not take it.
 std::string readOption(int argc, const char *const *argv, int &i, Options &options,
                        std::string &notForPrintEnv) {
-  const std::string word = argv[i];
-  if (word.rfind("--", 0) != 0 || word == "--") return "unexpected argument '" + word + "'";
+  std::string word = argv[i];
+  for (const auto &[shortName, longName] : kShortOptions) {
+    if (word == shortName) word = longName;
+  }
+  if (word.rfind("--", 0) != 0 || word == "--") {
+    return "unexpected argument '" + word + "'" +
+           (word.rfind('-', 0) == 0 ? suggestionFor(word.substr(0, word.find('='))) : "");
+  }
   const size_t equals = word.find('=');
   const std::string name = word.substr(0, equals);
   std::optional<std::string> value;
   if (equals != std::string::npos) value = word.substr(equals + 1);
 
   const OptionKind *kind = kindOf(name);
-  if (kind == nullptr) return "unknown option '" + name + "'";
+  if (kind == nullptr) return "unknown option '" + name + "'" + suggestionFor(name);
   if (!kind->withPrintEnv) notForPrintEnv = name;
   if (!kind->takesValue) return value ? name + " takes no value" : setFlag(name, options);
   if (!value) {
@@ -145,13 +198,16 @@ std::string combinationFault(const Options &options, const std::string &notForPr
            " itself: give --csv another file";
   }
   if (options.oscDoubles && options.osc.empty()) return "--osc-doubles goes with --osc";
+  if (options.json && options.digits) {
+    return "--digits is for the table and the plain lines: --json writes every value exactly";
+  }
   if (options.printEnv && !notForPrintEnv.empty()) {
     return "--print-env takes only --library, --runtime and --scene, not " + notForPrintEnv;
   }
   if (options.list && (!options.csv.empty() || !options.record.empty() || options.frames ||
-                       !options.osc.empty() || options.web)) {
+                       !options.osc.empty() || options.web || options.digits)) {
     return "--list shows the devices once and exits: it takes no --csv, --record, --frames, "
-           "--osc or --web";
+           "--osc, --web or --digits";
   }
   return "";
 }
@@ -172,62 +228,69 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
 
 const char *usage() {
   return "Usage: halvex-monitor [OPTION]...\n"
-         "Loads libHalvex, connects to the OpenVR runtime and shows live what the library\n"
-         "answers: connection status, controller indices, generic trackers with position and\n"
-         "orientation, the highest tracker, and trigger presses as they come.\n"
+         "Loads libHalvex, connects to the OpenVR runtime and shows live what the\n"
+         "library answers: connection status, controller indices, generic trackers with\n"
+         "position and orientation, the highest tracker, and trigger presses.\n"
          "\n"
-         "  --runtime simulated|system  simulated (default): the simulated runtime built with\n"
-         "                              the monitor; system: the runtime registered on this\n"
-         "                              machine (SteamVR), environment left as it is\n"
-         "  --scene FILE                scene file for the simulated runtime (HALVEX_SIM_SCENE)\n"
-         "  --library PATH              libHalvex to load (default: the one built or installed\n"
-         "                              with the monitor, then libHalvex.so.1 from the search "
-         "path)\n"
-         "  --rate HZ                   frames per second, from 0.1 to 1000 (default 10)\n"
-         "  --frames N                  stop after N frames (default: run until interrupted)\n"
-         "  --csv FILE                  record the poses shown, one row per device per frame:\n"
-         "                              time,device,x,y,z,qw,qx,qy,qz\n"
-         "  --record NAME.json          record the session as a scene that --scene replays:\n"
-         "                              NAME.json (devices, hand roles, tracker losses, trigger\n"
-         "                              presses) and its keyframes NAME.csv beside it\n"
-         "  --device N                  also show device index N (0..63), e.g. 0 for the headset;\n"
-         "                              may be given more than once\n"
-         "  --web [ADDRESS:]PORT        also serve a live 3D view of the room to a browser at\n"
-         "                              http://ADDRESS:PORT/ (ADDRESS defaults to 127.0.0.1;\n"
-         "                              port 0 picks a free one); frames as Server-Sent Events\n"
-         "                              at /frames. No password: anyone who can reach the\n"
-         "                              address sees the tracking data\n"
-         "  --list                      list the connected devices and exit, one line each:\n"
-         "                              index=I class=C serial=\"S\" model=\"M\" [role=HAND];\n"
-         "                              with --json one JSON array\n"
-         "  --plain                     plain lines even on a terminal\n"
-         "  --json                      one JSON object per frame, one per line, instead of the\n"
-         "                              table or the plain lines\n"
-         "  --osc HOST:PORT             also send each frame as an OSC bundle over UDP to HOST\n"
-         "                              (IPv4, [IPv6] or a name) at PORT; may be given more\n"
-         "                              than once\n"
-         "  --osc-doubles               the frame's time as one OSC double (d), not two\n"
-         "                              integers (seconds, microseconds), for receivers\n"
-         "                              that read OSC's 64-bit types\n"
-         "  --print-env                 print shell 'export' lines that point any host at the\n"
-         "                              simulated runtime, then exit:\n"
-         "                              eval \"$(halvex-monitor --print-env)\"\n"
-         "  --help                      show this text\n"
-         "  --version                   print the version of Halvex and exit\n"
+         "  --runtime simulated|system\n"
+         "                      simulated (default): the simulated runtime built with\n"
+         "                      the monitor; system: the runtime registered on this\n"
+         "                      machine (SteamVR), environment left as it is\n"
+         "  --scene FILE        scene for the simulated runtime (HALVEX_SIM_SCENE)\n"
+         "  --library PATH      libHalvex to load (default: the one built or installed\n"
+         "                      with the monitor, then libHalvex.so.1 from the search\n"
+         "                      path)\n"
+         "  --rate HZ           frames per second, from 0.1 to 1000 (default 10)\n"
+         "  --frames N          stop after N frames (default: run until interrupted)\n"
+         "  --csv FILE          record the poses shown, one row per device per frame:\n"
+         "                      time,device,x,y,z,qw,qx,qy,qz\n"
+         "  --record NAME.json  record the session as a scene that --scene replays:\n"
+         "                      NAME.json (devices, hand roles, tracker losses, trigger\n"
+         "                      presses) and its keyframes NAME.csv beside it\n"
+         "  --device N          also show device index N (0..63), e.g. 0 for the\n"
+         "                      headset; may be given more than once\n"
+         "  --web [ADDRESS:]PORT\n"
+         "                      also serve a live 3D view of the room to a browser at\n"
+         "                      http://ADDRESS:PORT/ (ADDRESS defaults to 127.0.0.1;\n"
+         "                      port 0 picks a free one); frames as Server-Sent Events\n"
+         "                      at /frames. No password: anyone who can reach the\n"
+         "                      address sees the tracking data\n"
+         "  --list              list the connected devices and exit, one line each:\n"
+         "                      index=I class=C serial=\"S\" model=\"M\" [role=HAND];\n"
+         "                      with --json one JSON array\n"
+         "  --digits N          decimals of the values, 0..9, in the table (default 4)\n"
+         "                      and the plain lines (default: as many as a float needs)\n"
+         "  --plain             plain lines even on a terminal\n"
+         "  --json              one JSON object per frame, one per line, instead of the\n"
+         "                      table or the plain lines\n"
+         "  --osc HOST:PORT     also send each frame as an OSC bundle over UDP to HOST\n"
+         "                      (IPv4, [IPv6] or a name) at PORT; may be given more\n"
+         "                      than once\n"
+         "  --osc-doubles       the frame's time as one OSC double (d), not two\n"
+         "                      integers (seconds, microseconds), for receivers that\n"
+         "                      read OSC's 64-bit types\n"
+         "  --print-env         print shell 'export' lines that point any host at the\n"
+         "                      simulated runtime, then exit:\n"
+         "                      eval \"$(halvex-monitor --print-env)\"\n"
+         "  -h, --help          show this text\n"
+         "  --version           print the version of Halvex and exit\n"
          "\n"
-         "On a terminal the table is redrawn in place; otherwise each frame prints plain lines:\n"
-         "  connect library=PATH runtime=simulated status=VRInitError_None code=0 connected=yes\n"
-         "          [web=http://127.0.0.1:PORT/]\n"
-         "  frame N time=SECONDS connected=yes left=INDEX|none right=INDEX|none trackers=COUNT "
-         "highest=INDEX\n"
+         "On a terminal the table is redrawn in place; otherwise each frame prints plain\n"
+         "lines:\n"
+         "  connect library=PATH runtime=simulated status=VRInitError_None code=0\n"
+         "          connected=yes [web=http://127.0.0.1:PORT/]\n"
+         "  frame N time=SECONDS connected=yes left=INDEX|none right=INDEX|none\n"
+         "          trackers=COUNT highest=INDEX\n"
          "  controller N hand=left|right index=I x= y= z= qw= qx= qy= qz=\n"
          "  tracker N n=K index=I x= y= z= qw= qx= qy= qz=\n"
          "  device N index=I x= y= z= qw= qx= qy= qz=\n"
          "  press N time=SECONDS x= y= z=\n"
          "\n"
-         "Exit status: 0 done, 1 setup failed (recording file, simulated runtime, OSC socket,\n"
-         "web address), 2 bad options, 3 libHalvex missing or lacking an export, 4 connection\n"
-         "refused, 5 a recording or standard output could not be written.\n";
+         "Exit status: 0 done, 1 setup failed (recording file, simulated runtime, OSC\n"
+         "socket, web address), 2 bad options, 3 libHalvex missing or lacking an export,\n"
+         "4 connection refused, 5 a recording or standard output could not be written\n"
+         "(in every mode, --help, --list and --print-env too), 6 the --scene file cannot\n"
+         "be read or holds no scene.\n";
 }
 
 }  // namespace monitor

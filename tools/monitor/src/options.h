@@ -26,6 +26,7 @@ struct Options {
   std::string record;             // NAME.json: a scene, and NAME.csv beside it
   std::vector<uint32_t> devices;  // shown besides controllers and trackers
   std::optional<WebAddress> web;  // --web: serve the live room view there
+  std::optional<int> digits;      // decimals in the table and plain lines; none: each's default
   bool plain = false;
   std::vector<OscTarget> osc;  // each frame as an OSC bundle to each
   bool oscDoubles = false;     // the frame's time as one OSC double, not two integers

@@ -18,6 +18,7 @@
 
 #include "exit_codes.h"
 #include "library_candidates.h"
+#include "scene_check.h"
 
 namespace monitor {
 namespace {
@@ -73,10 +74,10 @@ int printEnvironment(const Options &options) {
   // A closed pipe is a write error reported below, not a silent death.
   signal(SIGPIPE, SIG_IGN);
   std::string error;
-  const std::string scene = options.scene.empty() ? "" : absoluteFile(options.scene);
-  if (!options.scene.empty() && scene.empty()) {
-    return fail(kSetupFailed, "--scene: '" + options.scene + "' is not a file");
+  if (!options.scene.empty() && !sceneReadable(options.scene, error)) {
+    return fail(kBadScene, "--scene: " + error);
   }
+  const std::string scene = options.scene.empty() ? "" : absoluteFile(options.scene);
   const std::optional<hostkit::BoundHalvex> library =
       hostkit::bindHalvex(libraryCandidates(options.library), error);
   if (!library) return fail(kBadLibrary, error);
@@ -102,7 +103,7 @@ int printEnvironment(const Options &options) {
     // Nobody will use the scratch directory of lines that never arrived.
     std::error_code ignored;
     if (scratch) fs::remove_all(scratch->directory, ignored);
-    return fail(kSetupFailed, "cannot write the environment to standard output: " + why);
+    return fail(kWriteFailed, "cannot write the environment to standard output: " + why);
   }
   return kDone;
 }

@@ -22,8 +22,9 @@ bool drawable(const RoomMark &mark) {
          std::fabs(mark.z) < kFarthest;
 }
 
-// The marks' box with a quarter step to spare, widened to whole grid steps,
-// so the scale changes only when a device comes near a grid line.
+// The marks' box with a quarter step to spare, widened to whole half steps,
+// so the devices fill the picture and the scale changes only when one comes
+// near a half step.
 Extent extentOf(const std::vector<RoomMark> &marks, double step) {
   bool any = false;
   double left = 0, right = 0, near = 0, far = 0;
@@ -42,10 +43,11 @@ Extent extentOf(const std::vector<RoomMark> &marks, double step) {
   Extent extent;
   if (!any) return extent;
   const double spare = step / 4.0;
-  extent.left = std::floor((left - spare) / step) * step;
-  extent.right = std::ceil((right + spare) / step) * step;
-  extent.near = std::floor((near - spare) / step) * step;
-  extent.far = std::ceil((far + spare) / step) * step;
+  const double unit = step / 2.0;
+  extent.left = std::floor((left - spare) / unit) * unit;
+  extent.right = std::ceil((right + spare) / unit) * unit;
+  extent.near = std::floor((near - spare) / unit) * unit;
+  extent.far = std::ceil((far + spare) / unit) * unit;
   return extent;
 }
 
@@ -59,7 +61,8 @@ struct Layout {
   double nearEdge;
 };
 
-// The smallest grid step that leaves at least three cells between lines, and
+// The smallest grid step of 1, 2 or 5 times a power of ten metres that
+// leaves at least two rows (five columns) between lines, and
 // the marks' box centred in the picture, the spare room split on both sides.
 Layout layOut(const std::vector<RoomMark> &marks, size_t columns, size_t height) {
   double step = 1.0;
@@ -72,8 +75,10 @@ Layout layOut(const std::vector<RoomMark> &marks, size_t columns, size_t height)
     metresPerColumn =
         std::max(wide / static_cast<double>(columns),
                  deep / (kCellAspect * static_cast<double>(std::max<size_t>(height, 1))));
-    if (step / metresPerColumn >= 3.0 || step >= kFarthest) break;
-    step *= 10.0;
+    if (step / metresPerColumn >= 6.0 || step >= kFarthest) break;
+    const double decade = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    const double leading = std::round(step / decade);
+    step = (leading == 1.0 ? 2.0 : leading == 2.0 ? 5.0 : 10.0) * decade;
   }
   const double metresPerRow = metresPerColumn * kCellAspect;
   const double centreX = (extent.left + extent.right) / 2.0;
@@ -83,20 +88,22 @@ Layout layOut(const std::vector<RoomMark> &marks, size_t columns, size_t height)
                 centreZ - metresPerRow * static_cast<double>(height) / 2.0};
 }
 
-// Grid lines: the cells that hold a multiple of the step.
+// Grid lines: the cells that hold a multiple of the step. Each cell's far
+// edge is computed as the next cell's near edge, so that a line on an edge is
+// drawn in exactly one of the two cells.
 void drawGrid(std::vector<std::string> &cells, size_t columns, const Layout &layout) {
   const size_t height = cells.size();
+  auto crosses = [&layout](double first, double size, size_t cell) {
+    const double from = first + size * static_cast<double>(cell);
+    const double to = first + size * static_cast<double>(cell + 1);
+    return std::floor(to / layout.step) != std::floor(from / layout.step);
+  };
   for (size_t c = 0; c < columns; ++c) {
-    const double from = layout.leftEdge + layout.metresPerColumn * static_cast<double>(c);
-    const bool line =
-        std::floor((from + layout.metresPerColumn) / layout.step) != std::floor(from / layout.step);
-    for (size_t r = 0; line && r < height; ++r) cells[r][c] = '.';
+    if (!crosses(layout.leftEdge, layout.metresPerColumn, c)) continue;
+    for (size_t r = 0; r < height; ++r) cells[r][c] = '.';
   }
   for (size_t r = 0; r < height; ++r) {
-    const double from = layout.nearEdge + layout.metresPerRow * static_cast<double>(r);
-    if (std::floor((from + layout.metresPerRow) / layout.step) == std::floor(from / layout.step)) {
-      continue;
-    }
+    if (!crosses(layout.nearEdge, layout.metresPerRow, r)) continue;
     for (size_t c = 0; c < columns; ++c) cells[r][c] = cells[r][c] == '.' ? '+' : '.';
   }
 }
@@ -118,6 +125,16 @@ void drawMarks(std::vector<std::string> &cells, size_t columns, const std::vecto
   }
 }
 
+// The longest title that fits whole: a cut one would hide the grid's step.
+std::string titleFor(double step, size_t columns) {
+  const std::string grid = "grid " + std::to_string(static_cast<long long>(step)) + " m";
+  for (const std::string &title : {"top view, " + grid + "   x right, z down",
+                                   "top view, " + grid + ", x right", "top view, " + grid, grid}) {
+    if (title.size() <= columns) return title;
+  }
+  return grid.substr(0, columns);
+}
+
 }  // namespace
 
 std::vector<std::string> roomPicture(const std::vector<RoomMark> &marks, size_t columns,
@@ -130,8 +147,7 @@ std::vector<std::string> roomPicture(const std::vector<RoomMark> &marks, size_t 
   drawGrid(cells, columns, layout);
   drawMarks(cells, columns, marks, layout);
 
-  const std::string stepText = std::to_string(static_cast<long long>(layout.step));
-  lines.push_back("top view, grid " + stepText + " m   x right, z down");
+  lines.push_back(titleFor(layout.step, columns));
   lines.insert(lines.end(), cells.begin(), cells.end());
   return lines;
 }

@@ -14,10 +14,11 @@ struct RoomMark {
   std::string label;  // drawn with its first character at the position
 };
 
-// `columns` x `rows` lines of text (the first is the title). The scale is the
+// `columns` x `rows` lines of text (the first is the title, shortened to fit
+// whole: "top view, grid 1 m   x right, z down" down to "grid 1 m"). The scale is the
 // same both ways (a character is about twice as tall as wide) and fits every
 // mark with finite coordinates; the grid has a line every whole metre, or
-// every 10 or 100 m for a room too large for that, as the title says. Marks
+// every 2, 5, 10, 20 m... for a room too large for that, as the title says. Marks
 // are drawn in order, so a later one covers an earlier one.
 std::vector<std::string> roomPicture(const std::vector<RoomMark> &marks, size_t columns,
                                      size_t rows);

@@ -22,16 +22,17 @@ Session withWeb(Session session, const std::string &web) {
 
 class PlainSink : public FrameSink {
  public:
-  explicit PlainSink(std::string web) : web_(std::move(web)) {}
+  PlainSink(std::string web, std::optional<int> digits) : web_(std::move(web)), digits_(digits) {}
   bool connected(const Session &session, std::string &error) override {
     return writeStandardOutput(connectLine(withWeb(session, web_)), error);
   }
   bool frame(const Frame &frame, std::string &error) override {
-    return writeStandardOutput(plainFrame(frame), error);
+    return writeStandardOutput(plainFrame(frame, digits_), error);
   }
 
  private:
   std::string web_;
+  std::optional<int> digits_;
 };
 
 // One JSON object per frame and line, nothing else: no connect line. The web
@@ -54,9 +55,9 @@ class JsonSink : public FrameSink {
 // The table, full screen. Each frame is one write: the screen whole.
 class TableSink : public FrameSink {
  public:
-  explicit TableSink(std::string web) : web_(std::move(web)) {}
+  TableSink(std::string web, int digits) : web_(std::move(web)), digits_(digits) {}
   bool connected(const Session &session, std::string &) override {
-    view_.emplace(withWeb(session, web_));
+    view_.emplace(withWeb(session, web_), digits_);
     // Serials beside the indices when the loader holds the library's connection.
     std::string unreachable;
     if (const auto identity = RuntimeIdentity::attach(unreachable)) view_->identify(*identity);
@@ -107,6 +108,7 @@ class TableSink : public FrameSink {
   }
 
   std::string web_;
+  int digits_;
   std::optional<TableView> view_;
   std::optional<Frame> last_;
   FullScreen screen_;
@@ -120,8 +122,10 @@ bool showsTable(const Options &options) {
 
 std::unique_ptr<FrameSink> standardOutputSink(const Options &options, const std::string &web) {
   if (options.json) return std::make_unique<JsonSink>(web);
-  if (showsTable(options)) return std::make_unique<TableSink>(web);
-  return std::make_unique<PlainSink>(web);
+  if (showsTable(options)) {
+    return std::make_unique<TableSink>(web, options.digits.value_or(TableView::kTableDigits));
+  }
+  return std::make_unique<PlainSink>(web, options.digits);
 }
 
 }  // namespace monitor

@@ -14,99 +14,166 @@
 namespace monitor {
 namespace {
 
-// Each value column: eight characters and a space before them.
-constexpr size_t kCellColumns = 9;
-
-std::string rightAligned(const std::string &text) {
-  const size_t columns = displayColumns(text);
-  return std::string(columns < kCellColumns ? kCellColumns - columns : 1, ' ') + text;
-}
-
-// Readable in eight characters for any answer, huge or not a number.
-std::string cell(double value) {
-  if (std::isnan(value)) return rightAligned("nan");
-  if (std::isinf(value)) return rightAligned(value > 0 ? "inf" : "-inf");
+// A value readable in a narrow column for any answer, huge or not a number:
+// `digits` decimals while it is below 100, fewer beyond.
+std::string valueText(double value, int digits) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
   const double size = std::fabs(value);
-  if (size < 99.99995) return rightAligned(number_text::fixed(value, 4));
-  if (size < 99999.5) return rightAligned(number_text::fixed(value, 1));
+  if (size < 99.99995) return rounded(value, digits);
+  if (size < 99999.5) return rounded(value, std::min(digits, 1));
   const std::string scientific = number_text::scientific(value, 1);
-  return rightAligned(scientific.size() < kCellColumns ? scientific
-                                                       : number_text::scientific(value, 0));
+  return scientific.size() <= 8 ? scientific : number_text::scientific(value, 0);
 }
+
+// A column of the table: its name, which side its text keeps to, and for the
+// serial, that it is cut before any column is left out.
+struct Column {
+  std::string name;
+  bool leftAligned = false;
+  bool shortens = false;
+  size_t least = 0;  // the narrowest a column that shortens becomes
+};
 
 struct Row {
-  std::string prefix;
   std::vector<std::string> cells;
+  // Said in place of the value columns (a lost tracker, an absent device).
+  std::string note{};
 };
 
-// Rows under a heading, the value columns cut from the right when the window
-// is narrow.
+// Rows under a heading. `firstName` names the first column for these rows
+// ("hand", "n"), so blocks that share the other columns line up.
 struct Block {
   std::string heading;
-  std::string corner;  // above the row prefixes
-  std::vector<std::string> columns;
+  std::string firstName;
   std::vector<Row> rows;
-
-  size_t headingLines() const { return rows.empty() ? 1 : 2; }
-
-  // Value columns shown in `width`: all, or as many as leave room to say how many are not.
-  size_t columnsShown(size_t width) const {
-    const size_t prefix = displayColumns(corner);
-    if (prefix + columns.size() * kCellColumns <= width) return columns.size();
-    const size_t marker = 2 + displayColumns(moreMarker(columns.size()));
-    if (prefix + marker >= width) return 0;
-    return std::min(columns.size(), (width - prefix - marker) / kCellColumns);
-  }
-
-  std::string header(size_t width) const {
-    const size_t shown = columnsShown(width);
-    std::string text = corner;
-    for (size_t i = 0; i < shown; ++i) text += rightAligned(columns[i]);
-    if (shown < columns.size()) text += "  " + moreMarker(columns.size() - shown);
-    return text;
-  }
-
-  std::string line(const Row &row, size_t width) const {
-    const size_t shown = columnsShown(width);
-    std::string text = row.prefix;
-    for (size_t i = 0; i < shown && i < row.cells.size(); ++i) text += row.cells[i];
-    return text;
-  }
-
-  // The heading, then `shown` lines of rows: the last one says how many rows
-  // are left out when not all fit.
-  void appendTo(std::vector<std::string> &lines, size_t shown, size_t width) const {
-    lines.push_back(heading);
-    if (rows.empty()) return;
-    lines.push_back(header(width));
-    const size_t whole = shown >= rows.size() ? rows.size() : (shown == 0 ? 0 : shown - 1);
-    for (size_t i = 0; i < whole; ++i) lines.push_back(line(rows[i], width));
-    if (whole < rows.size()) lines.push_back("  " + moreMarker(rows.size() - whole));
-  }
+  bool firstLeftAligned = false;  // words ("left"), not numbers
 };
 
-const std::vector<std::string> kPoseColumns{"x", "y", "z", "qw", "qx", "qy", "qz"};
+// Blocks whose rows have the same columns, laid out together so that their
+// columns line up: each as wide as its widest text, the serial cut and then
+// value columns left out from the right when the window is narrower.
+class Table {
+ public:
+  Table(std::vector<Column> columns, size_t keyColumns)
+      : columns_(std::move(columns)), keyColumns_(keyColumns) {}
 
-std::vector<std::string> poseCells(const Pose &p) {
-  return {cell(p.x), cell(p.y), cell(p.z), cell(p.qw), cell(p.qx), cell(p.qy), cell(p.qz)};
+  std::vector<Block> blocks;
+
+  // Widths for a window `width` columns wide, and how many columns show.
+  void fit(size_t width) {
+    widths_.assign(columns_.size(), 0);
+    for (size_t c = 0; c < columns_.size(); ++c) widths_[c] = displayColumns(columns_[c].name);
+    for (const Block &block : blocks) {
+      widths_[0] = std::max(widths_[0], displayColumns(block.firstName));
+      for (const Row &row : block.rows) {
+        for (size_t c = 0; c < row.cells.size() && c < columns_.size(); ++c) {
+          widths_[c] = std::max(widths_[c], displayColumns(row.cells[c]));
+        }
+      }
+    }
+    shown_ = columns_.size();
+    size_t total = span(shown_);
+    for (size_t c = 0; c < columns_.size() && total > width; ++c) {
+      if (!columns_[c].shortens || widths_[c] <= columns_[c].least) continue;
+      const size_t cut = std::min(widths_[c] - columns_[c].least, total - width);
+      widths_[c] -= cut;
+      total -= cut;
+    }
+    while (shown_ > keyColumns_ &&
+           span(shown_) + (shown_ < columns_.size() ? displayColumns(marker(shown_)) : 0) > width) {
+      --shown_;
+    }
+  }
+
+  std::string header(const Block &block) const {
+    std::vector<std::string> names;
+    for (size_t c = 0; c < shown_; ++c)
+      names.push_back(c == 0 ? block.firstName : columns_[c].name);
+    std::string text = joined(names, block.firstLeftAligned);
+    if (shown_ < columns_.size()) text += marker(shown_);
+    return text;
+  }
+
+  std::string line(const Block &block, const Row &row) const {
+    if (row.note.empty()) return joined(row.cells, block.firstLeftAligned);
+    const std::vector<std::string> keys(
+        row.cells.begin(), row.cells.begin() + std::min(keyColumns_, row.cells.size()));
+    std::string text = joined(keys, block.firstLeftAligned, true);
+    return text + std::string(text.empty() ? 0 : 1, ' ') + row.note;
+  }
+
+  // The widest line the blocks' rows and headers take.
+  size_t width() const {
+    return span(shown_) + (shown_ < columns_.size() ? displayColumns(marker(shown_)) : 0);
+  }
+
+ private:
+  size_t span(size_t count) const {
+    size_t total = 0;
+    for (size_t c = 0; c < count; ++c) total += widths_[c] + (c == 0 ? 0 : 1);
+    return total;
+  }
+
+  std::string marker(size_t shown) const { return "  " + moreMarker(columns_.size() - shown); }
+
+  // Cells padded to their widths, one space apart, the first to the left when
+  // `firstLeft`; `padLast` pads the last one too, so what follows starts where
+  // the next column would.
+  std::string joined(const std::vector<std::string> &cells, bool firstLeft,
+                     bool padLast = false) const {
+    std::string text;
+    for (size_t c = 0; c < shown_ && c < cells.size(); ++c) {
+      const std::string cell = clipped(cells[c], widths_[c]);
+      const std::string pad(widths_[c] - displayColumns(cell), ' ');
+      if (c > 0) text += ' ';
+      const bool left = c == 0 ? firstLeft : columns_[c].leftAligned;
+      text += left ? cell + pad : pad + cell;
+    }
+    while (!padLast && !text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+
+  std::vector<Column> columns_;
+  size_t keyColumns_;  // those before the values, never left out
+  std::vector<size_t> widths_;
+  size_t shown_ = 0;
+};
+
+const char *const kPoseNames[] = {"x", "y", "z", "qw", "qx", "qy", "qz"};
+
+// Serials are cut to "SIM-…" at the least.
+constexpr size_t kSerialLeast = 5;
+
+Table deviceTable() {
+  std::vector<Column> columns{{""}, {"index"}, {"serial", true, true, kSerialLeast}};
+  for (const char *name : kPoseNames) columns.push_back(Column{name});
+  return Table(std::move(columns), 3);
 }
 
-// Serials are cut to this many columns: a real one ("LHR-1A2B3C4D") fits.
-constexpr size_t kSerialColumns = 12;
+std::vector<std::string> poseRow(std::string first, uint32_t index, std::string serial,
+                                 const Pose &p, int digits) {
+  std::vector<std::string> cells{std::move(first), std::to_string(index), std::move(serial)};
+  for (double value : {p.x, p.y, p.z, p.qw, p.qx, p.qy, p.qz}) {
+    cells.push_back(valueText(value, digits));
+  }
+  return cells;
+}
 
-// The table's own width, and how much room the picture needs beside or below it.
-constexpr size_t kTableColumns = 80 + 1 + kSerialColumns;
 constexpr size_t kGap = 2;
+// The narrowest picture beside the table, and the least it takes below it.
 constexpr size_t kPictureColumnsBeside = 18;
-constexpr size_t kPictureRowsBelow = 8;
+constexpr size_t kPictureRowsBelow = 6;
 constexpr size_t kPictureColumnsBelow = 40;
 
 // How long the latest trigger press stays marked in the picture.
 constexpr double kPressMarkedSeconds = 1.5;
 
-std::vector<RoomMark> marksOf(const Frame &frame) {
+std::vector<RoomMark> marksOf(const Frame &frame, const std::vector<bool> &absent) {
   std::vector<RoomMark> marks;
-  for (const DeviceSample &device : frame.devices) {
+  for (size_t i = 0; i < frame.devices.size(); ++i) {
+    const DeviceSample &device = frame.devices[i];
+    if (absent[i]) continue;
     marks.push_back(RoomMark{device.pose.x, device.pose.z, std::to_string(device.index)});
   }
   for (const TrackerSample &tracker : frame.trackers) {
@@ -121,23 +188,24 @@ std::vector<RoomMark> marksOf(const Frame &frame) {
 }
 
 // The picture beside the table when the window is wide enough, else below it
-// when there are rows to spare, else none.
-void addPicture(std::vector<std::string> &lines, std::vector<RoomMark> marks, size_t width,
-                size_t height) {
-  if (width >= kTableColumns + kGap + kPictureColumnsBeside) {
-    const std::vector<std::string> picture =
-        roomPicture(marks, width - kTableColumns - kGap, height);
+// when there are rows to spare, else none. `tableWidth` is the widest line of
+// the table's blocks; longer top lines are cut to it to make room.
+void addPicture(std::vector<std::string> &lines, std::vector<RoomMark> marks, size_t tableWidth,
+                size_t width, size_t height) {
+  if (width >= tableWidth + kGap + kPictureColumnsBeside) {
+    const std::vector<std::string> picture = roomPicture(marks, width - tableWidth - kGap, height);
     lines.resize(std::max(lines.size(), picture.size()));
     for (size_t i = 0; i < picture.size(); ++i) {
       std::string &line = lines[i];
-      line = clipped(line, kTableColumns);
-      line += std::string(kTableColumns + kGap - displayColumns(line), ' ') + picture[i];
+      line = clipped(line, tableWidth);
+      line += std::string(tableWidth + kGap - displayColumns(line), ' ') + picture[i];
     }
     return;
   }
   if (width < kPictureColumnsBelow || lines.size() + 1 + kPictureRowsBelow > height) return;
   const std::vector<std::string> picture =
-      roomPicture(marks, std::min(width, kTableColumns), height - lines.size() - 1);
+      roomPicture(marks, std::min(width, std::max(tableWidth, kPictureColumnsBelow)),
+                  height - lines.size() - 1);
   lines.emplace_back();
   lines.insert(lines.end(), picture.begin(), picture.end());
 }
@@ -158,11 +226,8 @@ std::string screen(const std::vector<std::string> &lines, size_t width) {
 
 using Serials = std::array<std::string, kSlotCount>;
 
-// " " and the serial in a fixed width, cut with "…" when longer.
-std::string serialColumn(const Serials &serials, uint32_t index) {
-  const std::string serial =
-      index < kSlotCount ? clipped(printable(serials[index]), kSerialColumns) : std::string();
-  return " " + serial + std::string(kSerialColumns - displayColumns(serial), ' ');
+std::string serialOf(const Serials &serials, uint32_t index) {
+  return index < kSlotCount ? printable(serials[index]) : std::string();
 }
 
 // Above the blocks: the frame, the library, the connection, the web view.
@@ -179,89 +244,108 @@ std::vector<std::string> topLines(const Session &session, const Frame &frame) {
   return top;
 }
 
-Block controllerBlock(const Frame &frame, const Serials &serials) {
-  Block controllers{"controllers   left " + deviceIndexText(frame.left) + "   right " +
-                        deviceIndexText(frame.right),
-                    "  hand  index serial      ",
-                    kPoseColumns,
-                    {}};
+Block controllerBlock(const Frame &frame, const Serials &serials, int digits) {
+  Block block{"controllers   left " + deviceIndexText(frame.left) + "   right " +
+                  deviceIndexText(frame.right),
+              "hand",
+              {},
+              true};
   for (const ControllerSample &controller : frame.controllers) {
-    controllers.rows.push_back(
-        Row{std::string(controller.left ? "  left  " : "  right ") +
-                number_text::rightAligned(std::to_string(controller.device.index), 5) +
-                serialColumn(serials, controller.device.index),
-            poseCells(controller.device.pose)});
+    const uint32_t index = controller.device.index;
+    block.rows.push_back(Row{poseRow(controller.left ? "left" : "right", index,
+                                     serialOf(serials, index), controller.device.pose, digits)});
   }
-  return controllers;
+  return block;
+}
+
+bool isLost(const Frame &frame, uint32_t index) {
+  return std::find(frame.lost.begin(), frame.lost.end(), index) != frame.lost.end();
 }
 
 // The trackers the library counts, then those whose pose is lost.
-Block trackerBlock(const Frame &frame, const Serials &serials) {
-  Block trackers{"generic trackers " + std::to_string(frame.trackerCount) + "   highest " +
-                     std::to_string(frame.highest),
-                 "     n      index serial      ",
-                 kPoseColumns,
-                 {}};
+Block trackerBlock(const Frame &frame, const Serials &serials, int digits) {
+  Block block{"generic trackers " + std::to_string(frame.trackerCount) + "   highest " +
+                  std::to_string(frame.highest) + (isLost(frame, frame.highest) ? " (lost)" : ""),
+              "n",
+              {}};
   for (const TrackerSample &tracker : frame.trackers) {
-    trackers.rows.push_back(
-        Row{"  " + number_text::rightAligned(std::to_string(tracker.n), 4) + " " +
-                number_text::rightAligned(std::to_string(tracker.device.index), 10) +
-                serialColumn(serials, tracker.device.index),
-            poseCells(tracker.device.pose)});
+    const uint32_t index = tracker.device.index;
+    block.rows.push_back(Row{poseRow(std::to_string(tracker.n), index, serialOf(serials, index),
+                                     tracker.device.pose, digits)});
   }
   for (uint32_t index : frame.lost) {
-    trackers.rows.push_back(Row{"     -" + number_text::rightAligned(std::to_string(index), 11) +
-                                    serialColumn(serials, index),
-                                {rightAligned("lost")}});
+    block.rows.push_back(Row{{"-", std::to_string(index), serialOf(serials, index)},
+                             index == frame.highest ? "lost (the highest)" : "lost"});
   }
-  return trackers;
+  return block;
 }
 
-// The devices asked for with --device.
-Block deviceBlock(const Frame &frame, const Serials &serials) {
-  Block devices{"devices", "    index serial      ", kPoseColumns, {}};
-  for (const DeviceSample &device : frame.devices) {
-    devices.rows.push_back(Row{"    " + number_text::rightAligned(std::to_string(device.index), 5) +
-                                   serialColumn(serials, device.index),
-                               poseCells(device.pose)});
+// The devices asked for with --device; `absent` says which slots hold none.
+Block deviceBlock(const Frame &frame, const Serials &serials, const std::vector<bool> &absent,
+                  int digits) {
+  Block block{"devices", "", {}};
+  for (size_t i = 0; i < frame.devices.size(); ++i) {
+    const DeviceSample &device = frame.devices[i];
+    if (absent[i]) {
+      block.rows.push_back(Row{{"", std::to_string(device.index), ""}, "not connected"});
+      continue;
+    }
+    block.rows.push_back(
+        Row{poseRow("", device.index, serialOf(serials, device.index), device.pose, digits)});
   }
-  return devices;
+  return block;
 }
 
 // `recent` latest first.
-Block pressBlock(uint64_t count, const std::deque<TableView::Press> &recent) {
-  Block presses{
+Block pressBlock(uint64_t count, const std::deque<TableView::Press> &recent, int digits) {
+  Block block{
       "trigger presses " + std::to_string(count) + (recent.empty() ? "" : "   latest first:"),
-      "          time",
-      {"x", "y", "z"},
+      "time",
       {}};
   for (const TableView::Press &press : recent) {
-    presses.rows.push_back(
-        Row{"  " + number_text::rightAligned(number_text::fixed(press.time, 3), 10) + " s",
-            {cell(press.position.x), cell(press.position.y), cell(press.position.z)}});
+    block.rows.push_back(
+        Row{{number_text::fixed(press.time, 3) + " s", valueText(press.position.x, digits),
+             valueText(press.position.y, digits), valueText(press.position.z, digits)}});
   }
-  return presses;
+  return block;
 }
 
-// The top lines and the blocks in `height` rows: every heading and one line
-// of rows per block first; then a blank line before each block if there is
-// room; then the rows, block by block. A window too short even for the
-// headings shows as many lines as fit, the last saying how many more there are.
-std::vector<std::string> fitted(std::vector<std::string> lines, const std::vector<Block> &blocks,
-                                size_t width, size_t height) {
-  size_t least = lines.size();
-  for (const Block &block : blocks) least += block.headingLines() + (block.rows.empty() ? 0 : 1);
-  const bool blanks = least + blocks.size() <= height;
-  size_t spare = height > least ? height - least : 0;
-  if (blanks) spare -= blocks.size();
+// Where a block's lines come from.
+struct Placed {
+  const Table *table;
+  const Block *block;
+  size_t priority;  // 0 keeps its rows first when the window is short
+};
 
-  for (const Block &block : blocks) {
+// The top lines and the blocks in `height` rows. Every heading first; then
+// the rows, with their column names, by priority (controllers, trackers,
+// presses, the devices asked for); then a blank line before each block if
+// there is room. A heading whose rows do not all fit says how many are left
+// out. A window too short even for the headings shows as many lines as fit,
+// the last saying how many more there are.
+std::vector<std::string> fitted(std::vector<std::string> lines, const std::vector<Placed> &placed,
+                                size_t height) {
+  size_t used = lines.size() + placed.size();
+  std::vector<size_t> shown(placed.size(), 0);
+  for (size_t priority = 0; priority < placed.size(); ++priority) {
+    for (size_t b = 0; b < placed.size(); ++b) {
+      if (placed[b].priority != priority || placed[b].block->rows.empty()) continue;
+      if (used + 2 > height) continue;
+      shown[b] = std::min(placed[b].block->rows.size(), height - used - 1);
+      used += shown[b] + 1;
+    }
+  }
+  const bool blanks = used + placed.size() <= height;
+
+  for (size_t b = 0; b < placed.size(); ++b) {
+    const Block &block = *placed[b].block;
     if (blanks) lines.emplace_back();
-    size_t shown = block.rows.empty() ? 0 : 1;
-    const size_t more = std::min(spare, block.rows.size() - shown);
-    shown += more;
-    spare -= more;
-    block.appendTo(lines, shown, width);
+    const size_t hidden = block.rows.size() - shown[b];
+    lines.push_back(block.heading + (hidden == 0 ? "" : "   " + moreMarker(hidden)));
+    if (shown[b] == 0) continue;
+    lines.push_back(placed[b].table->header(block));
+    for (size_t i = 0; i < shown[b]; ++i)
+      lines.push_back(placed[b].table->line(block, block.rows[i]));
   }
   if (lines.size() > height) {
     const size_t kept = height - 1;
@@ -284,6 +368,7 @@ void TableView::take(const Frame &frame) {
     auto ask = [this](uint32_t index) {
       if (index >= kSlotCount || serialKnown_[index]) return;
       serials_[index] = identity_->serial(index);
+      absent_[index] = !identity_->connected(index);
       serialKnown_[index] = true;
     };
     for (const ControllerSample &controller : frame.controllers) ask(controller.device.index);
@@ -301,18 +386,36 @@ void TableView::take(const Frame &frame) {
 std::string TableView::render(const Frame &frame, TerminalSize size) const {
   const size_t width = static_cast<size_t>(std::max(size.columns, 1));
   const size_t height = static_cast<size_t>(std::max(size.rows, 1));
-  std::vector<Block> blocks;
-  blocks.push_back(controllerBlock(frame, serials_));
-  blocks.push_back(trackerBlock(frame, serials_));
-  if (!frame.devices.empty()) blocks.push_back(deviceBlock(frame, serials_));
-  blocks.push_back(pressBlock(pressCount_, recent_));
-  std::vector<std::string> lines = fitted(topLines(session_, frame), blocks, width, height);
+  std::vector<bool> absent;
+  for (const DeviceSample &device : frame.devices) {
+    absent.push_back(device.index < kSlotCount && absent_[device.index]);
+  }
 
-  std::vector<RoomMark> marks = marksOf(frame);
+  Table devices = deviceTable();
+  devices.blocks.push_back(controllerBlock(frame, serials_, digits_));
+  devices.blocks.push_back(trackerBlock(frame, serials_, digits_));
+  if (!frame.devices.empty()) {
+    devices.blocks.push_back(deviceBlock(frame, serials_, absent, digits_));
+  }
+  Table presses({{"time"}, {"x"}, {"y"}, {"z"}}, 1);
+  presses.blocks.push_back(pressBlock(pressCount_, recent_, digits_));
+  devices.fit(width);
+  presses.fit(width);
+
+  std::vector<Placed> placed{{&devices, &devices.blocks[0], 0}, {&devices, &devices.blocks[1], 1}};
+  if (devices.blocks.size() > 2) placed.push_back({&devices, &devices.blocks[2], 3});
+  placed.push_back({&presses, &presses.blocks[0], 2});
+  std::vector<std::string> lines = fitted(topLines(session_, frame), placed, height);
+
+  size_t tableWidth = std::max(devices.width(), presses.width());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i != 1) tableWidth = std::max(tableWidth, displayColumns(lines[i]));  // not the library
+  }
+  std::vector<RoomMark> marks = marksOf(frame, absent);
   if (!recent_.empty() && frame.time - recent_.front().time < kPressMarkedSeconds) {
     marks.push_back(RoomMark{recent_.front().position.x, recent_.front().position.z, "*"});
   }
-  addPicture(lines, std::move(marks), width, height);
+  addPicture(lines, std::move(marks), std::min(tableWidth, width), width, height);
   return screen(lines, width);
 }
 

@@ -21,12 +21,17 @@ namespace monitor {
 // Keeps the last few trigger presses between frames.
 class TableView {
  public:
-  explicit TableView(Session session) : session_(std::move(session)) {}
+  // Values with `digits` decimals (fewer for those of 100 and beyond).
+  explicit TableView(Session session, int digits = kTableDigits)
+      : session_(std::move(session)), digits_(digits) {}
 
-  // Serial numbers beside the indices, asked of the runtime for the devices
-  // of the frames taken (a new index at once, the others again once a second,
-  // as a real runtime answers across processes); without this the column
-  // stays blank.
+  static constexpr int kTableDigits = 4;
+
+  // Serial numbers beside the indices, and whether a slot asked for with
+  // --device holds a device at all, asked of the runtime for the devices of
+  // the frames taken (a new index at once, the others again once a second, as
+  // a real runtime answers across processes); without this the serial column
+  // stays blank and every slot counts as connected.
   void identify(const RuntimeIdentity &identity) { identity_ = identity; }
 
   // Takes the frame's presses into the list shown, and the serials of its devices.
@@ -35,7 +40,9 @@ class TableView {
   // The screen's text, to be written with the cursor anywhere: it starts at
   // the top left and clears what it does not cover. No line is wider than
   // the window and there are never more lines than its rows, so nothing
-  // wraps and nothing scrolls; what does not fit shows as "… N more".
+  // wraps and nothing scrolls; what does not fit shows as "… N more". When
+  // rows are short, controllers keep theirs first, then trackers, then the
+  // presses, then the devices asked for.
   std::string render(const Frame &frame, TerminalSize size) const;
 
   // A trigger press as listed: its time and position.
@@ -48,12 +55,14 @@ class TableView {
   static constexpr size_t kPressesShown = 5;
 
   Session session_;
+  int digits_;
   std::deque<Press> recent_;
   uint64_t pressCount_ = 0;
   std::optional<RuntimeIdentity> identity_;
   std::array<std::string, kSlotCount> serials_;
   std::bitset<kSlotCount> serialKnown_;
-  double serialsAskedAt_ = 0.0;  // frame time
+  std::bitset<kSlotCount> absent_;  // slots the runtime said hold no device
+  double serialsAskedAt_ = 0.0;     // frame time
 };
 
 }  // namespace monitor

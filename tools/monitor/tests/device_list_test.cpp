@@ -146,18 +146,25 @@ TEST_F(MonitorTest, ListShowsLabelsAsSerialsAndDefaultsWhereNoneIsGiven) {
 }
 
 // The table shows each device's serial beside its index.
-TEST_F(MonitorTest, TableShowsSerialsBesideTheIndices) {
-  TerminalSession terminal({"--device", "0", "--frames", "2", "--rate", "50"}, baseEnvironment(),
-                           120, 30);
+// At 80 columns: serials whole beside every pose column, and a slot asked for
+// that holds no device says so instead of showing the library's zeros.
+TEST_F(MonitorTest, TableShowsSerialsBesideTheIndicesAndSlotsWithoutADevice) {
+  TerminalSession terminal({"--device", "0", "--device", "9", "--frames", "2", "--rate", "50"},
+                           baseEnvironment(), 80, 24);
   EXPECT_EQ(terminal.finish(), 0);
   const std::vector<Screen> screens = screensIn(terminal.output());
   ASSERT_FALSE(screens.empty()) << terminal.output();
-  for (const char *row : {"  left      3 SIM-CTL-L001 ", "  right     4 SIM-CTL-R001 ",
-                          "     0          5 SIM-TRK-0001 ", "     1          6 SIM-TRK-0002 ",
-                          "     2          7 SIM-TRK-0003 ", "        0 SIM-HMD-0001 "}) {
+  for (const char *row :
+       {"hand  index serial             x      y       z     qw", "left      3 SIM-CTL-L001 ",
+        "right     4 SIM-CTL-R001 ", "    0     5 SIM-TRK-0001 ", "    1     6 SIM-TRK-0002 ",
+        "    2     7 SIM-TRK-0003 ", "          0 SIM-HMD-0001 ",
+        "          9              not connected"}) {
     bool found = false;
     for (const std::string &text : screens.back().rows) found = found || text.find(row) == 0;
     EXPECT_TRUE(found) << "no row starting \"" << row << "\"";
+  }
+  for (const std::string &text : screens.back().rows) {
+    EXPECT_EQ(text.find("more"), std::string::npos) << text;
   }
 }
 

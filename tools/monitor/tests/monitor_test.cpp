@@ -290,14 +290,18 @@ TEST_F(MonitorTest, CommaDecimalLocaleChangesNoNumberShownOrRecorded) {
       << replayed.out;
 }
 
+// In a terminal of 80 columns, nothing wraps.
 TEST_F(MonitorTest, HelpNamesEveryOption) {
   const Outcome result = run({"--help"});
   EXPECT_EQ(result.status, 0);
   for (const char *option :
        {"--runtime", "--scene", "--library", "--rate", "--frames", "--csv", "--record", "--device",
-        "--plain", "--json", "--osc", "--list", "--help", "--version"}) {
+        "--digits", "--plain", "--json", "--osc", "--osc-doubles", "--list", "--print-env",
+        "-h, --help", "--version"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
+  for (const std::string &line : lines(result.out)) EXPECT_LT(line.size(), 80u) << line;
+  EXPECT_EQ(run({"-h"}).out, result.out);
 }
 
 // --version prints halvex.h's version and nothing else, loading no library:
@@ -321,9 +325,18 @@ struct Refusal {
 TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
   const std::string missing = (scratch_ / "no-such-libHalvex.so").string();
   const std::string unwritable = (scratch_ / "no-such-dir" / "session.csv").string();
+  const std::string missingScene = (scratch_ / "no-such-scene.json").string();
+  const std::string badScene = (scratch_ / "bad-scene.json").string();
+  std::ofstream(badScene) << R"({"devices": [})";
   const Refusal cases[] = {
-      {{"--bogus"}, 2, "unknown option '--bogus'"},
-      {{"stray"}, 2, "unexpected argument 'stray'"},
+      {{"--bogus"}, 2, "unknown option '--bogus'\n"},
+      {{"--frmes", "3"}, 2, "unknown option '--frmes'; did you mean '--frames'?"},
+      {{"--devcie=0"}, 2, "unknown option '--devcie'; did you mean '--device'?"},
+      {{"-frames", "3"}, 2, "unexpected argument '-frames'; did you mean '--frames'?"},
+      {{"-x"}, 2, "unexpected argument '-x'\n"},
+      {{"stray"}, 2, "unexpected argument 'stray'\n"},
+      {{"--digits", "10"}, 2, "--digits: '10' is not a number of decimals from 0 to 9"},
+      {{"--digits", "2", "--json"}, 2, "--digits is for the table and the plain lines"},
       {{"--frames"}, 2, "--frames needs a value"},
       {{"--frames", "0"}, 2, "--frames: '0'"},
       {{"--frames", "-3"}, 2, "--frames: '-3'"},
@@ -363,6 +376,12 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
       {{"--list", "--osc", "127.0.0.1:9000"}, 2, "--list shows the devices once and exits"},
       {{"--list", "--web", "0"}, 2, "--list shows the devices once and exits"},
       {{"--print-env", "--web", "0"}, 2, "--print-env takes only --library"},
+      // A scene that cannot be read is named before connecting, in every mode.
+      {{"--scene", missingScene, "--frames", "1"},
+       6,
+       "--scene: " + missingScene + ": cannot read the scene: No such file or directory"},
+      {{"--scene", scratch_.string(), "--list"}, 6, "cannot read the scene: not a regular file"},
+      {{"--scene", badScene, "--print-env"}, 6, "--scene: " + badScene + ": line 1, column"},
       // A library that never reached the loader leaves no connection to ask.
       {{"--list", "--library", WILD_STUB_PATH}, 4, "VRInitError_Init_NotInitialized (109)"},
   };
@@ -406,9 +425,11 @@ TEST_F(MonitorTest, RefusedConnectionNamesTheError) {
        {"--library", WILD_STUB_PATH, "--frames", "1"},
        {{"HALVEX_STUB_INIT_ERROR", "4242"}},
        "connection refused: error 4242"},
+      // A scene named by --scene is read before connecting; one set in the
+      // environment only the runtime reads.
       {"a scene the simulated runtime refuses",
-       {"--scene", (scratch_ / "no-such-scene.json").string(), "--frames", "1"},
-       {},
+       {"--frames", "1"},
+       {{"HALVEX_SIM_SCENE", (scratch_ / "no-such-scene.json").string()}},
        "the simulated runtime refused the scene; its message is above "
        "(VRInitError_Init_InstallationCorrupt, 101)"},
   };

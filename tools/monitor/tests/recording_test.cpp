@@ -59,7 +59,8 @@ TEST_F(MonitorTest, AnExistingRecordingOutlivesARunThatFailsBeforeItsFirstFrame)
   const EarlyFailure failures[] = {
       {"libHalvex missing", {"--library", (scratch_ / "none.so").string()}, {}, 3},
       {"connection refused", {"--library", WILD_STUB_PATH}, {{"HALVEX_STUB_INIT_ERROR", "108"}}, 4},
-      {"scene refused", {"--scene", (scratch_ / "none.json").string()}, {}, 4},
+      {"scene unreadable", {"--scene", (scratch_ / "none.json").string()}, {}, 6},
+      {"scene refused", {}, {{"HALVEX_SIM_SCENE", (scratch_ / "none.json").string()}}, 4},
   };
   for (const EarlyFailure &failure : failures) {
     SCOPED_TRACE(failure.what);
@@ -163,15 +164,24 @@ TEST_F(MonitorTest, AFailedRecordingWriteEndsTheRunAndKeepsTheWholeFrames) {
   EXPECT_FALSE(scratchOfMonitorLeft());
 }
 
+// One exit status for a failed write to standard output, whatever the mode.
 TEST_F(MonitorTest, StandardOutputThatTakesNothingMoreEndsTheRun) {
   Child full;
   full.stdoutPath = "/dev/full";
-  const Outcome result = run({"--rate", "100"}, {}, full);
-  EXPECT_EQ(result.status, 5);
-  EXPECT_NE(result.err.find("cannot write standard output: No space left on device"),
-            std::string::npos)
-      << result.err;
-  EXPECT_FALSE(scratchOfMonitorLeft());
+  const std::vector<std::string> modes[] = {
+      {"--rate", "100"}, {"--rate", "100", "--json"},
+      {"--list"},        {"--list", "--json"},
+      {"--help"},        {"-h"},
+      {"--print-env"},
+  };
+  for (const std::vector<std::string> &args : modes) {
+    SCOPED_TRACE(args.front() + (args.size() > 2 ? " " + args.back() : ""));
+    const Outcome result = run(args, {}, full);
+    EXPECT_EQ(result.status, 5);
+    EXPECT_NE(result.err.find("standard output: No space left on device"), std::string::npos)
+        << result.err;
+    EXPECT_FALSE(scratchOfMonitorLeft());
+  }
 }
 
 TEST_F(MonitorTest, AReaderThatGoesAwayEndsTheRunQuietly) {

@@ -55,18 +55,18 @@ struct Window {
   bool picture;          // the room from above
 };
 
+// The layout at each size is tested in-process (table_layout_test.cpp); these
+// runs check the whole program draws it so on a real terminal of that size.
 TEST_F(MonitorTest, TableFitsTheWindowAndSaysWhatItLeavesOut) {
   const std::vector<std::string> wild{"--library", WILD_STUB_PATH, "--device", "63"};
   const std::vector<std::string> room{"--device", "0", "--device", "1", "--device", "2"};
   const Window windows[] = {
       {"default room, 160x50", {}, 160, 50, true, true},
-      {"default room, 100x30", {}, 100, 30, true, true},
-      {"default room and three slots, 100x30", room, 100, 30, true, false},
-      {"default room, 80x24: the serials take qx qy qz", {}, 80, 24, false, false},
-      {"default room, 80x40: picture below", {}, 80, 40, false, true},
-      {"default room and three slots, 80x24", room, 80, 24, false, false},
-      {"default room, 60x24: quaternion columns go", {}, 60, 24, false, false},
-      {"default room and three slots, 80x16", room, 80, 16, false, false},
+      {"default room and three slots, 120x40", room, 120, 40, true, true},
+      {"default room and three slots, 100x30", room, 100, 30, true, true},
+      {"default room, 80x24: every pose column", {}, 80, 24, true, true},
+      {"default room and three slots, 80x24", room, 80, 24, true, false},
+      {"default room and three slots, 60x15", room, 60, 15, false, false},
       {"64 trackers, 160x50", wild, 160, 50, false, true},
       {"64 trackers, 80x24", wild, 80, 24, false, false},
       {"64 trackers, 30x8", wild, 30, 8, false, false},
@@ -148,8 +148,8 @@ TEST_F(MonitorTest, ATrackerThatDropsOutStaysListedAsLostUntilItReturns) {
   // Before the loss both are listed, during it 6 is a lost row, after it both again.
   std::vector<char> phases;
   for (const Screen &screen : screens) {
-    const bool lost = anyRowHas(screen, "     -          6 SIMVR-06         lost");
-    const bool listed = anyRowHas(screen, "     1          6 SIMVR-06 ");
+    const bool lost = anyRowHas(screen, "   -     6 SIMVR-06 lost");
+    const bool listed = anyRowHas(screen, "   1     6 SIMVR-06 ");
     EXPECT_NE(lost, listed);
     EXPECT_EQ(anyRowHas(screen, "generic trackers 1 "), lost);
     const char phase = lost ? 'L' : 'T';

@@ -4,10 +4,12 @@
 Starts halvex-monitor with --web on a free port against the simulated
 runtime's default room, opens the page in headless Chromium and reads back,
 through the DevTools protocol, what the page says it draws (its hidden
-legend), while frames keep arriving. With --screenshot FILE it also saves a
-picture of the page.
+legend), while frames keep arriving: what is drawn, that "fit" and "reset
+view" bring every device into view, that no label covers another, and that a
+narrow window keeps the room clear of the panel. With --screenshots DIR it
+also saves what the page looks like at each size it is tried at.
 
-Usage: web_page_test.py --monitor PATH [--chromium PATH] [--screenshot FILE]
+Usage: web_page_test.py --monitor PATH [--chromium PATH] [--screenshots DIR]
 Only Python's standard library is used; the DevTools connection is a plain
 WebSocket client written out below.
 """
@@ -30,8 +32,11 @@ import urllib.request
 
 ARGS = None
 
-# The default room: controllers 3 (left) and 4 (right), trackers 5, 6, 7.
-ROOM = {("left", 3), ("right", 4), ("tracker", 5), ("tracker", 6), ("tracker", 7)}
+# The default room: controllers 3 (left) and 4 (right), trackers 5, 6, 7, and
+# asked for with --device the headset 0 and the base stations 1 and 2, which
+# stand 3 m from the middle, up at 2.5 m.
+ROOM = {("left", 3), ("right", 4), ("tracker", 5), ("tracker", 6), ("tracker", 7),
+        ("device", 0), ("device", 1), ("device", 2)}
 
 
 class DevTools:
@@ -144,7 +149,8 @@ def drain(stream):
 def start_monitor(scratch):
     env = dict(os.environ, TMPDIR=scratch, XDG_CONFIG_HOME=scratch)
     env.pop("HALVEX_SIM_SCENE", None)
-    monitor = subprocess.Popen([ARGS.monitor, "--plain", "--web", "127.0.0.1:0"],
+    monitor = subprocess.Popen([ARGS.monitor, "--plain", "--web", "127.0.0.1:0",
+                                "--device", "0", "--device", "1", "--device", "2"],
                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, env=env, text=True)
     for line in monitor.stdout:
@@ -189,7 +195,12 @@ class RoomPageTest(unittest.TestCase):
         cls.monitor, cls.url = start_monitor(cls.scratch)
         cls.browser, cls.page = start_chromium(chromium, os.path.join(cls.scratch, "profile"))
         cls.page.call("Page.enable")
-        cls.page.call("Emulation.setDeviceMetricsOverride", width=960, height=600,
+        cls.open_at(1280, 800)
+
+    @classmethod
+    def open_at(cls, width, height):
+        """The page loaded afresh in a window of that size."""
+        cls.page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
                       deviceScaleFactor=1, mobile=False)
         cls.page.call("Page.navigate", url=cls.url)
 
@@ -217,6 +228,94 @@ class RoomPageTest(unittest.TestCase):
             time.sleep(0.2)
         self.fail(f"the page never showed {what}; its legend: {json.dumps(legend)}")
 
+    def screenshot(self, name):
+        shot = base64.b64decode(self.page.call("Page.captureScreenshot", format="png")["data"])
+        self.assertEqual(shot[:8], b"\x89PNG\r\n\x1a\n")
+        if ARGS.screenshots:
+            os.makedirs(ARGS.screenshots, exist_ok=True)
+            with open(os.path.join(ARGS.screenshots, name + ".png"), "wb") as out:
+                out.write(shot)
+
+    def whole_room(self):
+        return self.wait_for("the whole room",
+                             lambda l: {(d["kind"], d["index"]) for d in l.get("drawn", [])}
+                             == ROOM)
+
+    def all_in_view(self, what):
+        """Waits until every device is inside the picture, as a person sees it."""
+        return self.wait_for(f"every device in view {what}",
+                             lambda l: len(l.get("drawn", [])) == len(ROOM) and
+                             all(d["view"]["inside"] for d in l["drawn"]), seconds=10)
+
+    def press(self, key):
+        for kind in ("keyDown", "keyUp"):
+            self.page.call("Input.dispatchKeyEvent", type=kind, key=key, text=key,
+                           windowsVirtualKeyCode=ord(key.upper()))
+
+    def zoom_in(self):
+        """Wheel turns over the middle of the view, as a person zooms in."""
+        for _ in range(15):
+            self.page.call("Input.dispatchMouseEvent", type="mouseWheel", x=640, y=400,
+                           deltaX=0, deltaY=-300)
+
+    def test_a_ways_to_see_every_device_fit_key_and_reset(self):
+        self.open_at(1280, 800)
+        self.whole_room()
+        self.all_in_view("when the devices first appear")
+        self.screenshot("first-view-1280x800")
+        self.zoom_in()
+        zoomed = self.wait_for("a device out of view after zooming in",
+                               lambda l: not all(d["view"]["inside"] for d in l["drawn"]))
+        self.assertTrue(any(d["view"]["inside"] for d in zoomed["drawn"]), zoomed["drawn"])
+        # Devices seen once the viewer has zoomed do not pull the camera back.
+        self.page.evaluate("document.getElementById('fit').click()")
+        self.all_in_view("after the fit button")
+        self.zoom_in()
+        self.wait_for("a device out of view again",
+                      lambda l: not all(d["view"]["inside"] for d in l["drawn"]))
+        self.press("f")
+        self.all_in_view("after the F key")
+        self.zoom_in()
+        self.page.evaluate("document.getElementById('reset').click()")
+        self.all_in_view("after reset view")
+
+    def test_b_no_label_covers_another(self):
+        self.open_at(1280, 800)
+        self.whole_room()
+        legend = self.all_in_view("for the labels")
+        for _ in range(10):  # over a second of the room moving
+            labels = legend["labels"]
+            self.assertGreaterEqual(len(labels), len(ROOM) - 1, labels)  # tracker 7 may be lost
+            for i, a in enumerate(labels):
+                for b in labels[i + 1:]:
+                    apart = (a["left"] + a["width"] <= b["left"] or
+                             b["left"] + b["width"] <= a["left"] or
+                             a["top"] + a["height"] <= b["top"] or
+                             b["top"] + b["height"] <= a["top"])
+                    self.assertTrue(apart, f"{a} covers {b}")
+            time.sleep(0.1)
+            legend = self.legend()
+        self.screenshot("labels-1280x800")
+
+    def test_c_a_narrow_window_keeps_the_room_clear(self):
+        self.open_at(480, 800)
+        self.whole_room()
+        self.all_in_view("at 480 px")
+        panel = self.page.evaluate(
+            "JSON.stringify(document.getElementById('panel').getBoundingClientRect())")
+        rect = json.loads(panel)
+        self.assertLess(rect["height"], 60, rect)  # folded to its title and buttons
+        self.screenshot("narrow-480x800")
+        self.page.evaluate("document.getElementById('fold').click()")
+        heads = self.page.evaluate(
+            "[...document.querySelectorAll('#devices th')].map(c => c.textContent)")
+        self.assertEqual(heads, ["device", "x (m)", "y (m)", "z (m)"])
+        rect = json.loads(self.page.evaluate(
+            "JSON.stringify(document.getElementById('panel').getBoundingClientRect())"))
+        self.assertLessEqual(rect["height"], 800 * 0.45 + 1, rect)
+        self.screenshot("narrow-480x800-panel-open")
+        self.open_at(1280, 800)
+
     def test_frames_keep_arriving_over_an_open_stream(self):
         first = self.wait_for("frames", lambda l: l.get("frames", 0) >= 5)
         later = self.wait_for("more frames", lambda l: l["frames"] >= first["frames"] + 10)
@@ -232,9 +331,7 @@ class RoomPageTest(unittest.TestCase):
     def test_every_device_of_the_room_is_drawn_with_its_trail_and_presses(self):
         # Tracker 7 loses its pose half a second in every five, so all five
         # devices are looked for in one frame within a few tries.
-        legend = self.wait_for("the room's five devices",
-                               lambda l: {(d["kind"], d["index"]) for d in l.get("drawn", [])}
-                               == ROOM)
+        legend = self.whole_room()
         self.assertEqual(legend["renderer"], "webgl")
         self.assertEqual(legend["grid"], {"size": 10, "cell": 1})
         for device in legend["drawn"]:
@@ -247,16 +344,12 @@ class RoomPageTest(unittest.TestCase):
         # The table beside the view names the same devices.
         rows = self.page.evaluate(
             "[...document.querySelectorAll('#devices tr td:first-child')].map(c => c.textContent)")
-        self.assertTrue({"L 3", "R 4", "T 5", "T 6"} <= set(rows), rows)
+        self.assertTrue({"L 3", "R 4", "T 5", "T 6", "D 0", "D 1", "D 2"} <= set(rows), rows)
 
     def test_the_picture_is_not_blank(self):
         self.wait_for("the room's devices", lambda l: len(l.get("drawn", [])) >= 4)
         time.sleep(0.5)
-        shot = base64.b64decode(self.page.call("Page.captureScreenshot", format="png")["data"])
-        self.assertEqual(shot[:8], b"\x89PNG\r\n\x1a\n")
-        if ARGS.screenshot:
-            with open(ARGS.screenshot, "wb") as out:
-                out.write(shot)
+        self.screenshot("room")
         # A canvas that draws nothing stays one colour; a drawn room does not.
         colours = self.page.evaluate("""(() => {
             const c = document.querySelector('#view canvas');
@@ -277,7 +370,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--monitor", required=True)
     parser.add_argument("--chromium")
-    parser.add_argument("--screenshot")
+    parser.add_argument("--screenshots")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 

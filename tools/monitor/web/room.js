@@ -7,6 +7,7 @@ const TRAIL_POINTS = 90;      // positions kept per tracker
 const PRESS_SECONDS = 3;      // a trigger press marker fades out over this time
 const MAX_PRESSES = 64;       // markers shown at once; the oldest goes first
 const RATE_WINDOW = 2;        // seconds of the monitor's frame times the rate is taken over
+const NARROW = 600;           // px: below this width the panel starts folded, along the bottom
 
 const KINDS = {
   left: { color: 0x4aa3ff, tag: 'L' },
@@ -24,7 +25,7 @@ const hasPosition = (d) => d && finite(d.x) && finite(d.y) && finite(d.z);
 let renderer = null;
 try {
   renderer = new THREE.WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
-} catch (error) {
+} catch {
   $('nogl').hidden = false;
 }
 
@@ -32,6 +33,8 @@ const scene = new THREE.Scene();
 scene.background = new THREE.Color(0x14181f);
 const camera = new THREE.PerspectiveCamera(55, 1, 0.01, 100);
 camera.position.set(1.5, 1.7, 2.1);
+// The direction the room is first seen from, which "reset view" returns to.
+const FIRST_DIRECTION = new THREE.Vector3(1.4, 0.95, 2.1).normalize();
 
 let controls = null;
 if (renderer) {
@@ -41,6 +44,8 @@ if (renderer) {
   controls.target.set(0.1, 0.75, 0);
   controls.enableDamping = true;
   controls.update();
+  // Once the viewer turns or zooms, new devices no longer move the camera.
+  controls.addEventListener('start', () => { camera.userData.moved = true; });
 }
 
 // Floor: 10 m by 10 m, a line every metre, the origin's axes a little longer.
@@ -52,25 +57,35 @@ scene.add(floor);
 scene.add(new THREE.GridHelper(10, 10, 0x56657a, 0x323c4a));
 scene.add(new THREE.AxesHelper(0.5));
 
-function labelSprite(text, color) {
-  const canvas = document.createElement('canvas');
-  canvas.width = 128;
-  canvas.height = 64;
-  const g = canvas.getContext('2d');
-  g.font = 'bold 40px sans-serif';
-  g.textAlign = 'center';
-  g.textBaseline = 'middle';
-  g.lineWidth = 8;
-  g.strokeStyle = 'rgba(10, 12, 16, 0.9)';
-  g.strokeText(text, 64, 32);
-  g.fillStyle = '#' + color.toString(16).padStart(6, '0');
-  g.fillText(text, 64, 32);
-  const sprite = new THREE.Sprite(new THREE.SpriteMaterial({
-    map: new THREE.CanvasTexture(canvas), depthTest: false, transparent: true }));
-  sprite.scale.set(0.3, 0.15, 1);
-  sprite.position.y = 0.14;
-  sprite.renderOrder = 2;
-  return sprite;
+// Labels are text over the canvas, placed each frame so that none covers
+// another.
+const labelLayer = $('labels');
+const LABEL_LIFT = 0.12;  // m above the device the label's foot points at
+
+function labelElement(text, color) {
+  const label = document.createElement('span');
+  label.className = 'label';
+  label.textContent = text;
+  label.style.color = '#' + color.toString(16).padStart(6, '0');
+  labelLayer.appendChild(label);
+  return label;
+}
+
+// A line from the device down to the floor and a shadow on it, so that height
+// reads as height and not as distance. Both hang from the device's group,
+// which only moves: scaled to its height each frame.
+const dropGeometry = new THREE.BufferGeometry().setFromPoints(
+  [new THREE.Vector3(0, 0, 0), new THREE.Vector3(0, -1, 0)]);
+const shadowGeometry = new THREE.CircleGeometry(0.05, 24);
+const shadowMaterial = new THREE.MeshBasicMaterial(
+  { color: 0x000000, transparent: true, opacity: 0.45, depthWrite: false });
+
+function dropTo(color) {
+  const line = new THREE.Line(dropGeometry,
+    new THREE.LineBasicMaterial({ color, transparent: true, opacity: 0.55 }));
+  const shadow = new THREE.Mesh(shadowGeometry, shadowMaterial);
+  shadow.rotation.x = -Math.PI / 2;
+  return { line, shadow };
 }
 
 function bodyFor(kind, color) {
@@ -82,9 +97,10 @@ function bodyFor(kind, color) {
   return new THREE.Mesh(new THREE.SphereGeometry(0.025, 16, 12), material);
 }
 
-// One object per device and role: axes and a body turned to the pose, and a
-// label kept above it.
-const shown = new Map();  // "left:3" -> { group, kind, index }
+// One object per device and role: axes and a body turned to the pose, a line
+// down to the floor with a shadow there, and a label above it.
+const shown = new Map();  // "left:3" -> { group, turned, drop, label, kind, index }
+let newDevice = false;    // one appeared since the camera last framed them
 
 function deviceObject(kind, index) {
   const key = kind + ':' + index;
@@ -96,12 +112,21 @@ function deviceObject(kind, index) {
     turned.add(new THREE.AxesHelper(0.15));
     turned.add(bodyFor(kind, color));
     group.add(turned);
-    group.add(labelSprite(tag + ' ' + index, color));
+    const drop = dropTo(color);
+    group.add(drop.line, drop.shadow);
     scene.add(group);
-    entry = { group, turned, kind, index };
+    const label = labelElement(tag + ' ' + index, color);
+    entry = { group, turned, drop, label, kind, index, place: null };
     shown.set(key, entry);
+    newDevice = true;
   }
   return entry;
+}
+
+// The line and the shadow for a device at height `y` above the floor.
+function dropFrom(entry, y) {
+  entry.drop.line.scale.y = Math.abs(y) > 1e-4 ? y : 1e-4;
+  entry.drop.shadow.position.y = 0.003 - y;
 }
 
 // A short trail of each tracker's recent positions.
@@ -179,6 +204,109 @@ function devicesOf(frame) {
 
 function fixed(v) { return finite(v) ? v.toFixed(3) : '–'; }
 
+// --- the camera --------------------------------------------------------------
+
+// Every device seen so far (at its latest place) and its foot on the floor.
+function devicePoints() {
+  const points = [];
+  for (const entry of shown.values()) {
+    const p = entry.group.position;
+    points.push(p.clone(), new THREE.Vector3(p.x, 0, p.z),
+      new THREE.Vector3(p.x, p.y + LABEL_LIFT + 0.08, p.z));
+  }
+  return points;
+}
+
+// Puts the camera on `direction` from the devices' centre, just far enough
+// for all of them, their feet and their labels to be in view with a margin.
+function frameDevices(direction) {
+  const points = devicePoints();
+  if (!points.length) return false;
+  const sphere = new THREE.Box3().setFromPoints(points).getBoundingSphere(new THREE.Sphere());
+  const radius = Math.max(sphere.radius, 0.6) * 1.1;
+  const vertical = (camera.fov * Math.PI) / 360;
+  const horizontal = Math.atan(Math.tan(vertical) * camera.aspect);
+  const distance = radius / Math.sin(Math.min(vertical, horizontal));
+  camera.position.copy(sphere.center).addScaledVector(direction, distance);
+  camera.near = Math.max(0.01, (distance - radius) / 10);
+  camera.far = Math.max(100, (distance + radius) * 4);
+  camera.updateProjectionMatrix();
+  if (controls) {
+    controls.target.copy(sphere.center);
+    controls.update();
+  }
+  return true;
+}
+
+// "fit": all devices in view, seen from where the viewer looks from now.
+function fit() {
+  const target = controls ? controls.target : new THREE.Vector3();
+  const direction = camera.position.clone().sub(target);
+  if (direction.lengthSq() < 1e-12) direction.copy(FIRST_DIRECTION);
+  return frameDevices(direction.normalize());
+}
+
+// "reset view": all devices in view from the direction the page started with.
+function resetView() {
+  camera.userData.moved = false;
+  return frameDevices(FIRST_DIRECTION);
+}
+
+// Where each device's label goes: above the device, or else moved up or down
+// by whole label heights to the nearest place that covers no label placed
+// before it. Those nearer the camera are placed first.
+function placeLabels() {
+  const w = window.innerWidth, h = window.innerHeight;
+  const placed = [];
+  const entries = [...shown.values()].filter((e) => e.group.visible);
+  const at = new Map();
+  for (const entry of entries) {
+    const p = entry.group.position.clone();
+    p.y += LABEL_LIFT;
+    at.set(entry, p.project(camera));
+  }
+  entries.sort((a, b) => at.get(a).z - at.get(b).z);
+  for (const entry of shown.values()) if (!entry.group.visible) entry.label.hidden = true;
+  for (const entry of entries) {
+    const p = at.get(entry);
+    const label = entry.label;
+    if (p.z > 1 || p.z < -1) {
+      label.hidden = true;
+      entry.place = null;
+      continue;
+    }
+    label.hidden = false;
+    if (!entry.size) entry.size = { w: label.offsetWidth, h: label.offsetHeight };
+    const { w: lw, h: lh } = entry.size;
+    const x = ((p.x + 1) / 2) * w - lw / 2;
+    const y = ((1 - p.y) / 2) * h - lh;
+    let place = { left: x, top: y, width: lw, height: lh };
+    for (const step of [0, -1, 1, -2, 2, -3, 3, -4, 4]) {
+      const tried = { left: x, top: y + step * (lh + 1), width: lw, height: lh };
+      if (!placed.some((o) => overlaps(o, tried))) {
+        place = tried;
+        break;
+      }
+    }
+    placed.push(place);
+    entry.place = place;
+    label.style.transform = `translate(${Math.round(place.left)}px, ${Math.round(place.top)}px)`;
+  }
+}
+
+function overlaps(a, b) {
+  return a.left < b.left + b.width && b.left < a.left + a.width &&
+    a.top < b.top + b.height && b.top < a.top + a.height;
+}
+
+// Where a device is in the picture: x and y from -1 to 1 across the canvas
+// when it is in view.
+function inView(d) {
+  const p = new THREE.Vector3(d.x, d.y, d.z).project(camera);
+  return { x: Number(p.x.toFixed(3)), y: Number(p.y.toFixed(3)),
+    inside: Math.abs(p.x) <= 1 && Math.abs(p.y) <= 1 && Math.abs(p.z) <= 1 };
+}
+
 function showTable(list) {
   const body = $('devices').tBodies[0];
   const rows = list.map(([kind, d]) => {
@@ -208,6 +336,7 @@ function onFrame(frame) {
   for (const [kind, d] of list) {
     const entry = deviceObject(kind, d.index);
     entry.group.position.set(d.x, d.y, d.z);
+    dropFrom(entry, d.y);
     if ([d.qw, d.qx, d.qy, d.qz].every(finite)) entry.turned.quaternion.set(d.qx, d.qy, d.qz, d.qw);
     entry.group.visible = true;
     seen.add(kind + ':' + d.index);
@@ -245,7 +374,10 @@ function showStatus() {
     connected: f ? f.connected : null,
     rate: Number(rate().toFixed(2)),
     grid: { size: 10, cell: 1 },
-    drawn: state.drawn,
+    drawn: state.drawn.map((d) => ({ ...d, view: inView(d) })),
+    labels: [...shown.values()].filter((e) => e.place && !e.label.hidden).map((e) => ({
+      text: e.label.textContent, left: Math.round(e.place.left), top: Math.round(e.place.top),
+      width: e.place.width, height: e.place.height })),
     trails: [...trails].map(([index, t]) => ({ index, points: t.points.length })),
     presses: { shown: presses.length, seen: pressesSeen },
   });
@@ -258,7 +390,7 @@ source.onmessage = (event) => {
   let frame;
   try {
     frame = JSON.parse(event.data);
-  } catch (error) {
+  } catch {
     return;  // not a frame
   }
   onFrame(frame);
@@ -278,11 +410,35 @@ resize();
 
 function draw() {
   fadePresses(performance.now());
+  // New devices are framed as they first appear, until the viewer takes the camera.
+  if (newDevice && !camera.userData.moved) fit();
+  newDevice = false;
   if (renderer) {
     controls.update();
     renderer.render(scene, camera);
   }
+  placeLabels();
   requestAnimationFrame(draw);
 }
 requestAnimationFrame(draw);
 showStatus();
+
+// --- the panel and the keys --------------------------------------------------
+
+function fold(folded) {
+  $('panel').classList.toggle('folded', folded);
+  const button = $('fold');
+  button.textContent = folded ? 'show' : 'hide';
+  button.setAttribute('aria-expanded', String(!folded));
+}
+fold(window.innerWidth < NARROW);
+$('fold').addEventListener('click', () => fold(!$('panel').classList.contains('folded')));
+$('fit').addEventListener('click', () => { fit(); });
+$('reset').addEventListener('click', () => { resetView(); });
+window.addEventListener('keydown', (event) => {
+  if (event.ctrlKey || event.metaKey || event.altKey) return;
+  if (event.key === 'f' || event.key === 'F') fit();
+  else if (event.key === 'r' || event.key === 'R') resetView();
+  else return;
+  event.preventDefault();
+});

@@ -1,0 +1,226 @@
+// The table's layout at the window sizes people have, drawn in-process by the
+// renderer the monitor uses, from frames made here: what each size keeps, what
+// it says it leaves out, and that nothing is wider or taller than the window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "monitor_process.h"
+#include "room_picture.h"
+#include "table_view.h"
+
+namespace {
+
+using namespace monitor;
+using monitor_test::columnsOf;
+using monitor_test::Screen;
+using monitor_test::screensIn;
+
+Pose at(double x, double y, double z) { return Pose{x, y, z, 0.9659, 0.0, -0.2588, 0.0}; }
+
+// The default room's devices: two hands, three trackers, one press taken.
+Frame room(std::vector<uint32_t> devices = {}) {
+  Frame frame{};
+  frame.number = 12;
+  frame.time = 1.1;
+  frame.connected = true;
+  frame.left = 3;
+  frame.right = 4;
+  frame.controllers = {{true, {3, at(-0.3, 1.0, -0.3)}}, {false, {4, at(0.36, 1.05, -0.4)}}};
+  frame.trackerCount = 3;
+  frame.highest = 7;
+  frame.trackers = {
+      {0, {5, at(-0.6, 0.1, 0.8)}}, {1, {6, at(1.2, 1.0, -1.2)}}, {2, {7, at(0.1, 1.5, 0.5)}}};
+  for (uint32_t index : devices) {
+    frame.devices.push_back(DeviceSample{index, at(index == 1 ? -2.2 : 2.2, 2.5, 2.2)});
+  }
+  frame.presses = {Pose{0.3, 1.11, -0.4, 0, 0, 0, 0}};
+  return frame;
+}
+
+Frame withLostHighest() {
+  Frame frame = room();
+  frame.trackers.pop_back();
+  frame.trackerCount = 2;
+  frame.lost = {7};
+  return frame;
+}
+
+Screen drawn(const Frame &frame, int columns, int rows, int digits = TableView::kTableDigits) {
+  TableView view(Session{"/lib/libHalvex.so.1", "simulated", 10.0, 0, true}, digits);
+  view.take(frame);
+  const std::vector<Screen> screens = screensIn(view.render(frame, TerminalSize{columns, rows}));
+  return screens.empty() ? Screen{} : screens.front();
+}
+
+// The row holding `text`, or -1.
+int rowWith(const Screen &screen, const std::string &text) {
+  for (size_t row = 0; row < screen.rows.size(); ++row) {
+    if (screen.rows[row].find(text) != std::string::npos) return static_cast<int>(row);
+  }
+  return -1;
+}
+
+struct Layout {
+  const char *what;
+  Frame frame;
+  int columns;
+  int rows;
+  std::vector<std::string> shown;     // each on some row
+  std::vector<std::string> notShown;  // on none
+  int digits = TableView::kTableDigits;
+};
+
+// The end of a header that shows every pose column.
+const char *const kEveryPoseColumn = "qx      qy     qz";
+
+TEST(TableLayout, EachWindowSizeKeepsWhatMattersMost) {
+  const Layout layouts[] = {
+      {"80x24: every pose column, serials whole, no picture",
+       room(),
+       80,
+       24,
+       {kEveryPoseColumn, "left      3 ", "right     4 ", "    2     7 ", "1.100 s"},
+       {"more", "top view"}},
+      {"80x24 with the headset: still every row",
+       room({0}),
+       80,
+       24,
+       {"devices", "          0 ", kEveryPoseColumn},
+       {"more"}},
+      {"60x15 with two devices: hands and trackers keep their rows, the devices go first",
+       room({0, 1}),
+       60,
+       15,
+       {"left      3", "right     4", "    2     7", "devices   … 2 more", "… 3 more"},
+       {"          0 "}},
+      {"40x12: hands before trackers",
+       room(),
+       40,
+       12,
+       {"left ", "right ", "generic trackers 3   highest 7   … "},
+       {}},
+      {"80x40: the picture below, its title whole",
+       room(),
+       80,
+       40,
+       {"top view, grid 1 m   x right, z down", "L", "R"},
+       {"more"}},
+      {"100x30: the picture beside, its title fitted",
+       room(),
+       100,
+       30,
+       {"top view, grid 1 m"},
+       {"more", "…"}},
+      {"120x40: the picture beside, its title whole",
+       room({0, 1, 2}),
+       120,
+       40,
+       {"top view, grid 1 m   x right, z down"},
+       {"more", "…"}},
+      {"160x50: everything",
+       room({0, 1, 2}),
+       160,
+       50,
+       {"top view, grid 1 m   x right, z down", kEveryPoseColumn},
+       {"more", "…"}},
+      {"a lost highest tracker is said to be the highest",
+       withLostHighest(),
+       80,
+       24,
+       {"generic trackers 2   highest 7 (lost)", "    -     7        lost (the highest)"},
+       {}},
+      {"--digits 2: narrower columns",
+       room(),
+       80,
+       24,
+       {"x    y     z   qw   qx    qy   qz", " -0.30 1.00 -0.30 0.97 0.00 -0.26 0.00",
+        "0.30 1.11 -0.40"},
+       {"more"},
+       2},
+      {"--digits 9 at 80: pose columns go from the right, and the header says so",
+       room(),
+       80,
+       24,
+       {"-0.300000000", "  … 3 more"},
+       {},
+       9},
+  };
+  for (const Layout &layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    const Screen screen = drawn(layout.frame, layout.columns, layout.rows, layout.digits);
+    std::string all;
+    for (const std::string &row : screen.rows) all += row + "\n";
+    SCOPED_TRACE("the screen:\n" + all);
+    ASSERT_FALSE(screen.rows.empty());
+    EXPECT_LE(screen.rows.size(), static_cast<size_t>(layout.rows));
+    for (const std::string &row : screen.rows) {
+      EXPECT_LE(columnsOf(row), static_cast<size_t>(layout.columns)) << row;
+    }
+    EXPECT_EQ(screen.rows.front().rfind("Halvex monitor", 0), 0u);
+    for (const std::string &text : layout.shown) EXPECT_GE(rowWith(screen, text), 0) << text;
+    for (const std::string &text : layout.notShown) EXPECT_EQ(rowWith(screen, text), -1) << text;
+  }
+}
+
+TEST(TableLayout, TheHandsKeepTheirRowsLongest) {
+  // From tall to short: the devices' rows go first, then the presses', then
+  // the trackers'; the hands' go last.
+  const Frame frame = room({0, 1});
+  for (int rows = 24; rows >= 8; --rows) {
+    const Screen screen = drawn(frame, 80, rows);
+    std::string all;
+    for (const std::string &row : screen.rows) all += row + "\n";
+    SCOPED_TRACE(std::to_string(rows) + " rows:\n" + all);
+    const bool hands = rowWith(screen, "right     4") >= 0;
+    const bool trackers = rowWith(screen, "    2     7") >= 0;
+    const bool presses = rowWith(screen, "1.100 s 0.3000") >= 0;
+    const bool devices = rowWith(screen, "          1 ") >= 0;
+    EXPECT_TRUE(!devices || presses);
+    EXPECT_TRUE(!presses || trackers);
+    EXPECT_TRUE(!trackers || hands);
+    if (rows >= 12) {
+      EXPECT_TRUE(hands);
+    }
+  }
+}
+
+// The grid's step in a title: "grid 2 m" in "top view, grid 2 m   x right, z
+// down"; empty when the title names none of 1, 2 or 5 times a power of ten.
+std::string gridStep(const std::string &title) {
+  const size_t at = title.find("grid ");
+  if (at != 0 && title.rfind("top view, grid ", 0) != 0) return "";
+  const size_t from = at + 5, end = title.find(" m", from);
+  if (end == std::string::npos) return "";
+  const std::string step = title.substr(from, end - from);
+  if (step.empty() || std::string("125").find(step[0]) == std::string::npos) return "";
+  if (step.find_first_not_of('0', 1) != std::string::npos) return "";
+  return step;
+}
+
+TEST(RoomPicture, TheTitleIsNeverCutAndTheDevicesFillThePicture) {
+  const std::vector<RoomMark> marks{{-0.3, -0.3, "L"}, {0.9, 0.8, "R"}};
+  for (size_t columns : {10u, 18u, 24u, 36u, 40u, 60u}) {
+    SCOPED_TRACE(columns);
+    const std::vector<std::string> picture = roomPicture(marks, columns, 30);
+    ASSERT_EQ(picture.size(), 30u);
+    EXPECT_NE(gridStep(picture[0]), "") << picture[0];
+    EXPECT_EQ(picture[0].find("…"), std::string::npos) << picture[0];
+    EXPECT_LE(picture[0].size(), columns);
+    // 1.2 m apart across, in a picture at most 3 m wide around them.
+    size_t left = std::string::npos, right = std::string::npos;
+    for (const std::string &line : picture) {
+      if (line.find('L') != std::string::npos) left = line.find('L');
+      if (line.find('R') != std::string::npos) right = line.find('R');
+    }
+    ASSERT_NE(left, std::string::npos);
+    ASSERT_NE(right, std::string::npos);
+    EXPECT_GE(static_cast<double>(right - left), 0.4 * static_cast<double>(columns));
+  }
+  // Wide and short: the depth sets the scale, the devices still apart.
+  const std::vector<std::string> wide = roomPicture(marks, 93, 8);
+  EXPECT_EQ(wide[0], "top view, grid " + gridStep(wide[0]) + " m   x right, z down");
+}
+
+}  // namespace
