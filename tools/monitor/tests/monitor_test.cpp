@@ -294,10 +294,9 @@ TEST_F(MonitorTest, CommaDecimalLocaleChangesNoNumberShownOrRecorded) {
 TEST_F(MonitorTest, HelpNamesEveryOption) {
   const Outcome result = run({"--help"});
   EXPECT_EQ(result.status, 0);
-  for (const char *option :
-       {"--runtime", "--scene", "--library", "--rate", "--frames", "--csv", "--record", "--device",
-        "--digits", "--plain", "--json", "--osc", "--osc-doubles", "--list", "--print-env",
-        "-h, --help", "--version"}) {
+  for (const char *option : {"--runtime", "--scene", "--library", "--rate", "--frames", "--csv",
+                             "--record", "--device", "--digits", "--plain", "--json", "--osc",
+                             "--osc-doubles", "--list", "--print-env", "-h, --help", "--version"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
   for (const std::string &line : lines(result.out)) EXPECT_LT(line.size(), 80u) << line;
