@@ -85,15 +85,14 @@ struct Hostile {
   // Then one byte of this every 100 ms for as long as the connection lasts:
   // a client that takes forever with its head or body.
   const char *trickle;
-  int status;              // of the first answer; 0: none at all
-  size_t mostBytes;        // received in all
-  const char *mustHold;    // a text the answers hold, or null
-  const char *mustLack;    // a text the answers lack, or null
-  bool closes;             // the server closes the connection (else: enough once mustHold came)
+  int status;            // of the first answer; 0: none at all
+  size_t mostBytes;      // received in all
+  const char *mustHold;  // a text the answers hold, or null
+  const char *mustLack;  // a text the answers lack, or null
+  bool closes;           // the server closes the connection (else: enough once mustHold came)
 };
 
-std::string get(const std::string &target, const std::string &host,
-                const std::string &more = "") {
+std::string get(const std::string &target, const std::string &host, const std::string &more = "") {
   return "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n" + more +
          "Connection: close\r\n\r\n";
 }
@@ -114,20 +113,23 @@ TEST_F(WebViewTest, HostileClientsGetNothingMoreThanTheirDueAndAreClosedInTime) 
       // Ranges of every shape: ignored, the whole asset and nothing beyond it.
       {"a range far beyond the end", range("/room.js", "bytes=0-1000000000000"), nullptr, 200,
        scriptBytes, nullptr, "206", true},
-      {"an open range beyond the end", range("/room.js", "bytes=10000-"), nullptr, 200,
-       scriptBytes, nullptr, "206", true},
+      {"an open range beyond the end", range("/room.js", "bytes=10000-"), nullptr, 200, scriptBytes,
+       nullptr, "206", true},
       {"a suffix range", range("/", "bytes=-5"), nullptr, 200, pageBytes, "</html>", "206", true},
       {"several ranges", range("/", "bytes=0-1,5-9,3-2"), nullptr, 200, pageBytes, "</html>",
        "multipart", true},
       {"a range that is no number", range("/", "bytes=x-y"), nullptr, 200, pageBytes, "</html>",
        nullptr, true},
-      {"a range of the page past 2^64", range("/", "bytes=18446744073709551615-18446744073709551616"),
-       nullptr, 200, pageBytes, "</html>", nullptr, true},
+      {"a range of the page past 2^64",
+       range("/", "bytes=18446744073709551615-18446744073709551616"), nullptr, 200, pageBytes,
+       "</html>", nullptr, true},
       // Heads too big, too slow, or no head at all.
       {"a header flood", [](const std::string &host) { return get("/", host, headers(100000)); },
        nullptr, 431, 1024, nullptr, nullptr, true},
       {"one header of 9 KiB",
-       [](const std::string &host) { return get("/", host, "X-Big: " + std::string(9000, 'a') + "\r\n"); },
+       [](const std::string &host) {
+         return get("/", host, "X-Big: " + std::string(9000, 'a') + "\r\n");
+       },
        nullptr, 431, 1024, nullptr, nullptr, true},
       {"a slow head", [](const std::string &) { return std::string("GET / HTTP/1.1\r\n"); },
        "X-Slow: a\r\n", 0, 0, nullptr, nullptr, true},
@@ -142,9 +144,12 @@ TEST_F(WebViewTest, HostileClientsGetNothingMoreThanTheirDueAndAreClosedInTime) 
                 "\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n";
        },
        nullptr, 413, 1024, nullptr, nullptr, true},
-      {"nothing at all", [](const std::string &) { return std::string(); }, nullptr, 0, 0,
-       nullptr, nullptr, true},
-      {"a TLS hello", [](const std::string &) { return std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 16); },
+      {"nothing at all", [](const std::string &) { return std::string(); }, nullptr, 0, 0, nullptr,
+       nullptr, true},
+      {"a TLS hello",
+       [](const std::string &) {
+         return std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 16);
+       },
        nullptr, 400, 1024, nullptr, nullptr, true},
       // The protocol, as other clients speak it.
       {"HTTP/1.0 asking for the page",
@@ -177,11 +182,12 @@ TEST_F(WebViewTest, HostileClientsGetNothingMoreThanTheirDueAndAreClosedInTime) 
       {"the absolute form naming another server",
        [](const std::string &host) { return get("http://evil.example/frames", host); }, nullptr,
        403, 1024, nullptr, "data:", true},
-      {"a path out of the tree", [](const std::string &host) { return get("/../../etc/passwd", host); },
-       nullptr, 404, 1024, nullptr, "root:", true},
+      {"a path out of the tree",
+       [](const std::string &host) { return get("/../../etc/passwd", host); }, nullptr, 404, 1024,
+       nullptr, "root:", true},
       {"a path out of the tree, encoded",
-       [](const std::string &host) { return get("/%2e%2e/%2e%2e/etc/passwd", host); }, nullptr,
-       404, 1024, nullptr, "root:", true},
+       [](const std::string &host) { return get("/%2e%2e/%2e%2e/etc/passwd", host); }, nullptr, 404,
+       1024, nullptr, "root:", true},
       {"a path through an asset",
        [](const std::string &host) { return get("/room.js/../../../etc/passwd", host); }, nullptr,
        404, 1024, nullptr, "root:", true},
@@ -308,9 +314,9 @@ TEST_F(WebViewTest, AClientThatNeverReadsIsClosed) {
 TEST_F(WebViewTest, ExitsInTimeWithClientsAttached) {
   for (const int stop : {SIGTERM, 0}) {
     SCOPED_TRACE(stop == 0 ? "--frames" : "SIGTERM");
-    ASSERT_NO_FATAL_FAILURE(startMonitor(
-        stop == 0 ? std::vector<std::string>{"--rate", "50", "--frames", "250"}
-                  : std::vector<std::string>{"--rate", "50"}));
+    ASSERT_NO_FATAL_FAILURE(
+        startMonitor(stop == 0 ? std::vector<std::string>{"--rate", "50", "--frames", "250"}
+                               : std::vector<std::string>{"--rate", "50"}));
     std::vector<std::unique_ptr<RawConnection>> clients;
     const std::string host = web_test::authority(address_);
     for (int i = 0; i < 6; ++i) {  // slow heads

@@ -83,16 +83,25 @@ TEST_F(WebViewTest, AnswersOnlyGetOfItsOwnPaths) {
     const char *body = "";
   };
   const Case cases[] = {
-      {"POST", "/", nullptr, 405},        {"POST", "/frames", nullptr, 405},
-      {"POST", "/", nullptr, 413, "{}"},  {"GET", "/frames", nullptr, 413, "x"},
+      {"POST", "/", nullptr, 405},
+      {"POST", "/frames", nullptr, 405},
+      {"POST", "/", nullptr, 413, "{}"},
+      {"GET", "/frames", nullptr, 413, "x"},
       {"GET", "/favicon.ico", nullptr, 204},
-      {"PUT", "/room.js", nullptr, 405},  {"DELETE", "/", nullptr, 405},
-      {"PATCH", "/frames", nullptr, 405}, {"OPTIONS", "/", nullptr, 405},
-      {"HEAD", "/", nullptr, 405},        {"GET", "/index.html", nullptr, 404},
-      {"GET", "/nothing", nullptr, 404},  {"GET", "/../../etc/passwd", nullptr, 404},
-      {"POST", "/nothing", nullptr, 404}, {"GET", "/frames/", nullptr, 404},
-      {"GET", "/", "evil.example", 403},  {"GET", "/frames", "evil.example:80", 403},
-      {"GET", "/", "localhost", 403},     {"GET", "/room.css", nullptr, 200},
+      {"PUT", "/room.js", nullptr, 405},
+      {"DELETE", "/", nullptr, 405},
+      {"PATCH", "/frames", nullptr, 405},
+      {"OPTIONS", "/", nullptr, 405},
+      {"HEAD", "/", nullptr, 405},
+      {"GET", "/index.html", nullptr, 404},
+      {"GET", "/nothing", nullptr, 404},
+      {"GET", "/../../etc/passwd", nullptr, 404},
+      {"POST", "/nothing", nullptr, 404},
+      {"GET", "/frames/", nullptr, 404},
+      {"GET", "/", "evil.example", 403},
+      {"GET", "/frames", "evil.example:80", 403},
+      {"GET", "/", "localhost", 403},
+      {"GET", "/room.css", nullptr, 200},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path + (c.host ? " Host: " : "") +

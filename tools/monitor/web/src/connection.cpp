@@ -36,8 +36,7 @@ void Connection::begin() {
   place_ = server_.connections.insert(server_.connections.end(), this);
   registered_ = true;
   Error ignored;
-  stream_.socket().set_option(net::socket_base::send_buffer_size(web_limits::kSendBuffer),
-                              ignored);
+  stream_.socket().set_option(net::socket_base::send_buffer_size(web_limits::kSendBuffer), ignored);
   stream_.socket().set_option(net::ip::tcp::no_delay(true), ignored);
   readHead();
 }
@@ -90,32 +89,27 @@ void Connection::readHead() {
 
 void Connection::readRestOfHead() {
   stream_.expires_after(web_limits::kHeadTime);
-  http::async_read_header(stream_, buffer_, *parser_,
-                          [self = shared_from_this()](const Error &error, size_t) {
-                            if (self->phase_ == Phase::Closed) return;
-                            if (!error) return self->onHead();
-                            if (error == http::error::header_limit ||
-                                error == http::error::buffer_overflow) {
-                              return self->refuse(431, "request head beyond 8 KiB\n");
-                            }
-                            // A client that went quiet or away gets no answer.
-                            if (error.category() != http::make_error_code(
-                                                        http::error::bad_target)
-                                                        .category() ||
-                                error == http::error::end_of_stream ||
-                                error == http::error::partial_message) {
-                              return self->close();
-                            }
-                            self->refuse(400, "not an HTTP request head\n");
-                          });
+  http::async_read_header(
+      stream_, buffer_, *parser_, [self = shared_from_this()](const Error &error, size_t) {
+        if (self->phase_ == Phase::Closed) return;
+        if (!error) return self->onHead();
+        if (error == http::error::header_limit || error == http::error::buffer_overflow) {
+          return self->refuse(431, "request head beyond 8 KiB\n");
+        }
+        // A client that went quiet or away gets no answer.
+        if (error.category() != http::make_error_code(http::error::bad_target).category() ||
+            error == http::error::end_of_stream || error == http::error::partial_message) {
+          return self->close();
+        }
+        self->refuse(400, "not an HTTP request head\n");
+      });
 }
 
 void Connection::onHead() {
   const auto &request = parser_->get();
   const auto host = request.find(http::field::host);
-  const bool hasBody =
-      parser_->chunked() || request.count(http::field::transfer_encoding) > 0 ||
-      (parser_->content_length() && *parser_->content_length() > 0);
+  const bool hasBody = parser_->chunked() || request.count(http::field::transfer_encoding) > 0 ||
+                       (parser_->content_length() && *parser_->content_length() > 0);
   RouteRequest asked{
       std::string_view(request.method_string().data(), request.method_string().size()),
       std::string_view(request.target().data(), request.target().size()),
@@ -203,13 +197,12 @@ void Connection::linger() {
   Error ignored;
   stream_.socket().shutdown(net::socket_base::shutdown_send, ignored);
   stream_.expires_after(web_limits::kLinger);
-  stream_.async_read_some(net::buffer(drain_),
-                          [self = shared_from_this()](const Error &error, size_t) {
-                            if (error || self->phase_ == Phase::Closed) return self->close();
-                            self->stream_.async_read_some(
-                                net::buffer(self->drain_),
-                                [self](const Error &, size_t) { self->close(); });
-                          });
+  stream_.async_read_some(
+      net::buffer(drain_), [self = shared_from_this()](const Error &error, size_t) {
+        if (error || self->phase_ == Phase::Closed) return self->close();
+        self->stream_.async_read_some(net::buffer(self->drain_),
+                                      [self](const Error &, size_t) { self->close(); });
+      });
 }
 
 // The stream's head, then its events. It has no length and no chunks: it is

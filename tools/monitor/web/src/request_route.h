@@ -24,9 +24,9 @@ struct RouteRequest {
 
 struct Route {
   enum Kind { Asset, Frames, NoIcon, Refused } kind;
-  int status;                  // 200, 204, or the refusal's
-  const WebAsset *asset;       // for Asset
-  const char *text;            // for Refused: the body, one line
+  int status;             // 200, 204, or the refusal's
+  const WebAsset *asset;  // for Asset
+  const char *text;       // for Refused: the body, one line
 };
 
 Route routeRequest(const RouteRequest &request);

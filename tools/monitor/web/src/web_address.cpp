@@ -69,8 +69,8 @@ std::string hostAndPort(const std::string &host, int port) {
 
 std::set<std::string> loopbackAuthorities(const std::string &host, int port) {
   std::set<std::string> authorities;
-  for (const std::string &name : {host, std::string("127.0.0.1"), std::string("localhost"),
-                                  std::string("::1")}) {
+  for (const std::string &name :
+       {host, std::string("127.0.0.1"), std::string("localhost"), std::string("::1")}) {
     std::string withPort = hostAndPort(name, port);
     for (char &c : withPort) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -23,11 +23,7 @@ constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 }  // namespace
 
 WebServer::Impl::Impl()
-    : hub(web_limits::kQueuedFrames),
-      acceptor(io),
-      acceptPause(io),
-      heartbeat(io),
-      stopGrace(io) {}
+    : hub(web_limits::kQueuedFrames), acceptor(io), acceptPause(io), heartbeat(io), stopGrace(io) {}
 
 void WebServer::Impl::accept() {
   acceptor.async_accept([this](const Error &error, tcp::socket socket) {
