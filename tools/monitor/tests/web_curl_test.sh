@@ -3,12 +3,13 @@
 # Range far beyond an asset gets that asset and nothing more, and a stream
 # read with `curl -N` through a `--frames` run gets every frame to the last
 # one, then the `end` event, and then the connection's close.
-# Usage: web_curl_test.sh MONITOR CURL ROOM_JS
+# Usage: web_curl_test.sh MONITOR CURL ROOM_JS SCRATCH_PARENT
 set -eu
-monitor=$1 curl=$2 room_js=$3
+monitor=$1 curl=$2 room_js=$3 parent=$4
 frames=200
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/halvex-web-curl-test-XXXXXX")
+mkdir -p "$parent"
+scratch=$(mktemp -d "$parent/web-curl-test-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 failures=0
 fail() {

@@ -163,6 +163,9 @@ TEST_F(WebViewTest, HostileClientsGetNothingMoreThanTheirDueAndAreClosedInTime) 
          return "GET /favicon.ico HTTP/1.1\r\nHost: " + host + "\r\n\r\n" + get("/room.css", host);
        },
        nullptr, 204, pageBytes, "HTTP/1.1 200 OK", nullptr, true},
+      {"HEAD, whose answer has no content",
+       [](const std::string &host) { return "HEAD / HTTP/1.1\r\nHost: " + host + "\r\n\r\n"; },
+       nullptr, 405, 1024, "Content-Length: 0", "only GET", true},
       {"an HTTP/1.1 request without Host",
        [](const std::string &) { return std::string("GET / HTTP/1.1\r\n\r\n"); }, nullptr, 400,
        1024, nullptr, nullptr, true},
@@ -295,8 +298,7 @@ TEST_F(WebViewTest, IdleConnectionsLockNoViewerOut) {
 // gives up on it instead of holding its connection.
 TEST_F(WebViewTest, AClientThatNeverReadsIsClosed) {
   ASSERT_NO_FATAL_FAILURE(startMonitor());
-  ASSERT_TRUE(web_test::get(address_, "/"));
-  const int idleSockets = openSockets(pid_);
+  const int idleSockets = openSockets(pid_);  // before any connection
   std::vector<std::unique_ptr<RawConnection>> stalled;
   for (int i = 0; i < 4; ++i) {
     stalled.push_back(std::make_unique<RawConnection>(address_, 4096));

@@ -155,8 +155,11 @@ Connection::Response &Connection::prepare(int status, const char *contentType) {
 // Refusals close the connection: what else the client sent is not read as a
 // request. 405 names what is answered.
 void Connection::refuse(int status, const char *text) {
+  // An answer to HEAD has no content, whatever its status.
+  const bool head =
+      parser_ && parser_->is_header_done() && parser_->get().method() == http::verb::head;
   prepare(status, "text/plain; charset=utf-8").body() =
-      Body::value_type(text, std::char_traits<char>::length(text));
+      Body::value_type(text, head ? 0 : std::char_traits<char>::length(text));
   if (status == 405) response_->set(http::field::allow, "GET");
   if (status == 503) response_->set(http::field::retry_after, "5");
   answer(false);
@@ -196,13 +199,16 @@ void Connection::linger() {
   phase_ = Phase::Linger;
   Error ignored;
   stream_.socket().shutdown(net::socket_base::shutdown_send, ignored);
-  stream_.expires_after(web_limits::kLinger);
-  stream_.async_read_some(
-      net::buffer(drain_), [self = shared_from_this()](const Error &error, size_t) {
-        if (error || self->phase_ == Phase::Closed) return self->close();
-        self->stream_.async_read_some(net::buffer(self->drain_),
-                                      [self](const Error &, size_t) { self->close(); });
-      });
+  stream_.expires_after(web_limits::kLinger);  // for all of the reads below together
+  drain();
+}
+
+void Connection::drain() {
+  stream_.async_read_some(net::buffer(drain_),
+                          [self = shared_from_this()](const Error &error, size_t) {
+                            if (error || self->phase_ == Phase::Closed) return self->close();
+                            self->drain();
+                          });
 }
 
 // The stream's head, then its events. It has no length and no chunks: it is

@@ -61,6 +61,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void startStream();
   void writeEvent();
   void linger();
+  void drain();
   void forget();
   Response &prepare(int status, const char *contentType);
 

@@ -90,6 +90,7 @@ void WebServer::Impl::beginStop() {
     Connection *connection = *at++;  // stop() may close it, which takes it off the list
     connection->stop();
   }
+  if (connections.empty()) return;
   stopGrace.expires_after(web_limits::kStopGrace);
   stopGrace.async_wait([this](const Error &) {
     while (!connections.empty()) connections.front()->close();
