@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -256,7 +257,13 @@ TEST(WebAuthorities, ThePortMayBeLeftOutOnlyWhenItIs80) {
 // A million headers and more, on one connection after another: the server
 // reads 8 KiB of each head and no more, so the monitor does not grow.
 TEST_F(WebViewTest, AHeaderFloodDoesNotGrowTheMonitor) {
-  ASSERT_NO_FATAL_FAILURE(startMonitor());
+  // AddressSanitizer keeps freed memory from reuse, up to 256 MB by default:
+  // the resident size would follow what was ever allocated, not what is held.
+  const char *asan = std::getenv("ASAN_OPTIONS");
+  const std::string options = std::string(asan != nullptr ? asan : "");
+  ASSERT_NO_FATAL_FAILURE(startMonitor(
+      {}, "127.0.0.1:0",
+      {{"ASAN_OPTIONS", options + (options.empty() ? "" : ":") + "quarantine_size_mb=4"}}));
   ASSERT_TRUE(web_test::get(address_, "/"));  // the server has served once
   const long before = residentKiB(pid_);
   ASSERT_GT(before, 0);

@@ -31,10 +31,11 @@ class WebViewTest : public monitor_test::MonitorTest {
     MonitorTest::TearDown();
   }
 
-  void startMonitor(std::vector<std::string> args = {}, const char *web = "127.0.0.1:0") {
+  void startMonitor(std::vector<std::string> args = {}, const char *web = "127.0.0.1:0",
+                    const monitor_test::Environment &env = {}) {
     args.insert(args.begin(), {"--plain", "--web", web});
     std::filesystem::remove(scratch_ / "stdout");  // a monitor before this one left its own
-    pid_ = start(args, {});
+    pid_ = start(args, env);
     status_.reset();
     const auto address = waitForWebAddress(scratch_ / "stdout", [this] { return !exited(); });
     ASSERT_TRUE(address) << err();
