@@ -340,7 +340,7 @@ TEST_F(WebViewTest, ExitsInTimeWithClientsAttached) {
     }
     std::atomic<int> streaming{0};
     std::vector<int> lastFrame(3, 0);
-    std::vector<bool> ended(3, false);
+    std::vector<int> ended(3, 0);  // not vector<bool>: each reader writes its own element
     std::vector<std::thread> readers;
     for (size_t r = 0; r < 3; ++r) {
       readers.emplace_back([&, r] {
@@ -353,7 +353,7 @@ TEST_F(WebViewTest, ExitsInTimeWithClientsAttached) {
               return false;
             },
             {}, &said);
-        ended[r] = said;
+        ended[r] = said ? 1 : 0;
       });
     }
     EXPECT_TRUE(waitFor([&] { return streaming == 3; }));
