@@ -7,6 +7,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "request_route.h"
@@ -171,13 +173,16 @@ void Connection::answer(bool keepAlive) {
   response_->keep_alive(keepAlive);
   response_->prepare_payload();
   serializer_.emplace(*response_);
+  answerDeadline_ = std::chrono::steady_clock::now() + web_limits::kAnswerTime;
   writeAnswer();
 }
 
 // Piece by piece, each with its own deadline: a reader that takes nothing for
-// kWriteStall is dropped, one that reads slowly but steadily is served.
+// kWriteStall is dropped, one that reads slowly but steadily is served until
+// kAnswerTime has passed.
 void Connection::writeAnswer() {
-  stream_.expires_after(web_limits::kWriteStall);
+  stream_.expires_at(
+      std::min(std::chrono::steady_clock::now() + web_limits::kWriteStall, answerDeadline_));
   http::async_write_some(stream_, *serializer_,
                          [self = shared_from_this()](const Error &error, size_t) {
                            if (error || self->phase_ == Phase::Closed) return self->close();

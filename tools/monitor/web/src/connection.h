@@ -13,6 +13,7 @@
 #include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/span_body.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -76,6 +77,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool registered_ = false;
   std::list<Connection *>::iterator place_;
   bool closeAfter_ = false;  // the answer ends the connection
+  std::chrono::steady_clock::time_point answerDeadline_;
 
   // A stream's place among the frames and what it is writing.
   uint64_t cursor_ = 0;

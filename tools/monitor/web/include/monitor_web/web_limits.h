@@ -31,6 +31,11 @@ constexpr size_t kHeadBytes = 8 * 1024;
 // this long is closed (a viewer that stopped reading, a page never read).
 constexpr auto kWriteStall = std::chrono::seconds(2);
 
+// A whole answer (the page, a script) must be taken within this long, however
+// steadily its client reads: a client that reads a byte now and then cannot
+// hold its connection for good. Streams are bounded by kQueuedFrames instead.
+constexpr auto kAnswerTime = std::chrono::seconds(30);
+
 // Bytes the system buffers for one connection's answers: a fixed size, so
 // viewers that stop reading hold little memory.
 constexpr int kSendBuffer = 256 * 1024;
