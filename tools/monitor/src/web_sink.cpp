@@ -17,11 +17,32 @@ bool WebSink::open(std::string &error) {
 }
 
 bool WebSink::frame(const Frame &frame, std::string &) {
+  if (!server_.hasViewers()) {
+    // The server is told before it is asked again, so a viewer that comes
+    // in between waits for this frame instead of starting with an old one.
+    if (!held_) {
+      server_.hold();
+      held_ = true;
+      kept_.number = 0;
+    }
+    if (!server_.hasViewers()) {
+      kept_ = frame;  // copies into the vectors' room of the last time
+      return true;
+    }
+  }
+  publishKept();
   server_.publish(frameJsonLine(frame));
   return true;
 }
 
+void WebSink::publishKept() {
+  if (!held_) return;
+  held_ = false;
+  if (kept_.number != 0) server_.publish(frameJsonLine(kept_));
+}
+
 bool WebSink::finish(std::string &) {
+  if (server_.hasViewers()) publishKept();
   server_.stop();
   return true;
 }

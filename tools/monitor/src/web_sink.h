@@ -1,5 +1,7 @@
 // --web: the live room view as one more output of the run loop. Each frame
-// goes to the web server's viewers as its JSON object (the shape of --json).
+// goes to the web server's viewers as its JSON object (the shape of --json);
+// while nobody watches, no JSON is made: the latest frame is only kept, and
+// the first viewer to come starts with it.
 #ifndef HALVEX_MONITOR_WEB_SINK_H
 #define HALVEX_MONITOR_WEB_SINK_H
 
@@ -20,14 +22,20 @@ class WebSink : public FrameSink {
   // Listens, so a port in use fails the run before anything connects.
   bool open(std::string &error) override;
   bool frame(const Frame &frame, std::string &error) override;
+  // Ends the streams, after the last frame, and the server.
   bool finish(std::string &error) override;
 
   // "http://127.0.0.1:8080/", the port as bound; empty until open.
   const std::string &url() const { return server_.url(); }
 
  private:
+  // The kept frame, when one is, goes out first.
+  void publishKept();
+
   WebAddress address_;
   WebServer server_;
+  Frame kept_{};       // the latest frame nobody watched; number 0: none yet
+  bool held_ = false;  // frames are not published, and the server knows
 };
 
 }  // namespace monitor

@@ -1,14 +1,17 @@
-// For tests of the web view: finding the address a monitor listens on, and
-// reading /frames as a browser's EventSource does.
+// For tests of the web view: finding the address a monitor listens on,
+// asking it as a well-behaved client does (Boost.Beast's client side), and
+// raw sockets for clients that are not.
 #ifndef HALVEX_MONITOR_TESTS_WEB_CLIENT_H
 #define HALVEX_MONITOR_TESTS_WEB_CLIENT_H
 
-#include <httplib.h>
-
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace web_test {
 
@@ -17,15 +20,63 @@ struct Address {
   int port;
 };
 
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct Reply {
+  int status = 0;
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;
+  std::string header(const std::string &lowerName) const;
+};
+
 // The web view's address, from " web=http://HOST:PORT/" on the connect line
 // the monitor writes to `out`; waits while `running` says so, 30 s at most.
 std::optional<Address> waitForWebAddress(const std::filesystem::path &out,
                                          const std::function<bool()> &running);
 
+// "127.0.0.1:8080", "[::1]:8080": the Host header a browser sends.
+std::string authority(const Address &address);
+
+// One request on a connection of its own; nothing when no answer came within
+// 15 s. A Host among `headers` replaces the client's own.
+std::optional<Reply> request(const Address &address, const std::string &method,
+                             const std::string &target, const Headers &headers = {},
+                             const std::string &body = "");
+inline std::optional<Reply> get(const Address &address, const std::string &target,
+                                const Headers &headers = {}) {
+  return request(address, "GET", target, headers);
+}
+
 // Reads /frames until `enough` says so (given each event's data) or the
-// stream ends; the response's status, 0 when no answer came.
+// stream ends; the response's status, 0 when no answer came. `ended`, when
+// given, tells whether the stream said it ended (its `end` event).
 int readEvents(const Address &address, const std::function<bool(const std::string &)> &enough,
-               const httplib::Headers &headers = {});
+               const Headers &headers = {}, bool *ended = nullptr);
+
+// A raw connection for clients that misbehave: sends what it is told, reads
+// what comes, and says when the server closed.
+class RawConnection {
+ public:
+  explicit RawConnection(const Address &address, int receiveBuffer = 0);
+  ~RawConnection();
+  RawConnection(const RawConnection &) = delete;
+  RawConnection &operator=(const RawConnection &) = delete;
+
+  bool connected() const { return fd_ >= 0; }
+  // False when the server closed or reset the connection meanwhile.
+  bool send(const std::string &bytes);
+  // Reads until the server closes the connection, `enough` says so, or
+  // `timeout` passes; true when it closed. What came is in received().
+  bool readUntilClosed(std::chrono::milliseconds timeout,
+                       const std::function<bool(const std::string &)> &enough = {});
+  const std::string &received() const { return received_; }
+  int status() const;  // of the first answer received; 0 when none
+  void close();
+
+ private:
+  int fd_ = -1;
+  std::string received_;
+};
 
 }  // namespace web_test
 

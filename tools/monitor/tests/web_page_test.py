@@ -364,6 +364,19 @@ class RoomPageTest(unittest.TestCase):
         })()""")
         self.assertGreater(colours, 20)
 
+    # Runs last (unittest takes the tests in the order of their names): it ends the monitor.
+    def test_when_the_run_ends_the_page_says_so_and_clears_its_badges(self):
+        self.wait_for("frames", lambda l: l.get("frames", 0) >= 2 and l["stream"] == "open")
+        self.monitor.terminate()
+        self.assertEqual(self.monitor.wait(timeout=30), 0)
+        legend = self.wait_for("the end of the run", lambda l: l.get("stream") == "ended")
+        self.assertIsNone(legend["connected"])
+        self.assertEqual(legend["rate"], 0)
+        text = lambda id: self.page.evaluate(f"document.getElementById('{id}').textContent")
+        self.assertEqual(text("stream"), "ended")
+        self.assertEqual(text("runtime"), "runtime: –")
+        self.assertTrue(text("rate").startswith("0.0 frames/s · frame –"), text("rate"))
+
 
 def main():
     global ARGS

@@ -4,7 +4,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,73 +22,25 @@
 
 #include "monitor_process.h"
 #include "web_client.h"
+#include "web_view_fixture.h"
 
 namespace {
 
 using monitor_test::readFile;
 using web_test::Address;
+using web_test::get;
 using web_test::readEvents;
 using web_test::waitForWebAddress;
 using Clock = std::chrono::steady_clock;
 using Json = nlohmann::json;
-
-// A monitor with --web on a port the system picks, on the default room.
-class WebViewTest : public monitor_test::MonitorTest {
- protected:
-  void TearDown() override {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    // A sanitizer's report from the monitor, whatever else the test saw.
-    EXPECT_EQ(err().find("Sanitizer"), std::string::npos) << err();
-    MonitorTest::TearDown();
-  }
-
-  void startMonitor(std::vector<std::string> args = {}, const char *web = "127.0.0.1:0") {
-    args.insert(args.begin(), {"--plain", "--web", web});
-    std::filesystem::remove(scratch_ / "stdout");  // a monitor before this one left its own
-    pid_ = start(args, {});
-    status_.reset();
-    const auto address = waitForWebAddress(scratch_ / "stdout", [this] { return !exited(); });
-    ASSERT_TRUE(address) << err();
-    address_ = *address;
-  }
-
-  // Waits up to `seconds` for the monitor to end: its exit status (or 128 +
-  // signal), or -1 while it runs.
-  int waitForExit(int seconds) {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (!exited() && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return status_ ? *status_ : -1;
-  }
-
-  std::string err() const { return readFile(scratch_ / "stderr"); }
-
-  pid_t pid_ = -1;
-  Address address_;
-
- private:
-  bool exited() {
-    if (status_) return true;
-    int waitStatus = 0;
-    if (waitpid(pid_, &waitStatus, WNOHANG) != pid_) return false;
-    status_ = monitor_test::exitStatus(waitStatus);
-    return true;
-  }
-
-  std::optional<int> status_;
-};
+using web_test::WebViewTest;
 
 TEST_F(WebViewTest, ServesThePageAndEveryFileItNeeds) {
   ASSERT_NO_FATAL_FAILURE(startMonitor());
-  httplib::Client client(address_.host, address_.port);
-  const auto page = client.Get("/");
-  ASSERT_TRUE(page) << httplib::to_string(page.error());
+  const auto page = get(address_, "/");
+  ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
-  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(page->header("content-type"), "text/html; charset=utf-8");
   // Nothing comes from elsewhere: each file names the next, all served here.
   const std::pair<const char *, const char *> files[] = {
       {"/room.css", "/room.css"},
@@ -102,15 +53,15 @@ TEST_F(WebViewTest, ServesThePageAndEveryFileItNeeds) {
   for (const auto &[path, reference] : files) {
     SCOPED_TRACE(path);
     EXPECT_NE(served.find(reference), std::string::npos);
-    const auto asset = client.Get(path);
+    const auto asset = get(address_, path);
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->status, 200);
-    EXPECT_EQ(asset->get_header_value("Content-Type"),
+    EXPECT_EQ(asset->header("content-type"),
               "text/" +
                   std::string(std::string(path).find(".css") != std::string::npos ? "css"
                                                                                   : "javascript") +
                   "; charset=utf-8");
-    EXPECT_EQ(asset->get_header_value("Content-Length"), std::to_string(asset->body.size()));
+    EXPECT_EQ(asset->header("content-length"), std::to_string(asset->body.size()));
     served += asset->body;
   }
   // OrbitControls imports three.js relative to itself: from its directory that
@@ -129,36 +80,43 @@ TEST_F(WebViewTest, AnswersOnlyGetOfItsOwnPaths) {
     const char *path;
     const char *host;  // the Host header; null: the client's own
     int status;
+    const char *body = "";
   };
   const Case cases[] = {
-      {"POST", "/", nullptr, 405},        {"POST", "/frames", nullptr, 405},
-      {"PUT", "/room.js", nullptr, 405},  {"DELETE", "/", nullptr, 405},
-      {"PATCH", "/frames", nullptr, 405}, {"OPTIONS", "/", nullptr, 405},
-      {"HEAD", "/", nullptr, 405},        {"GET", "/index.html", nullptr, 404},
-      {"GET", "/nothing", nullptr, 404},  {"GET", "/../../etc/passwd", nullptr, 404},
-      {"POST", "/nothing", nullptr, 404}, {"GET", "/frames/", nullptr, 404},
-      {"GET", "/", "evil.example", 403},  {"GET", "/frames", "evil.example:80", 403},
-      {"GET", "/", "localhost", 403},     {"GET", "/room.css", nullptr, 200},
+      {"POST", "/", nullptr, 405},
+      {"POST", "/frames", nullptr, 405},
+      {"POST", "/", nullptr, 413, "{}"},
+      {"GET", "/frames", nullptr, 413, "x"},
+      {"GET", "/favicon.ico", nullptr, 204},
+      {"PUT", "/room.js", nullptr, 405},
+      {"DELETE", "/", nullptr, 405},
+      {"PATCH", "/frames", nullptr, 405},
+      {"OPTIONS", "/", nullptr, 405},
+      {"HEAD", "/", nullptr, 405},
+      {"GET", "/index.html", nullptr, 404},
+      {"GET", "/nothing", nullptr, 404},
+      {"GET", "/../../etc/passwd", nullptr, 404},
+      {"POST", "/nothing", nullptr, 404},
+      {"GET", "/frames/", nullptr, 404},
+      {"GET", "/", "evil.example", 403},
+      {"GET", "/frames", "evil.example:80", 403},
+      {"GET", "/", "localhost", 403},
+      {"GET", "/room.css", nullptr, 200},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path + (c.host ? " Host: " : "") +
                  (c.host ? c.host : ""));
-    httplib::Client client(address_.host, address_.port);
-    httplib::Request request;
-    request.method = c.method;
-    request.path = c.path;
-    if (c.host) request.set_header("Host", c.host);
-    if (request.method == "POST") request.body = "{}";
-    const auto result = client.send(request);
-    ASSERT_TRUE(result) << httplib::to_string(result.error());
+    web_test::Headers headers;
+    if (c.host) headers.emplace_back("Host", c.host);
+    const auto result = web_test::request(address_, c.method, c.path, headers, c.body);
+    ASSERT_TRUE(result);
     EXPECT_EQ(result->status, c.status);
     if (c.status == 405) {
-      EXPECT_EQ(result->get_header_value("Allow"), "GET");
+      EXPECT_EQ(result->header("allow"), "GET");
     }
   }
   // Asked by its name instead of its address, the server answers too.
-  httplib::Client client(address_.host, address_.port);
-  const auto byName = client.Get("/", {{"Host", "localhost:" + std::to_string(address_.port)}});
+  const auto byName = get(address_, "/", {{"Host", "LocalHost:" + std::to_string(address_.port)}});
   ASSERT_TRUE(byName);
   EXPECT_EQ(byName->status, 200);
 }
@@ -243,14 +201,12 @@ TEST_F(WebViewTest, AtMostEightViewersAtOnceAndAFreedPlaceIsTakenAgain) {
     EXPECT_TRUE(viewers.allStreaming(30));
 
     // The ninth is refused, and says so; the page itself is still served.
-    httplib::Client client(address_.host, address_.port);
-    client.set_read_timeout(std::chrono::seconds(15));
-    const auto ninth = client.Get("/frames");
-    ASSERT_TRUE(ninth) << httplib::to_string(ninth.error());
+    const auto ninth = get(address_, "/frames");
+    ASSERT_TRUE(ninth);
     EXPECT_EQ(ninth->status, 503);
-    EXPECT_FALSE(ninth->get_header_value("Retry-After").empty());
-    const auto page = client.Get("/");
-    ASSERT_TRUE(page) << httplib::to_string(page.error());
+    EXPECT_FALSE(ninth->header("retry-after").empty());
+    const auto page = get(address_, "/");
+    ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
 
     viewers.release();
@@ -320,11 +276,15 @@ TEST_F(WebViewTest, StopsCleanlyWithViewersConnected) {
     SCOPED_TRACE(strsignal(stop));
     ASSERT_NO_FATAL_FAILURE(startMonitor());
     std::atomic<int> events{0};
+    bool ended = false;
     std::thread viewer([&] {
-      readEvents(address_, [&](const std::string &) {
-        ++events;
-        return false;
-      });
+      readEvents(
+          address_,
+          [&](const std::string &) {
+            ++events;
+            return false;
+          },
+          {}, &ended);
     });
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (events == 0 && waitForExit(0) == -1 && Clock::now() < deadline) {
@@ -332,8 +292,9 @@ TEST_F(WebViewTest, StopsCleanlyWithViewersConnected) {
     }
     kill(pid_, stop);
     EXPECT_EQ(waitForExit(20), 0) << err();
-    viewer.join();  // its stream ended with the monitor
+    viewer.join();  // its stream ended with the monitor, and said so
     EXPECT_GT(events, 0);
+    EXPECT_TRUE(ended);
     EXPECT_EQ(err(), "");
   }
 }

@@ -360,9 +360,11 @@ function rate() {
 function showStatus() {
   const stream = $('stream');
   stream.textContent = { open: 'stream open', closed: 'stream closed, retrying',
-    connecting: 'connecting…' }[state.stream];
+    connecting: 'connecting…', ended: 'ended' }[state.stream];
   stream.className = 'status ' + (state.stream === 'open' ? 'open' : 'closed');
-  const f = state.frame;
+  // Once the run ended, nothing is connected and nothing comes at any rate.
+  const f = state.stream === 'ended' ? null : state.frame;
+  if (!f) state.times.length = 0;
   $('runtime').textContent = 'runtime: ' + (f ? (f.connected ? 'connected' : 'not connected') : '–');
   $('rate').textContent = rate().toFixed(1) + ' frames/s · frame ' + (f ? f.frame : '–') +
     ' · ' + (f && finite(f.time) ? f.time.toFixed(1) : '–') + ' s';
@@ -370,7 +372,7 @@ function showStatus() {
     stream: state.stream,
     renderer: renderer ? 'webgl' : 'none',
     frames: state.frames,
-    frame: f ? f.frame : null,
+    frame: state.frame ? state.frame.frame : null,
     connected: f ? f.connected : null,
     rate: Number(rate().toFixed(2)),
     grid: { size: 10, cell: 1 },
@@ -385,7 +387,16 @@ function showStatus() {
 
 const source = new EventSource('/frames');
 source.onopen = () => { state.stream = 'open'; showStatus(); };
-source.onerror = () => { state.stream = 'closed'; showStatus(); };
+source.onerror = () => {
+  if (state.stream !== 'ended') state.stream = 'closed';
+  showStatus();
+};
+// The monitor's run ended: no more frames come, so no reconnecting either.
+source.addEventListener('end', () => {
+  source.close();
+  state.stream = 'ended';
+  showStatus();
+});
 source.onmessage = (event) => {
   let frame;
   try {

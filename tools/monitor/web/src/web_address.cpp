@@ -1,6 +1,6 @@
 #include <monitor_web/web_address.h>
 
-#include <arpa/inet.h>
+#include <boost/asio/ip/address.hpp>
 
 #include <charconv>
 #include <cstdint>
@@ -8,14 +8,13 @@
 namespace monitor {
 namespace {
 
-bool isIPv4(const std::string &host) {
-  in_addr address{};
-  return inet_pton(AF_INET, host.c_str(), &address) == 1;
-}
+namespace ip = boost::asio::ip;
 
-bool isIPv6(const std::string &host) {
-  in6_addr address{};
-  return inet_pton(AF_INET6, host.c_str(), &address) == 1;
+std::optional<ip::address> numericAddress(const std::string &host) {
+  boost::system::error_code error;
+  const ip::address address = ip::make_address(host, error);
+  if (error) return std::nullopt;
+  return address;
 }
 
 std::optional<int> parsePort(const std::string &text) {
@@ -37,12 +36,15 @@ std::optional<WebAddress> parseWebAddress(const std::string &text) {
     if (close == std::string::npos) return std::nullopt;
     host = text.substr(1, close - 1);
     port = text.substr(close + 2);
-    if (!isIPv6(host)) return std::nullopt;
+    const auto address = numericAddress(host);
+    if (!address || !address->is_v6() || address->to_v6().scope_id() != 0) return std::nullopt;
   } else if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
     host = text.substr(0, colon);
     port = text.substr(colon + 1);
     if (host == "localhost") host = "127.0.0.1";
-    if (!isIPv4(host)) return std::nullopt;
+    const auto address = numericAddress(host);
+    // Only the four-part dotted form, as inet_pton takes it.
+    if (!address || !address->is_v4() || address->to_string() != host) return std::nullopt;
   }
   const std::optional<int> number = parsePort(port);
   if (!number) return std::nullopt;
@@ -50,10 +52,12 @@ std::optional<WebAddress> parseWebAddress(const std::string &text) {
 }
 
 bool isLoopback(const std::string &host) {
-  in_addr v4{};
-  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+  const auto address = numericAddress(host);
+  if (!address) return false;
+  if (address->is_v6() && address->to_v6().is_v4_mapped()) {
+    return ip::make_address_v4(ip::v4_mapped, address->to_v6()).is_loopback();
+  }
+  return address->is_loopback();
 }
 
 std::string hostAndPort(const std::string &host, int port) {
@@ -61,6 +65,20 @@ std::string hostAndPort(const std::string &host, int port) {
   char digits[8];
   const auto written = std::to_chars(digits, digits + sizeof digits, port);
   return (v6 ? "[" + host + "]" : host) + ":" + std::string(digits, written.ptr);
+}
+
+std::set<std::string> loopbackAuthorities(const std::string &host, int port) {
+  std::set<std::string> authorities;
+  for (const std::string &name :
+       {host, std::string("127.0.0.1"), std::string("localhost"), std::string("::1")}) {
+    std::string withPort = hostAndPort(name, port);
+    for (char &c : withPort) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (port == 80) authorities.insert(withPort.substr(0, withPort.rfind(':')));
+    authorities.insert(std::move(withPort));
+  }
+  return authorities;
 }
 
 }  // namespace monitor

@@ -1,11 +1,11 @@
-// Frames handed from the monitor's loop to the web server's threads: the
+// Frames handed from the monitor's loop to the web server's thread: the
 // latest few, already serialised, in a ring of fixed size. Publishing never
-// waits for a reader; a reader that falls a whole ring behind is told so.
+// waits for a reader, and a reader never waits in here: it takes what there
+// is and is told when more comes. A reader that falls a whole ring behind is
+// told so.
 #ifndef HALVEX_MONITOR_FRAME_HUB_H
 #define HALVEX_MONITOR_FRAME_HUB_H
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -20,24 +20,31 @@ class FrameHub {
   // Called by the frame loop; the lock is held only to swap the text in.
   void publish(std::string text);
 
-  // Wakes every reader for good.
+  // The frames since the last one published are not published (nobody was
+  // watching): a new reader waits for the next one instead of starting with
+  // an old one. Publishing again ends this.
+  void hold();
+
+  // No frame comes after those published so far.
   void close();
 
   // The sequence number a new reader starts from: the latest frame, so it
   // has something to show at once, or the first one still to come.
   uint64_t startCursor() const;
 
-  enum class Next { Frame, Timeout, Behind, Closed };
-
-  // Waits up to `timeout` for frame number `cursor`. On Frame, `text` holds it
-  // and `cursor` moves on by one.
-  Next next(uint64_t &cursor, std::string &text, std::chrono::milliseconds timeout) const;
+  enum class Next {
+    Frame,    // `text` holds frame number `cursor`, and `cursor` moved on by one
+    Pending,  // nothing new yet
+    Behind,   // frame `cursor` has already left the ring
+    Closed,   // every frame was taken, and no more come
+  };
+  Next take(uint64_t &cursor, std::string &text) const;
 
  private:
   mutable std::mutex mutex_;
-  mutable std::condition_variable published_;
   std::vector<std::string> ring_;
   uint64_t count_ = 0;  // frames published so far; frame k sits at ring_[k % size]
+  bool held_ = false;
   bool closed_ = false;
 };
 

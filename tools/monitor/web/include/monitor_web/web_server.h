@@ -1,55 +1,51 @@
-// The live room view: an HTTP server on its own threads that serves the page
-// and streams the frames the monitor's loop publishes, as Server-Sent Events.
+// The live room view: an HTTP server on a thread of its own that serves the
+// page and streams the frames the monitor's loop publishes, as Server-Sent
+// Events. Its bounds are those of web_limits.h.
 #ifndef HALVEX_MONITOR_WEB_SERVER_H
 #define HALVEX_MONITOR_WEB_SERVER_H
 
-#include <monitor_web/frame_hub.h>
 #include <monitor_web/web_address.h>
 
-#include <httplib.h>
-
-#include <atomic>
 #include <memory>
-#include <set>
 #include <string>
-#include <thread>
 
 namespace monitor {
 
 class WebServer {
  public:
-  // Viewers streaming /frames at once; one more is answered 503.
-  static constexpr int kMaxStreams = 8;
-
   WebServer();
   ~WebServer();  // stops, as stop() does
   WebServer(const WebServer &) = delete;
   WebServer &operator=(const WebServer &) = delete;
 
-  // Binds and starts serving on the server's threads. False, with a message
+  // Binds and starts serving on the server's thread. False, with a message
   // naming the address, when the address cannot be listened on.
   bool start(const WebAddress &address, std::string &error);
 
   // "http://127.0.0.1:8080/", with the port actually bound.
-  const std::string &url() const { return url_; }
+  const std::string &url() const;
+
+  // Whether anyone streams /frames now. While nobody does, the frame loop
+  // need not make the frames' JSON at all.
+  bool hasViewers() const;
+
+  // The frames from now until the next publish() are not published: a viewer
+  // that comes meanwhile waits for the next one published instead of
+  // starting with an old one.
+  void hold();
 
   // Called by the frame loop with one frame's JSON object; never blocks on viewers.
-  void publish(std::string json) { hub_.publish(std::move(json)); }
+  void publish(std::string json);
 
-  // Ends every stream, stops listening and joins the server's threads.
+  // Hands every viewer what is left of the published frames and the stream's
+  // `end` event, closes every connection and joins the server's thread:
+  // within web_limits::kStopGrace and a little more, whatever the clients do.
   void stop();
 
- private:
-  bool refuse(const httplib::Request &request, httplib::Response &response) const;
-  void stream(httplib::Response &response);
+  class Impl;
 
-  FrameHub hub_;
-  httplib::Server server_;
-  std::thread listener_;
-  std::atomic<bool> listenerDone_{false};
-  std::atomic<int> streams_{0};
-  std::set<std::string> allowedHosts_;  // Host headers accepted; empty: any
-  std::string url_;
+ private:
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace monitor

@@ -1,0 +1,63 @@
+// The ring between the frame loop and the web server's thread, on its own.
+#include <gtest/gtest.h>
+
+#include <monitor_web/frame_hub.h>
+
+#include <string>
+
+namespace {
+
+using monitor::FrameHub;
+
+// What a reader starting now takes until the hub has nothing more.
+std::string takeAll(const FrameHub &hub, uint64_t &cursor, FrameHub::Next &last) {
+  std::string taken;
+  std::string text;
+  while ((last = hub.take(cursor, text)) == FrameHub::Next::Frame) taken += text;
+  return taken;
+}
+
+TEST(FrameHub, FramesPublishedBeforeTheEndAreTakenBeforeItIsTold) {
+  FrameHub hub(4);
+  uint64_t cursor = hub.startCursor();
+  hub.publish("a");
+  hub.publish("b");
+  hub.publish("c");
+  hub.close();
+  FrameHub::Next last{};
+  EXPECT_EQ(takeAll(hub, cursor, last), "abc");
+  EXPECT_EQ(last, FrameHub::Next::Closed);
+}
+
+TEST(FrameHub, ANewReaderStartsWithTheLatestFrameUnlessFramesAreHeld) {
+  FrameHub hub(4);
+  FrameHub::Next last{};
+  uint64_t first = hub.startCursor();  // nothing yet: the first to come
+  EXPECT_EQ(takeAll(hub, first, last), "");
+  EXPECT_EQ(last, FrameHub::Next::Pending);
+  hub.publish("a");
+  hub.publish("b");
+  uint64_t latest = hub.startCursor();
+  EXPECT_EQ(takeAll(hub, latest, last), "b");
+  // Frames nobody watched were not published: "b" is old, the next one is wanted.
+  hub.hold();
+  uint64_t next = hub.startCursor();
+  EXPECT_EQ(takeAll(hub, next, last), "");
+  hub.publish("c");
+  EXPECT_EQ(takeAll(hub, next, last), "c");
+  uint64_t again = hub.startCursor();  // publishing ended the hold
+  EXPECT_EQ(takeAll(hub, again, last), "c");
+}
+
+TEST(FrameHub, AReaderAWholeRingBehindIsToldSo) {
+  FrameHub hub(2);
+  uint64_t cursor = hub.startCursor();
+  hub.publish("a");
+  hub.publish("b");
+  hub.publish("c");
+  std::string text;
+  EXPECT_EQ(hub.take(cursor, text), FrameHub::Next::Behind);
+  EXPECT_EQ(cursor, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+#include "connection.h"
+
+#include <monitor_web/web_limits.h>
+
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "request_route.h"
+
+namespace monitor {
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using Error = boost::system::error_code;
+
+// Bytes asked of the socket per read of a request head.
+constexpr size_t kReadChunk = 4096;
+
+constexpr char kEnd[] = "event: end\ndata: {\"end\":true}\n\n";
+constexpr char kWaiting[] = ": waiting for frames\n\n";
+
+}  // namespace
+
+Connection::Connection(WebServer::Impl &server, net::ip::tcp::socket socket)
+    : server_(server), stream_(std::move(socket)), buffer_(web_limits::kHeadBytes + kReadChunk) {}
+
+Connection::~Connection() { forget(); }
+
+void Connection::begin() {
+  place_ = server_.connections.insert(server_.connections.end(), this);
+  registered_ = true;
+  Error ignored;
+  stream_.socket().set_option(net::socket_base::send_buffer_size(web_limits::kSendBuffer), ignored);
+  stream_.socket().set_option(net::ip::tcp::no_delay(true), ignored);
+  readHead();
+}
+
+void Connection::forget() {
+  if (!registered_) return;
+  registered_ = false;
+  server_.connections.erase(place_);
+  if (phase_ == Phase::Stream) {
+    --server_.streams;
+    server_.viewers = server_.streams;
+  }
+  if (server_.stopping && server_.connections.empty()) server_.stopGrace.cancel();
+}
+
+void Connection::close() {
+  if (phase_ == Phase::Closed) return;
+  // A stream that waits for frames has nothing pending: it holds itself until
+  // here, and is freed on return.
+  const std::shared_ptr<Connection> last = std::move(self_);
+  forget();
+  phase_ = Phase::Closed;
+  Error ignored;
+  stream_.socket().shutdown(net::socket_base::shutdown_both, ignored);
+  stream_.close();
+}
+
+void Connection::stop() {
+  if (phase_ == Phase::Stream) {
+    pump();
+  } else {
+    close();
+  }
+}
+
+// A head's time starts with its first byte: until then the connection is idle.
+void Connection::readHead() {
+  phase_ = Phase::Head;
+  parser_.emplace();
+  parser_->header_limit(static_cast<uint32_t>(web_limits::kHeadBytes));
+  if (buffer_.size() > 0) return readRestOfHead();  // a pipelined request
+  stream_.expires_after(web_limits::kIdle);
+  stream_.async_read_some(buffer_.prepare(kReadChunk),
+                          [self = shared_from_this()](const Error &error, size_t bytes) {
+                            if (error || self->phase_ == Phase::Closed) return self->close();
+                            self->buffer_.commit(bytes);
+                            self->readRestOfHead();
+                          });
+}
+
+void Connection::readRestOfHead() {
+  stream_.expires_after(web_limits::kHeadTime);
+  http::async_read_header(
+      stream_, buffer_, *parser_, [self = shared_from_this()](const Error &error, size_t) {
+        if (self->phase_ == Phase::Closed) return;
+        if (!error) return self->onHead();
+        if (error == http::error::header_limit || error == http::error::buffer_overflow) {
+          return self->refuse(431, "request head beyond 8 KiB\n");
+        }
+        // A client that went quiet or away gets no answer.
+        if (error.category() != http::make_error_code(http::error::bad_target).category() ||
+            error == http::error::end_of_stream || error == http::error::partial_message) {
+          return self->close();
+        }
+        self->refuse(400, "not an HTTP request head\n");
+      });
+}
+
+void Connection::onHead() {
+  const auto &request = parser_->get();
+  const auto host = request.find(http::field::host);
+  const bool hasBody = parser_->chunked() || request.count(http::field::transfer_encoding) > 0 ||
+                       (parser_->content_length() && *parser_->content_length() > 0);
+  RouteRequest asked{
+      std::string_view(request.method_string().data(), request.method_string().size()),
+      std::string_view(request.target().data(), request.target().size()),
+      static_cast<int>(request.version()),
+      static_cast<int>(request.count(http::field::host)),
+      host == request.end() ? std::string_view()
+                            : std::string_view(host->value().data(), host->value().size()),
+      hasBody,
+      server_.authorities.empty() ? nullptr : &server_.authorities};
+  const Route route = routeRequest(asked);
+  if (server_.stopping) return close();
+  switch (route.kind) {
+    case Route::Refused:
+      return refuse(route.status, route.text);
+    case Route::Frames:
+      if (server_.streams >= web_limits::kStreams) {
+        refuse(503, "too many viewers at once; close one and retry\n");
+        return;
+      }
+      return startStream();
+    case Route::NoIcon:
+      prepare(204, nullptr);
+      return answer(request.keep_alive());
+    case Route::Asset:
+      prepare(200, route.asset->contentType).body() =
+          Body::value_type(route.asset->data, route.asset->size);
+      return answer(request.keep_alive());
+  }
+}
+
+Connection::Response &Connection::prepare(int status, const char *contentType) {
+  serializer_.reset();
+  response_.emplace();
+  response_->result(static_cast<unsigned>(status));
+  response_->version(parser_ && parser_->get().version() == 10 ? 10 : 11);
+  if (contentType != nullptr) response_->set(http::field::content_type, contentType);
+  response_->set(http::field::cache_control, "no-cache");
+  response_->set("X-Content-Type-Options", "nosniff");
+  response_->set("Referrer-Policy", "no-referrer");
+  return *response_;
+}
+
+// Refusals close the connection: what else the client sent is not read as a
+// request. 405 names what is answered.
+void Connection::refuse(int status, const char *text) {
+  // An answer to HEAD has no content, whatever its status.
+  const bool head =
+      parser_ && parser_->is_header_done() && parser_->get().method() == http::verb::head;
+  prepare(status, "text/plain; charset=utf-8").body() =
+      Body::value_type(text, head ? 0 : std::char_traits<char>::length(text));
+  if (status == 405) response_->set(http::field::allow, "GET");
+  if (status == 503) response_->set(http::field::retry_after, "5");
+  answer(false);
+}
+
+void Connection::answer(bool keepAlive) {
+  phase_ = Phase::Answer;
+  closeAfter_ = !keepAlive;
+  response_->keep_alive(keepAlive);
+  response_->prepare_payload();
+  serializer_.emplace(*response_);
+  answerDeadline_ = std::chrono::steady_clock::now() + web_limits::kAnswerTime;
+  writeAnswer();
+}
+
+// Piece by piece, each with its own deadline: a reader that takes nothing for
+// kWriteStall is dropped, one that reads slowly but steadily is served until
+// kAnswerTime has passed.
+void Connection::writeAnswer() {
+  stream_.expires_at(
+      std::min(std::chrono::steady_clock::now() + web_limits::kWriteStall, answerDeadline_));
+  http::async_write_some(stream_, *serializer_,
+                         [self = shared_from_this()](const Error &error, size_t) {
+                           if (error || self->phase_ == Phase::Closed) return self->close();
+                           if (!self->serializer_->is_done()) return self->writeAnswer();
+                           self->afterAnswer();
+                         });
+}
+
+void Connection::afterAnswer() {
+  if (server_.stopping) return close();
+  if (closeAfter_) return linger();
+  readHead();
+}
+
+// Half-closes and reads what the client still sends for a moment, then
+// closes: closing with unread bytes would reset the connection and could
+// destroy the answer before the client reads it.
+void Connection::linger() {
+  phase_ = Phase::Linger;
+  Error ignored;
+  stream_.socket().shutdown(net::socket_base::shutdown_send, ignored);
+  stream_.expires_after(web_limits::kLinger);  // for all of the reads below together
+  drain();
+}
+
+void Connection::drain() {
+  stream_.async_read_some(net::buffer(drain_),
+                          [self = shared_from_this()](const Error &error, size_t) {
+                            if (error || self->phase_ == Phase::Closed) return self->close();
+                            self->drain();
+                          });
+}
+
+// The stream's head, then its events. It has no length and no chunks: it is
+// delimited by the connection's close, as HTTP/1.0 and HTTP/1.1 both read it.
+void Connection::startStream() {
+  phase_ = Phase::Stream;
+  self_ = shared_from_this();
+  ++server_.streams;
+  server_.viewers = server_.streams;
+  cursor_ = server_.hub.startCursor();
+  prepare(200, "text/event-stream");
+  response_->keep_alive(false);
+  serializer_.emplace(*response_);
+  writing_ = true;
+  stream_.expires_after(web_limits::kWriteStall);
+  http::async_write_header(stream_, *serializer_,
+                           [self = shared_from_this()](const Error &error, size_t) {
+                             self->writing_ = false;
+                             if (error || self->phase_ == Phase::Closed) return self->close();
+                             self->pump();
+                           });
+}
+
+void Connection::pump() {
+  if (phase_ != Phase::Stream || writing_) return;
+  if (ended_) return close();
+  switch (server_.hub.take(cursor_, frame_)) {
+    case FrameHub::Next::Frame:
+      event_.assign("data: ").append(frame_).append("\n\n");
+      break;
+    case FrameHub::Next::Pending:
+      return;
+    case FrameHub::Next::Behind:
+      return close();  // too slow to keep up: dropped
+    case FrameHub::Next::Closed:
+      event_.assign(kEnd);
+      ended_ = true;
+      break;
+  }
+  writeEvent();
+}
+
+void Connection::beat() {
+  if (phase_ != Phase::Stream || writing_) return;
+  if (!sentSinceBeat_) {
+    event_.assign(kWaiting);
+    writeEvent();
+  }
+  sentSinceBeat_ = false;
+}
+
+void Connection::writeEvent() {
+  writing_ = true;
+  sentSinceBeat_ = true;
+  stream_.expires_after(web_limits::kWriteStall);
+  net::async_write(stream_, net::buffer(event_),
+                   [self = shared_from_this()](const Error &error, size_t) {
+                     self->writing_ = false;
+                     if (error || self->phase_ == Phase::Closed) return self->close();
+                     self->pump();
+                   });
+}
+
+}  // namespace monitor

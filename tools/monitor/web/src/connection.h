@@ -1,0 +1,94 @@
+// One client's connection to the web view: request heads read within the
+// bounds of web_limits.h, answers written, and for /frames the stream of
+// events. Lives on the server's thread, owned by its pending operations.
+#ifndef HALVEX_MONITOR_WEB_CONNECTION_H
+#define HALVEX_MONITOR_WEB_CONNECTION_H
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/span_body.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "server_state.h"
+
+namespace monitor {
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(WebServer::Impl &server, boost::asio::ip::tcp::socket socket);
+  ~Connection();
+  Connection(const Connection &) = delete;
+  Connection &operator=(const Connection &) = delete;
+
+  // Joins the server's connections and waits for the first request.
+  void begin();
+
+  // Still waiting for a request head, so the first to go when the server is full.
+  bool waitingForHead() const { return phase_ == Phase::Head; }
+  bool streaming() const { return phase_ == Phase::Stream; }
+
+  // A stream sends what the hub holds for it, and once it is closed, its end.
+  void pump();
+  // A stream that sent nothing since the last beat sends a comment.
+  void beat();
+  // The server stops: a stream finishes with pump(); anything else closes now.
+  void stop();
+  // Closes at once, without a further byte.
+  void close();
+
+ private:
+  enum class Phase { Head, Answer, Stream, Linger, Closed };
+  using Body = boost::beast::http::span_body<const char>;
+  using Response = boost::beast::http::response<Body>;
+
+  void readHead();
+  void readRestOfHead();
+  void onHead();
+  void refuse(int status, const char *text);
+  void answer(bool keepAlive);
+  void writeAnswer();
+  void afterAnswer();
+  void startStream();
+  void writeEvent();
+  void linger();
+  void drain();
+  void forget();
+  Response &prepare(int status, const char *contentType);
+
+  WebServer::Impl &server_;
+  boost::beast::tcp_stream stream_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> parser_;
+  std::optional<Response> response_;
+  std::optional<boost::beast::http::serializer<false, Body>> serializer_;
+  Phase phase_ = Phase::Head;
+  std::shared_ptr<Connection> self_;  // a stream's hold on itself
+  bool registered_ = false;
+  std::list<Connection *>::iterator place_;
+  bool closeAfter_ = false;  // the answer ends the connection
+  std::chrono::steady_clock::time_point answerDeadline_;
+
+  // A stream's place among the frames and what it is writing.
+  uint64_t cursor_ = 0;
+  std::string frame_;
+  std::string event_;
+  bool writing_ = false;
+  bool sentSinceBeat_ = false;
+  bool ended_ = false;
+  char drain_[4096];
+};
+
+}  // namespace monitor
+
+#endif  // HALVEX_MONITOR_WEB_CONNECTION_H

@@ -1,0 +1,55 @@
+// What the web server's thread shares between the listening socket and its
+// connections. Everything here but the hub, `viewers` and `wakeQueued` is
+// touched on the server's thread only.
+#ifndef HALVEX_MONITOR_WEB_SERVER_STATE_H
+#define HALVEX_MONITOR_WEB_SERVER_STATE_H
+
+#include <monitor_web/frame_hub.h>
+#include <monitor_web/web_server.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <atomic>
+#include <list>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace monitor {
+
+class Connection;
+
+class WebServer::Impl {
+ public:
+  Impl();
+
+  boost::asio::io_context io;
+  FrameHub hub;
+  std::list<Connection *> connections;  // open ones, oldest first
+  size_t streams = 0;                   // connections streaming /frames
+  std::atomic<size_t> viewers{0};       // `streams`, for the frame loop to read
+  std::set<std::string> authorities;    // Host values answered to; empty: any
+  std::string url;
+  bool stopping = false;
+
+  // Set while a wake-up of the streams is queued, so a burst of frames queues one.
+  std::atomic<bool> wakeQueued{false};
+
+  boost::asio::ip::tcp::acceptor acceptor;
+  boost::asio::steady_timer acceptPause;  // after a failed accept (out of descriptors)
+  boost::asio::steady_timer heartbeat;    // the streams' idle comments
+  boost::asio::steady_timer stopGrace;
+  std::thread thread;
+
+  void accept();
+  void admit(boost::asio::ip::tcp::socket socket);
+  void beat();
+  void wakeStreams();
+  void beginStop();
+};
+
+}  // namespace monitor
+
+#endif  // HALVEX_MONITOR_WEB_SERVER_STATE_H
