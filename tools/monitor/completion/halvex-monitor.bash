@@ -15,7 +15,8 @@ _halvex_monitor() {
   COMPREPLY=()
   help=$("${COMP_WORDS[0]}" --help 2>/dev/null) || return 0
   if [[ $option =~ ^--[a-z][a-z-]*$ ]]; then
-    value=$(sed -n "s/^  $option \([^ ][^ ]*\) .*/\1/p" <<<"$help" | head -n 1)
+    # The value's word ends the line when the option's text is long.
+    value=$(sed -n "s/^  $option \([^ ][^ ]*\)\( .*\)\{0,1\}\$/\1/p" <<<"$help" | head -n 1)
   fi
   case $value in
     "") ;;
