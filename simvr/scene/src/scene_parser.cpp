@@ -3,12 +3,16 @@
 #include <simvr_scene/keyframe_csv.h>
 #include <simvr_scene/motion.h>
 #include "bounded_text.h"
+#include "event_csv.h"
+#include "event_names.h"
 
+#include <keyframe_format/replay_limits.h>
 #include <openvr_names/device_class_names.h>
 #include <openvr_names/init_error_names.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
@@ -51,15 +55,6 @@ const std::map<std::string, MotionType> kMotionTypes = {
     {"circle", MotionType::Circle},
     {"line", MotionType::Line},
     {"keyframes", MotionType::Keyframes},
-};
-const std::map<std::string, vr::EVREventType> kEventTypes = {
-    {"button_press", vr::VREvent_ButtonPress},
-    {"button_unpress", vr::VREvent_ButtonUnpress},
-};
-const std::map<std::string, vr::EVRButtonId> kButtons = {
-    {"trigger", vr::k_EButton_SteamVR_Trigger},   {"grip", vr::k_EButton_Grip},
-    {"menu", vr::k_EButton_ApplicationMenu},      {"system", vr::k_EButton_System},
-    {"touchpad", vr::k_EButton_SteamVR_Touchpad}, {"a", vr::k_EButton_A},
 };
 
 template <typename Map>
@@ -142,13 +137,15 @@ class DuplicateKeyFinder {
 
 class Parser {
  public:
-  Parser(std::string sceneName, std::string directory, const FileReader &readFile)
-      : sceneName_(std::move(sceneName)), directory_(std::move(directory)), readFile_(readFile) {}
+  Parser(std::string sceneName, std::string directory, const PieceReader &readPieces)
+      : sceneName_(std::move(sceneName)),
+        directory_(std::move(directory)),
+        readPieces_(readPieces) {}
 
   Scene scene(const json &root) {
     const std::string top = "top level";
     if (!root.is_object()) fail(top, "expected an object, found " + typeName(root));
-    fields(root, "", {"devices", "events", "refuse_connection", "description"});
+    fields(root, "", {"devices", "events", "event_file", "refuse_connection", "description"});
     if (root.contains("description")) text(root["description"], "description");
     Scene scene;
     if (root.contains("refuse_connection")) {
@@ -156,6 +153,9 @@ class Parser {
     }
     scene.devices = devices(required(root, "devices", ""));
     if (root.contains("events")) scene.events = events(root["events"], scene.devices);
+    if (root.contains("event_file")) {
+      eventFile(text(root["event_file"], "event_file"), scene.devices, scene.events);
+    }
     return scene;
   }
 
@@ -461,13 +461,7 @@ class Parser {
   std::vector<Keyframe> keyframes(const std::string &file, uint32_t device,
                                   const std::string &path) {
     if (file.empty()) fail(join(path, "file"), "the file name is empty");
-    // Relative to the scene's directory, by the platform's rules (on Windows
-    // C:\data\walk.csv is absolute, and a backslash separates too), written
-    // with forward slashes.
-    const std::filesystem::path named(file);
-    const std::string resolved = directory_.empty() || named.is_absolute()
-                                     ? file
-                                     : (std::filesystem::path(directory_) / named).generic_string();
+    const std::string resolved = resolve(file);
     const std::vector<Keyframe> &frames = recording(resolved, join(path, "file")).devices[device];
     if (frames.empty()) {
       fail(join(path, "device"),
@@ -476,21 +470,63 @@ class Parser {
     return frames;
   }
 
+  // Relative to the scene's directory, by the platform's rules (on Windows
+  // C:\data\walk.csv is absolute, and a backslash separates too), written
+  // with forward slashes.
+  std::string resolve(const std::string &file) const {
+    const std::filesystem::path named(file);
+    return directory_.empty() || named.is_absolute()
+               ? file
+               : (std::filesystem::path(directory_) / named).generic_string();
+  }
+
+  // Reads a recording's pieces into `reader`: a problem in the file is
+  // refused at its line, one reading it at `place` of the scene.
+  template <typename Reader>
+  void readPieces(const std::string &resolved, size_t maxBytes, Reader &reader,
+                  const std::string &place) const {
+    bool inFile = false;  // the error is the reader's "line N: problem"
+    const PieceTaker take = [&reader, &inFile](std::string_view piece, std::string &why) {
+      inFile = !reader.take(piece, why);
+      return !inFile;
+    };
+    std::string error;
+    if (!readPieces_ || !readPieces_(resolved, maxBytes, take, error)) {
+      if (!inFile) fail(place, "cannot read " + shortened(resolved) + ": " + error);
+    } else if (reader.finish(error)) {
+      return;
+    }
+    const size_t colon = error.find(": ");
+    throw Refusal{shortened(resolved), error.substr(0, colon), error.substr(colon + 2)};
+  }
+
   // Each keyframe file is read and parsed once, however many devices play it.
   const Recording &recording(const std::string &resolved, const std::string &place) {
     const auto known = recordings_.find(resolved);
     if (known != recordings_.end()) return known->second;
-    std::string contents;
-    std::string error;
-    if (!readFile_ || !readFile_(resolved, contents, error)) {
-      fail(place, "cannot read " + shortened(resolved) + ": " + error);
-    }
     Recording parsed;
-    if (!parseRecording(contents, parsed, error)) {
-      const size_t colon = error.find(": ");
-      throw Refusal{shortened(resolved), error.substr(0, colon), error.substr(colon + 2)};
-    }
+    RecordingReader reader(parsed);
+    readPieces(resolved, replay_limits::kMaxKeyframeFileBytes, reader, place);
     return recordings_.emplace(resolved, std::move(parsed)).first->second;
+  }
+
+  // The events of an event CSV, after those the scene lists; each of a
+  // device of the scene.
+  void eventFile(const std::string &file, const std::vector<Device> &devices,
+                 std::vector<Event> &events) const {
+    if (file.empty()) fail("event_file", "the file name is empty");
+    const std::string resolved = resolve(file);
+    const size_t first = events.size();
+    EventReader reader(events);
+    readPieces(resolved, replay_limits::kMaxEventFileBytes, reader, "event_file");
+    std::array<bool, vr::k_unMaxTrackedDeviceCount> inScene{};
+    for (const Device &d : devices) inScene[d.index] = true;
+    for (size_t i = first; i < events.size(); ++i) {
+      if (!inScene[events[i].device]) {
+        fail("event_file", "an event of device " + std::to_string(events[i].device) + " in " +
+                               shortened(resolved) + ", which the scene has not");
+      }
+    }
   }
 
   Sway sway(const json &j, const std::string &path) const {
@@ -543,7 +579,7 @@ class Parser {
 
   std::string sceneName_;
   std::string directory_;
-  const FileReader &readFile_;
+  const PieceReader &readPieces_;
   std::map<std::string, Recording> recordings_;  // by resolved path
 };
 
@@ -588,6 +624,21 @@ std::string placeOf(std::string_view text, size_t offset) {
 
 ParseResult parseScene(std::string_view text, const std::string &sceneName,
                        const std::string &directory, const FileReader &readFile) {
+  const PieceReader whole = [&readFile](const std::string &path, size_t maxBytes,
+                                        const PieceTaker &take, std::string &error) {
+    std::string contents;
+    if (!readFile || !readFile(path, contents, error)) return false;
+    if (contents.size() > maxBytes) {
+      error = "larger than " + replay_limits::mebibytes(maxBytes);
+      return false;
+    }
+    return take(contents, error);
+  };
+  return parseScene(text, sceneName, directory, whole);
+}
+
+ParseResult parseScene(std::string_view text, const std::string &sceneName,
+                       const std::string &directory, const PieceReader &readPieces) {
   ParseResult result;
   try {
     // Text after a NUL byte would go unread.
@@ -608,7 +659,7 @@ ParseResult parseScene(std::string_view text, const std::string &sceneName,
     if (!duplicates.duplicate().empty()) {
       throw Refusal{shortened(sceneName), duplicates.duplicate(), "the field appears twice"};
     }
-    Parser parser(sceneName, directory, readFile);
+    Parser parser(sceneName, directory, readPieces);
     result.scene = parser.scene(root);
   } catch (const Refusal &r) {
     result.scene.reset();
