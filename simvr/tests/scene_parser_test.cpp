@@ -105,7 +105,17 @@ TEST(SceneParserTest, BuiltInSceneIsTheDefaultJsonFile) {
 // Wraps one device into a scene.
 std::string withDevice(const std::string &device) { return R"({"devices": [)" + device + "]}"; }
 // The fields a scene's top level may have.
-const std::string kTopFields = "devices, events, event_file, refuse_connection, description";
+const std::string kTopFields =
+    "devices, events, event_file, role_changes, refuse_connection, description";
+
+// A tracker at index 1, a controller at 3 and `changes` as role_changes.
+std::string withRoleChanges(const std::string &changes) {
+  return R"({"devices": [
+      {"index": 1, "class": "generic_tracker", "motion": {"type": "static", "position": [0, 1, 0]}},
+      {"index": 3, "class": "controller", "motion": {"type": "static", "position": [0, 1, 0]}}],
+    "role_changes": )" +
+         changes + "}";
+}
 
 // A tracker at index 1 and the events of rec.csv.
 const std::string withEvents = R"({"devices": [{"index": 1, "class": "generic_tracker",
@@ -154,7 +164,7 @@ TEST(SceneParserTest, RefusesBadScenesNamingFilePlaceAndProblem) {
       {"unknown device field",
        withDevice(R"({"index": 1, "class": "hmd", "speed": 3, "motion": {}})"), "",
        "room.json: devices[0].speed: unknown field (expected one of index, class, role, label, "
-       "motion, pose_lost)"},
+       "motion, pose_lost, present)"},
       {"index too big", withDevice(R"({"index": 64, "class": "hmd"})"), "",
        "room.json: devices[0].index: index outside 0..63"},
       {"negative index", withDevice(R"({"index": -1, "class": "hmd"})"), "",
@@ -304,6 +314,31 @@ TEST(SceneParserTest, RefusesBadScenesNamingFilePlaceAndProblem) {
        kCsvHeader + "0,3," + std::string(900, '1') + "x,1,0,1,0,0,0\n",
        "scenes/rec.csv: line 2: column x: \"" + std::string(39, '1') + "..." +
            std::string(37, '1') + "x\" is not a finite number"},
+      {"role change to a tracker",
+       withRoleChanges(R"([{"time": 1, "role": "left_hand", "device": 1}])"), "",
+       "room.json: role_changes[0].device: only a controller can hold a role"},
+      {"role change to a device not in the scene",
+       withRoleChanges(R"([{"time": 1, "role": "left_hand", "device": 9}])"), "",
+       "room.json: role_changes[0].device: no device with index 9 in the scene"},
+      {"role changes out of order",
+       withRoleChanges(R"([{"time": 2, "role": "left_hand", "device": 3},
+                           {"time": 5, "role": "right_hand"}, {"time": 1, "role": "left_hand"}])"),
+       "",
+       "room.json: role_changes[2].time: must not be earlier than the change of the role before"},
+      {"role change of an unknown role",
+       withRoleChanges(R"([{"time": 1, "role": "left_foot", "device": 3}])"), "",
+       "room.json: role_changes[0].role: unknown role \"left_foot\" (expected one of "
+       "\"left_hand\", \"right_hand\")"},
+      {"presence ending before it starts",
+       withDevice(R"({"index": 1, "class": "hmd", "present": [{"from": 2, "to": 2}],
+                      "motion": {"type": "static", "position": [0, 1, 0]}})"),
+       "", "room.json: devices[0].present[0].to: must be later than from"},
+      {"presence overlapping", withDevice(R"({"index": 1, "class": "hmd",
+                      "present": [{"from": 0, "to": 2}, {"from": 1.5, "to": 3}],
+                      "motion": {"type": "static", "position": [0, 1, 0]}})"),
+       "",
+       "room.json: devices[0].present[1].from: must not be earlier than the end of the interval "
+       "before"},
       {"event file with the keyframe header", withEvents, kCsvHeader,
        "scenes/rec.csv: line 1: expected the header \"time,device,type,button,x,y,z\""},
       {"event file with an unknown button", withEvents,

@@ -145,7 +145,8 @@ class Parser {
   Scene scene(const json &root) {
     const std::string top = "top level";
     if (!root.is_object()) fail(top, "expected an object, found " + typeName(root));
-    fields(root, "", {"devices", "events", "event_file", "refuse_connection", "description"});
+    fields(root, "",
+           {"devices", "events", "event_file", "role_changes", "refuse_connection", "description"});
     if (root.contains("description")) text(root["description"], "description");
     Scene scene;
     if (root.contains("refuse_connection")) {
@@ -153,6 +154,7 @@ class Parser {
     }
     scene.devices = devices(required(root, "devices", ""));
     if (root.contains("events")) scene.events = events(root["events"], scene.devices);
+    if (root.contains("role_changes")) roleChanges(root["role_changes"], scene);
     if (root.contains("event_file")) {
       eventFile(text(root["event_file"], "event_file"), scene.devices, scene.events);
     }
@@ -364,7 +366,7 @@ class Parser {
 
   Device device(const json &j, const std::string &path) {
     object(j, path);
-    fields(j, path, {"index", "class", "role", "label", "motion", "pose_lost"});
+    fields(j, path, {"index", "class", "role", "label", "motion", "pose_lost", "present"});
     Device d;
     d.index = deviceIndex(required(j, "index", path), join(path, "index"));
     d.deviceClass = name(required(j, "class", path), join(path, "class"), kClasses, "class");
@@ -387,6 +389,7 @@ class Parser {
     }
     d.motion = motion(required(j, "motion", path), join(path, "motion"));
     if (j.contains("pose_lost")) d.poseLost = poseLost(j["pose_lost"], join(path, "pose_lost"));
+    if (j.contains("present")) d.present = present(j["present"], join(path, "present"));
     return d;
   }
 
@@ -562,6 +565,60 @@ class Parser {
       intervals.push_back(interval);
     }
     return intervals;
+  }
+
+  // Intervals in order, none overlapping the one before.
+  std::vector<PresentInterval> present(const json &j, const std::string &path) const {
+    if (!j.is_array()) fail(path, "expected an array, found " + typeName(j));
+    std::vector<PresentInterval> intervals;
+    for (size_t i = 0; i < j.size(); ++i) {
+      const std::string place = path + "[" + std::to_string(i) + "]";
+      object(j[i], place);
+      fields(j[i], place, {"from", "to"});
+      PresentInterval interval;
+      interval.from = seconds(required(j[i], "from", place), join(place, "from"));
+      interval.to = seconds(required(j[i], "to", place), join(place, "to"));
+      if (interval.to <= interval.from) fail(join(place, "to"), "must be later than from");
+      if (!intervals.empty() && interval.from < intervals.back().to) {
+        fail(join(place, "from"), "must not be earlier than the end of the interval before");
+      }
+      intervals.push_back(interval);
+    }
+    return intervals;
+  }
+
+  // Changes in time order, each to a controller of the scene or to none.
+  void roleChanges(const json &j, Scene &scene) const {
+    const std::string path = "role_changes";
+    if (!j.is_array()) fail(path, "expected an array, found " + typeName(j));
+    for (size_t i = 0; i < j.size(); ++i) {
+      const std::string place = path + "[" + std::to_string(i) + "]";
+      object(j[i], place);
+      fields(j[i], place, {"time", "role", "device"});
+      HandChange change;
+      change.time = seconds(required(j[i], "time", place), join(place, "time"));
+      const vr::ETrackedControllerRole role =
+          name(required(j[i], "role", place), join(place, "role"), kRoles, "role");
+      if (j[i].contains("device")) {
+        change.device = deviceIndex(j[i]["device"], join(place, "device"));
+        const auto held = std::find_if(scene.devices.begin(), scene.devices.end(),
+                                       [&](const Device &d) { return d.index == change.device; });
+        if (held == scene.devices.end()) {
+          fail(join(place, "device"),
+               "no device with index " + std::to_string(change.device) + " in the scene");
+        }
+        if (held->deviceClass != vr::TrackedDeviceClass_Controller) {
+          fail(join(place, "device"), "only a controller can hold a role");
+        }
+      }
+      std::vector<HandChange> &changes = role == vr::TrackedControllerRole_LeftHand
+                                             ? scene.leftHandChanges
+                                             : scene.rightHandChanges;
+      if (!changes.empty() && change.time < changes.back().time) {
+        fail(join(place, "time"), "must not be earlier than the change of the role before");
+      }
+      changes.push_back(change);
+    }
   }
 
   Event event(const json &j, const std::string &path) const {

@@ -12,6 +12,7 @@
 #include "exit_codes.h"
 #include "library_candidates.h"
 #include "options.h"
+#include "output_clashes.h"
 #include "print_env.h"
 #include "run_loop.h"
 #include "run_signals.h"
@@ -76,5 +77,8 @@ int main(int argc, char **argv) {
     return kDone;
   }
   if (options.printEnv) return printEnvironment(options);
+  if (const std::string clash = outputClash(options); !clash.empty()) {
+    return fail(kBadOptions, clash);
+  }
   return run(options);
 }

@@ -108,39 +108,86 @@ TEST_F(MonitorTest, ARecordingThroughALinkOrIntoADeviceGoesWhereItPoints) {
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
-TEST_F(MonitorTest, RecordingIntoTheFileTheSceneReplaysIsRefused) {
+// An output that is the scene, a file the scene replays or another output of
+// the run, by any name, is refused before anything is written.
+TEST_F(MonitorTest, AnOutputThatIsAnInputOrAnotherOutputIsRefused) {
   fs::create_directories(scratch_ / "sub");
-  const fs::path recording = scratch_ / "rec.csv";
-  std::ofstream(recording) << kPrecious;
-  fs::create_symlink(recording, scratch_ / "link.csv");
+  const fs::path recording = scratch_ / "rec.csv", presses = scratch_ / "presses.csv";
   const fs::path scene = scratch_ / "replay.json";
-  std::ofstream(scene) << R"({"devices": [{"index": 3, "class": "controller", "role": "left_hand",
-      "motion": {"type": "keyframes", "file": "rec.csv", "device": 3}}]})";
-  const std::string sameFile[] = {recording.string(),
-                                  (scratch_ / "sub" / ".." / "rec.csv").string(),
-                                  (scratch_ / "link.csv").string()};
-  for (const std::string &target : sameFile) {
-    SCOPED_TRACE(target);
-    const Outcome result = run({"--scene", scene.string(), "--frames", "2", "--csv", target});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("will not record into " + target + ": the scene " + scene.string() +
-                              " replays it"),
-              std::string::npos)
-        << result.err;
+  std::ofstream(recording) << kPrecious;
+  const std::string pressed = "time,device,type,button,x,y,z\n0.5,3,button_press,trigger,0,1,0\n";
+  std::ofstream(presses) << pressed;
+  fs::create_symlink(recording, scratch_ / "link.csv");
+  fs::create_hard_link(recording, scratch_ / "hard.csv");
+  const std::string sceneText =
+      R"({"devices": [{"index": 3, "class": "controller", "role": "left_hand",
+      "motion": {"type": "keyframes", "file": "rec.csv", "device": 3}}],
+      "event_file": "presses.csv"})";
+  std::ofstream(scene) << sceneText;
+  fs::create_symlink(scene, scratch_ / "scene-link.json");
+  const std::string s = scene.string(), dir = scratch_.string();
+  const struct {
+    const char *name;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"the replayed CSV",
+       {"--csv", recording.string()},
+       "will not write " + recording.string() + " (--csv): it is a file the scene " + s +
+           " replays"},
+      {"the replayed CSV by ..",
+       {"--csv", dir + "/sub/../rec.csv"},
+       "will not write " + dir + "/sub/../rec.csv (--csv): it is a file the scene " + s +
+           " replays (" + recording.string() + ")"},
+      {"the replayed CSV by a link", {"--csv", dir + "/link.csv"}, "it is a file the scene"},
+      {"the replayed CSV by a hard link", {"--csv", dir + "/hard.csv"}, "it is a file the scene"},
+      {"the replayed events", {"--csv", presses.string()}, "it is a file the scene"},
+      {"the scene as --csv",
+       {"--csv", s},
+       "will not write " + s + " (--csv): it is the scene being replayed"},
+      {"the scene as --record",
+       {"--record", s},
+       "will not write " + s + " (--record's scene): it is the scene being replayed"},
+      {"the scene by a link",
+       {"--record", dir + "/scene-link.json"},
+       "it is the scene being replayed"},
+      {"the scene by ./", {"--record", dir + "/./replay.json"}, "it is the scene being replayed"},
+      {"--record's poses the replayed CSV",
+       {"--record", dir + "/rec.json"},
+       "will not write " + recording.string() + " (--record's poses): it is a file the scene"},
+      {"--record and --csv alike",
+       {"--record", dir + "/a.json", "--csv", dir + "/./a.json"},
+       "will not write " + dir + "/a.json (--record's scene): it is also --csv (" + dir +
+           "/./a.json)"},
+      {"--csv the CSV of --record by ..",
+       {"--record", dir + "/a.json", "--csv", dir + "/sub/../a.csv"},
+       "will not write " + dir + "/a.csv (--record's poses): it is also --csv"},
+      {"--csv the events of --record",
+       {"--record", dir + "/a.json", "--csv", dir + "/a-events.csv"},
+       "will not write " + dir + "/a-events.csv (--record's events): it is also --csv"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--scene", s, "--frames", "2"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome result = run(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("nothing was written"), std::string::npos) << result.err;
     EXPECT_EQ(readFile(recording), kPrecious);
+    EXPECT_EQ(readFile(presses), pressed);
+    EXPECT_EQ(readFile(scene), sceneText);
+    EXPECT_FALSE(fs::exists(scratch_ / "a.json") || fs::exists(scratch_ / "a.csv") ||
+                 fs::exists(scratch_ / "a-events.csv") || fs::exists(scratch_ / "rec.json"));
   }
-  {  // --record rec.json would write rec.csv
-    const Outcome result = run(
-        {"--scene", scene.string(), "--frames", "2", "--record", (scratch_ / "rec.json").string()});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("will not record into " + recording.string()), std::string::npos)
-        << result.err;
-    EXPECT_EQ(readFile(recording), kPrecious);
-    EXPECT_FALSE(fs::exists(scratch_ / "rec.json"));
-  }
-  // Another file is fine, and the scene replays.
-  const Outcome other =
-      run({"--scene", scene.string(), "--frames", "2", "--csv", (scratch_ / "again.csv").string()});
+  // The scene through the environment counts too.
+  const Outcome inherited =
+      run({"--frames", "2", "--csv", recording.string()}, {{"HALVEX_SIM_SCENE", s}});
+  EXPECT_EQ(inherited.status, 2) << inherited.err;
+  EXPECT_EQ(readFile(recording), kPrecious);
+  // Other files are fine, and the scene replays.
+  const Outcome other = run({"--scene", s, "--frames", "2", "--csv", dir + "/other.csv", "--record",
+                             dir + "/again.json"});
   EXPECT_EQ(other.status, 0) << other.err;
 }
 

@@ -113,23 +113,49 @@ json devicesOf(const json &scene) {
   return devices;
 }
 
+struct Press {
+  double time;
+  std::string device, type, button, position;  // the position as written: x,y,z
+};
+
+// The rows of an event CSV.
+std::vector<Press> pressesOf(const fs::path &csv) {
+  const std::vector<std::string> rows = lines(readFile(csv));
+  EXPECT_EQ(rows.at(0), "time,device,type,button,x,y,z");
+  std::vector<Press> presses;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    std::istringstream in(rows[i]);
+    std::string time;
+    Press p;
+    std::getline(in, time, ',');
+    std::getline(in, p.device, ',');
+    std::getline(in, p.type, ',');
+    std::getline(in, p.button, ',');
+    std::getline(in, p.position);
+    p.time = std::strtod(time.c_str(), nullptr);
+    presses.push_back(p);
+  }
+  return presses;
+}
+
 // The same presses, at exactly the same places, each taken within a frame;
 // all of them but one the replay may have ended before it reached.
-void expectSamePresses(const json &pressed, const json &pressedAgain, double replayEnd) {
+void expectSamePresses(const std::vector<Press> &pressed, const std::vector<Press> &pressedAgain,
+                       double replayEnd) {
   ASSERT_GE(pressed.size(), 3u);
   EXPECT_LE(pressedAgain.size(), pressed.size());
   for (size_t i = 0; i < pressed.size(); ++i) {
-    const json &was = pressed[i];
+    const Press &was = pressed[i];
     if (i >= pressedAgain.size()) {
-      EXPECT_GT(was.at("time").get<double>(), replayEnd - 0.1) << "press " << i << " lost";
+      EXPECT_GT(was.time, replayEnd - 0.1) << "press " << i << " lost";
       continue;
     }
-    const json &is = pressedAgain[i];
-    EXPECT_EQ(is.at("device"), was.at("device"));
-    EXPECT_EQ(is.at("type"), "button_press");
-    EXPECT_EQ(is.at("button"), "trigger");
-    EXPECT_EQ(is.at("position"), was.at("position"));  // bit for bit
-    const double late = is.at("time").get<double>() - was.at("time").get<double>();
+    const Press &is = pressedAgain[i];
+    EXPECT_EQ(is.device, was.device);
+    EXPECT_EQ(is.type, "button_press");
+    EXPECT_EQ(is.button, "trigger");
+    EXPECT_EQ(is.position, was.position);  // bit for bit
+    const double late = is.time - was.time;
     EXPECT_GT(late, -kClockSlack);
     EXPECT_LT(late, 0.1);
   }
@@ -212,7 +238,9 @@ TEST_F(MonitorTest, ARecordingReplaysAsItWasRecorded) {
   const std::vector<Counted> before = trackerCounts(recorded.out);
   const std::vector<Counted> after = trackerCounts(replayed.out);
   ASSERT_FALSE(after.empty());
-  expectSamePresses(a.at("events"), b.at("events"), after.back().time);
+  EXPECT_EQ(a.at("event_file"), "first-events.csv");
+  expectSamePresses(pressesOf(scratch_ / "first-events.csv"),
+                    pressesOf(scratch_ / "second-events.csv"), after.back().time);
   expectSamePoses(scratch_ / "first.csv", scratch_ / "second.csv");
   expectSameTrackerCounts(before, after);
 }
