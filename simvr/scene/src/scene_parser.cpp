@@ -19,6 +19,8 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace simvr::scene {
@@ -30,6 +32,10 @@ constexpr double kMaxSeconds = 1e6;
 constexpr double kMinPeriod = 0.001;
 constexpr double kMaxCoordinate = 1000.0;
 constexpr size_t kMaxLabel = 64;
+
+// Devices move, never copy, as the list of them grows: rows a device took
+// stay where they are (see Parser::keyframes).
+static_assert(std::is_nothrow_move_constructible_v<Device>, "a device moves without copying");
 
 // A refusal on its way out of the parse; caught in parseScene.
 struct Refusal {
@@ -465,12 +471,24 @@ class Parser {
                                   const std::string &path) {
     if (file.empty()) fail(join(path, "file"), "the file name is empty");
     const std::string resolved = resolve(file);
-    const std::vector<Keyframe> &frames = recording(resolved, join(path, "file")).devices[device];
+    std::vector<Keyframe> &frames = recording(resolved, join(path, "file")).devices[device];
+    const auto given = handedOut_.find({resolved, device});
+    if (given != handedOut_.end()) {
+      return std::vector<Keyframe>(given->second.first, given->second.first + given->second.second);
+    }
     if (frames.empty()) {
       fail(join(path, "device"),
            "no rows for device " + std::to_string(device) + " in " + shortened(resolved));
     }
-    return frames;
+    // The first device to play them takes the rows themselves: a long
+    // recording is held once, not twice, while the scene is read. Its
+    // vector's storage stays where it is however the device moves, so a
+    // later device playing the same rows copies them from there.
+    std::vector<Keyframe> taken = std::move(frames);
+    frames.clear();
+    handedOut_.emplace(std::make_pair(resolved, device),
+                       std::make_pair(static_cast<const Keyframe *>(taken.data()), taken.size()));
+    return taken;
   }
 
   // Relative to the scene's directory, by the platform's rules (on Windows
@@ -504,7 +522,7 @@ class Parser {
   }
 
   // Each keyframe file is read and parsed once, however many devices play it.
-  const Recording &recording(const std::string &resolved, const std::string &place) {
+  Recording &recording(const std::string &resolved, const std::string &place) {
     const auto known = recordings_.find(resolved);
     if (known != recordings_.end()) return known->second;
     Recording parsed;
@@ -638,6 +656,8 @@ class Parser {
   std::string directory_;
   const PieceReader &readPieces_;
   std::map<std::string, Recording> recordings_;  // by resolved path
+  // The rows of a file's device once a device of the scene has taken them.
+  std::map<std::pair<std::string, uint32_t>, std::pair<const Keyframe *, size_t>> handedOut_;
 };
 
 // "[json.exception.parse_error.101] parse error at line 3, column 5: x" -> "line 3, column 5", "x"
