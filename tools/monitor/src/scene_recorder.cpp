@@ -58,6 +58,9 @@ Json intervalList(std::vector<DeviceRecord::Interval> intervals, std::optional<d
   return list;
 }
 
+// The latest time a scene names.
+constexpr double kReplayEnd = 1e6;
+
 const char *handName(bool left) { return left ? "left_hand" : "right_hand"; }
 
 // The scene's entry for the device in slot `index`: its class, label and role,
@@ -81,7 +84,11 @@ Json deviceEntry(uint32_t index, const DeviceRecord &record, const std::string &
   } else {  // never a finite pose: nothing to replay but the place
     device["motion"] = {{"type", "static"}, {"position", {0.0, 0.0, 0.0}}};
   }
-  if (!record.always) device["present"] = intervalList(record.present, record.presentSince, until);
+  // There at the end: there for the rest of a longer replay, as a keyframe
+  // motion holds its last pose.
+  if (!record.always) {
+    device["present"] = intervalList(record.present, record.presentSince, kReplayEnd);
+  }
   if (!record.lost.empty() || record.lostSince) {
     device["pose_lost"] = intervalList(record.lost, record.lostSince, until);
   }
