@@ -273,3 +273,73 @@ TEST_F(MonitorTest, AStopEndsTheRunEvenWhileAReaderTakesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The temporary files beside `target`'s name in `directory` that hold something.
+std::vector<fs::path> temporariesOf(const fs::path &directory, const std::string &target) {
+  std::vector<fs::path> found;
+  for (const auto &entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("." + target + ".tmp-", 0) == 0) found.push_back(entry.path());
+  }
+  return found;
+}
+
+// Waits (at most a minute) until `count` recordings' poses have reached disk.
+bool waitForPoses(const fs::path &directory, size_t count) {
+  for (int i = 0; i < 6000; ++i) {
+    size_t recording = 0;
+    for (const fs::path &file : temporariesOf(directory, "session.csv")) {
+      std::error_code status;
+      if (fs::file_size(file, status) > 200) ++recording;
+    }
+    if (recording >= count) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+size_t countOf(const std::string &text, const std::string &part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(MonitorTest, TheNextRecordingWarnsOfWhatAKilledOneLeftAndKeepsIt) {
+  const fs::path scene = scratch_ / "session.json";
+  Child quiet;
+  quiet.stdoutPath = "/dev/null";
+  const pid_t killed =
+      start({"--rate", "100", "--device", "0", "--record", scene.string()}, {}, quiet);
+  ASSERT_TRUE(waitForPoses(scratch_, 1));
+  kill(killed, SIGKILL);
+  EXPECT_EQ(finish(killed).status, 128 + SIGKILL);
+  const std::vector<fs::path> left = temporariesOf(scratch_, "session.csv");
+  ASSERT_EQ(left.size(), 1u);
+  const std::string poses = readFile(left[0]);
+
+  // A run still recording into the same name is not warned of: it holds its files.
+  const pid_t running =
+      start({"--rate", "100", "--device", "0", "--record", scene.string()}, {}, quiet);
+  ASSERT_TRUE(waitForPoses(scratch_, 2));
+  const Outcome next = run({"--frames", "2", "--device", "0", "--record", scene.string()});
+  kill(running, SIGTERM);
+  EXPECT_EQ(finish(running).status, 0);
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_NE(next.err.find("halvex-monitor: warning: " + left[0].string() +
+                          " holds what a recording into " + (scratch_ / "session.csv").string() +
+                          " took before it did not end (whole frames up to its last line "
+                          "break); rename it to keep it, or remove it: it is left as it is\n"),
+            std::string::npos)
+      << next.err;
+  EXPECT_NE(next.err.find(" is an empty file a recording into " + scene.string()),
+            std::string::npos)
+      << next.err;
+  // The killed run's scene, poses and events; none of the running one's.
+  EXPECT_EQ(countOf(next.err, "warning:"), 3u) << next.err;
+  EXPECT_EQ(readFile(left[0]), poses);  // nothing deleted
+  EXPECT_TRUE(fs::exists(scratch_ / "session.json"));
+}
+
+}  // namespace
