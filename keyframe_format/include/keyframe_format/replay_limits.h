@@ -24,8 +24,11 @@ inline constexpr size_t kMaxLineBytes = 1024;
 // file's limit.
 inline constexpr size_t kMaxTimelineEntries = 100000;
 
-// "16 MiB", as messages name a limit.
-inline std::string mebibytes(size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+// "16 MiB", as messages name a limit ("100 bytes" below a mebibyte).
+inline std::string mebibytes(size_t bytes) {
+  if (bytes < (size_t{1} << 20)) return std::to_string(bytes) + " bytes";
+  return std::to_string(bytes >> 20) + " MiB";
+}
 
 static_assert(kMaxTimelineEntries * 160 < kMaxSceneFileBytes, "timelines fit in a scene file");
 

@@ -97,4 +97,23 @@ TEST_F(MonitorTest, LongAndWideRecordingsReplay) {
   }
 }
 
+// A file that would grow past its limit takes nothing more and is kept to its
+// last whole frame, which a replay reads.
+TEST_F(MonitorTest, ARecordingEndsAtItsLimitKeepingItsWholeFrames) {
+  const fs::path path = scratch_ / "limited.csv";
+  monitor::KeptFile file(path.string(), 100);
+  std::string error;
+  ASSERT_TRUE(file.open(error)) << error;
+  ASSERT_TRUE(file.append(std::string(60, 'a') + "\n", error)) << error;
+  file.markComplete();
+  ASSERT_TRUE(file.append(std::string(30, 'b'), error)) << error;
+  EXPECT_FALSE(file.append(std::string(20, 'c'), error));
+  EXPECT_EQ(error,
+            "stopped recording: " + path.string() +
+                " holds 100 bytes, the most a scene replays (it keeps the frames up to here)");
+  EXPECT_FALSE(file.append("d", error));
+  ASSERT_TRUE(file.commit(error)) << error;
+  EXPECT_EQ(readFile(path), std::string(60, 'a') + "\n");
+}
+
 }  // namespace
