@@ -3,8 +3,6 @@
 // through the real loader.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -83,16 +81,18 @@ TEST_F(MonitorTest, LongAndWideRecordingsReplay) {
     if (HasFatalFailure()) return;
     // Past what the runtime once read whole.
     EXPECT_GT(fs::file_size(scratch_ / "session.csv"), 64u << 20);
-    const Outcome listed = run({"--list", "--json", "--scene", scene.string()});
-    ASSERT_EQ(listed.status, 0) << listed.err;
-    const nlohmann::json devices = nlohmann::json::parse(listed.out);
-    ASSERT_EQ(devices.size(), 3u + session.trackers) << listed.out;
+    // One replay: the runtime reads the whole recording once per connection.
     const Outcome replayed =
         run({"--scene", scene.string(), "--plain", "--frames", "2", "--device", "0"});
     ASSERT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_NE(replayed.out.find("left=3 right=4 trackers=" + std::to_string(session.trackers)),
               std::string::npos)
         << replayed.out;
+    const std::string last = "index=" + std::to_string(4 + session.trackers) + " ";
+    EXPECT_NE(replayed.out.find("tracker 2 n=" + std::to_string(session.trackers - 1) + " " + last),
+              std::string::npos)
+        << replayed.out;
+    EXPECT_NE(replayed.out.find("device 2 index=0 "), std::string::npos) << replayed.out;
     fs::remove(scratch_ / "session.csv");
   }
 }
