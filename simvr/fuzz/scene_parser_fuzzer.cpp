@@ -3,7 +3,8 @@
 // line "@@@@" and the text every keyframe file reads as, so the CSV reader is
 // fuzzed behind the parser. A finding is a crash, a sanitizer report, an
 // exception out of parseScene, or an engine that serves a pose that is not
-// finite or events beyond what a look may hand out, late, or out of order.
+// finite, a device off its times, a hand held by a device that is not there,
+// or events beyond what a look may hand out, late, or out of order.
 #include <simvr_scene/scene_engine.h>
 #include <simvr_scene/scene_parser.h>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -36,10 +38,21 @@ bool finite(const vr::HmdMatrix34_t &m) {
   return true;
 }
 
+// Whether a device of the scene is in its slot at `seconds`.
+using Presence = std::vector<simvr::scene::PresentInterval>;
+bool there(const Presence &present, double seconds) {
+  if (present.empty()) return true;
+  for (const simvr::scene::PresentInterval &interval : present) {
+    if (interval.from <= seconds && seconds < interval.to) return true;
+  }
+  return false;
+}
+
 // Looks at moments and with room that the input's bytes choose, from the
-// first call after connecting to long after. `present` says which device
-// indices the scene has.
-void drive(SceneEngine &engine, const bool (&present)[kDeviceCount], std::string_view input) {
+// first call after connecting to long after. `inScene` says which device
+// indices the scene has, `presence` when each is there.
+void drive(SceneEngine &engine, const bool (&inScene)[kDeviceCount],
+           const Presence (&presence)[kDeviceCount], std::string_view input) {
   static constexpr double kSteps[] = {0.0, 1e-4, 1e-3, 0.0167, 0.5, 3.0, 250.0, 1e5};
   static constexpr size_t kRooms[] = {0, 1, 7, SceneEngine::kMaxEventsPerLook};
   double seconds = 0.0;
@@ -48,8 +61,18 @@ void drive(SceneEngine &engine, const bool (&present)[kDeviceCount], std::string
     seconds += kSteps[(byte + look) % std::size(kSteps)];
     const simvr::scene::Frame frame = engine.frameAt(seconds);
     for (uint32_t i = 0; i < kDeviceCount; ++i) {
-      if (frame.devices[i].connected != present[i]) finding("a device came or went");
+      const bool expected = inScene[i] && there(presence[i], seconds);
+      if (frame.devices[i].connected != expected) finding("a device came or went off its times");
       if (!finite(frame.devices[i].pose)) finding("a pose that is not finite");
+    }
+    for (vr::TrackedDeviceIndex_t hand : {frame.leftHand, frame.rightHand}) {
+      if (hand == vr::k_unTrackedDeviceIndexInvalid) continue;
+      if (hand >= kDeviceCount || !frame.devices[hand].connected) {
+        finding("a hand held by a device that is not there");
+      }
+      if (frame.devices[hand].deviceClass != vr::TrackedDeviceClass_Controller) {
+        finding("a hand held by a device that is no controller");
+      }
     }
     const size_t room = kRooms[(byte >> 3) % std::size(kRooms)];
     const std::vector<DueEvent> &due = engine.takeDueEvents(seconds, room);
@@ -58,7 +81,7 @@ void drive(SceneEngine &engine, const bool (&present)[kDeviceCount], std::string
       const DueEvent &d = due[i];
       if (!(d.time >= 0.0 && d.time <= seconds)) finding("an event handed out before it is due");
       if (!(d.event.eventAgeSeconds >= 0.0f)) finding("an event of negative age");
-      if (d.event.trackedDeviceIndex >= kDeviceCount || !present[d.event.trackedDeviceIndex])
+      if (d.event.trackedDeviceIndex >= kDeviceCount || !inScene[d.event.trackedDeviceIndex])
         finding("an event of a device not in the scene");
       if (!finite(d.pose.mDeviceToAbsoluteTracking)) finding("an event pose that is not finite");
       if (i > 0 && (d.time < due[i - 1].time ||
@@ -90,10 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // Exactly one of a scene and a message.
   if (result.scene.has_value() == !result.error.empty()) std::abort();
   if (result.scene) {
-    bool present[kDeviceCount] = {};
-    for (const simvr::scene::Device &device : result.scene->devices) present[device.index] = true;
+    bool inScene[kDeviceCount] = {};
+    Presence presence[kDeviceCount];
+    for (const simvr::scene::Device &device : result.scene->devices) {
+      inScene[device.index] = true;
+      presence[device.index] = device.present;
+    }
     SceneEngine engine(std::move(*result.scene));
-    drive(engine, present, input);
+    drive(engine, inScene, presence, input);
   }
   return 0;
 }

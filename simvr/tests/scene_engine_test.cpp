@@ -62,6 +62,41 @@ TEST(SceneEngineTest, FrameHoldsTheSceneDevicesAndNothingElse) {
   EXPECT_TRUE(engine.frameAt(3.5).devices[7].poseIsValid);
 }
 
+// A hand passing from controller 3 to 5 and to none; controller 5 switched on
+// at 2 s, off at 6 s.
+TEST(SceneEngineTest, RolesAndPresenceFollowTheirTimelines) {
+  Scene scene;
+  scene.devices.push_back(controller(3, vr::TrackedControllerRole_LeftHand));
+  scene.devices.push_back(controller(5, vr::TrackedControllerRole_Invalid));
+  scene.devices.back().present = {{2.0, 6.0}};
+  scene.devices.push_back(controller(7, vr::TrackedControllerRole_RightHand));
+  scene.leftHandChanges = {{2.5, 5}, {4.0, 3}, {4.0, 5}, {8.0, vr::k_unTrackedDeviceIndexInvalid}};
+  scene.rightHandChanges = {{1.0, 3}};
+  const SceneEngine engine(scene);
+  constexpr auto kNone = vr::k_unTrackedDeviceIndexInvalid;
+  const struct {
+    double time;
+    vr::TrackedDeviceIndex_t left, right;
+    bool fivePresent;
+  } cases[] = {
+      {0.0, 3, 7, false},     {0.999, 3, 7, false},   {1.0, 3, 3, false},     {2.0, 3, 3, true},
+      {2.5, 5, 3, true},      {3.9, 5, 3, true},      {4.0, 5, 3, true},      {5.999, 5, 3, true},
+      {6.0, kNone, 3, false}, {8.0, kNone, 3, false}, {1e6, kNone, 3, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.time);
+    const Frame frame = engine.frameAt(c.time);
+    EXPECT_EQ(frame.leftHand, c.left);
+    EXPECT_EQ(frame.rightHand, c.right);
+    const DeviceState &five = frame.devices[5];
+    EXPECT_EQ(five.connected, c.fivePresent);
+    EXPECT_EQ(five.deviceClass,
+              c.fivePresent ? vr::TrackedDeviceClass_Controller : vr::TrackedDeviceClass_Invalid);
+    EXPECT_EQ(five.poseIsValid, c.fivePresent);
+    EXPECT_TRUE(frame.devices[3].connected);
+  }
+}
+
 TEST(SceneEngineTest, OneTimeEventIsQueuedOnceWhenDue) {
   Scene scene;
   scene.devices = {controller(3, vr::TrackedControllerRole_RightHand)};

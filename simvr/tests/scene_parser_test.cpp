@@ -104,6 +104,23 @@ TEST(SceneParserTest, BuiltInSceneIsTheDefaultJsonFile) {
 
 // Wraps one device into a scene.
 std::string withDevice(const std::string &device) { return R"({"devices": [)" + device + "]}"; }
+// The fields a scene's top level may have.
+const std::string kTopFields =
+    "devices, events, event_file, role_changes, refuse_connection, description";
+
+// A tracker at index 1, a controller at 3 and `changes` as role_changes.
+std::string withRoleChanges(const std::string &changes) {
+  return R"({"devices": [
+      {"index": 1, "class": "generic_tracker", "motion": {"type": "static", "position": [0, 1, 0]}},
+      {"index": 3, "class": "controller", "motion": {"type": "static", "position": [0, 1, 0]}}],
+    "role_changes": )" +
+         changes + "}";
+}
+
+// A tracker at index 1 and the events of rec.csv.
+const std::string withEvents = R"({"devices": [{"index": 1, "class": "generic_tracker",
+    "motion": {"type": "static", "position": [0, 1, 0]}}], "event_file": "rec.csv"})";
+const std::string kEventHeader = "time,device,type,button,x,y,z\n";
 std::string withMotion(const std::string &motion) {
   return withDevice(R"({"index": 1, "class": "generic_tracker", "motion": )" + motion + "}");
 }
@@ -137,19 +154,17 @@ TEST(SceneParserTest, RefusesBadScenesNamingFilePlaceAndProblem) {
       {"not an object", "[]", "", "room.json: top level: expected an object, found an array"},
       {"no devices", "{}", "", "room.json: devices: missing field"},
       {"unknown top field", R"({"devices": [], "colour": 1})", "",
-       "room.json: colour: unknown field (expected one of devices, events, refuse_connection, "
-       "description)"},
+       "room.json: colour: unknown field (expected one of " + kTopFields + ")"},
       {"duplicate field", R"({"devices": [{"index": 1, "index": 2}]})", "",
        "room.json: devices[0].index: the field appears twice"},
       {"control characters in a name", R"({"devices": [], "a\nb": 1})", "",
-       "room.json: a?b: unknown field (expected one of devices, events, refuse_connection, "
-       "description)"},
+       "room.json: a?b: unknown field (expected one of " + kTopFields + ")"},
       {"devices not an array", R"({"devices": {}})", "",
        "room.json: devices: expected an array, found an object"},
       {"unknown device field",
        withDevice(R"({"index": 1, "class": "hmd", "speed": 3, "motion": {}})"), "",
        "room.json: devices[0].speed: unknown field (expected one of index, class, role, label, "
-       "motion, pose_lost)"},
+       "motion, pose_lost, present)"},
       {"index too big", withDevice(R"({"index": 64, "class": "hmd"})"), "",
        "room.json: devices[0].index: index outside 0..63"},
       {"negative index", withDevice(R"({"index": -1, "class": "hmd"})"), "",
@@ -283,8 +298,7 @@ TEST(SceneParserTest, RefusesBadScenesNamingFilePlaceAndProblem) {
        "scenes/rec.csv: line 3: a NUL byte; a recording is text"},
       // Whatever the input holds, names and values in messages are shortened.
       {"huge field name", R"({"devices": [], ")" + std::string(5000, 'k') + R"(": 1})", "",
-       "room.json: " + kShortK +
-           ": unknown field (expected one of devices, events, refuse_connection, description)"},
+       "room.json: " + kShortK + ": unknown field (expected one of " + kTopFields + ")"},
       {"huge class", withDevice(R"({"index": 1, "class": ")" + std::string(5000, 'k') + R"("})"),
        "",
        "room.json: devices[0].class: unknown class \"" + kShortK +
@@ -297,9 +311,47 @@ TEST(SceneParserTest, RefusesBadScenesNamingFilePlaceAndProblem) {
        "room.json: devices[0].motion.file: cannot read scenes/" + std::string(32, 'k') + "..." +
            std::string(38, 'k') + ": No such file or directory"},
       {"huge CSV field", withMotion(keyframes),
-       kCsvHeader + "0,3," + std::string(5000, '1') + "x,1,0,1,0,0,0\n",
+       kCsvHeader + "0,3," + std::string(900, '1') + "x,1,0,1,0,0,0\n",
        "scenes/rec.csv: line 2: column x: \"" + std::string(39, '1') + "..." +
            std::string(37, '1') + "x\" is not a finite number"},
+      {"role change to a tracker",
+       withRoleChanges(R"([{"time": 1, "role": "left_hand", "device": 1}])"), "",
+       "room.json: role_changes[0].device: only a controller can hold a role"},
+      {"role change to a device not in the scene",
+       withRoleChanges(R"([{"time": 1, "role": "left_hand", "device": 9}])"), "",
+       "room.json: role_changes[0].device: no device with index 9 in the scene"},
+      {"role changes out of order",
+       withRoleChanges(R"([{"time": 2, "role": "left_hand", "device": 3},
+                           {"time": 5, "role": "right_hand"}, {"time": 1, "role": "left_hand"}])"),
+       "",
+       "room.json: role_changes[2].time: must not be earlier than the change of the role before"},
+      {"role change of an unknown role",
+       withRoleChanges(R"([{"time": 1, "role": "left_foot", "device": 3}])"), "",
+       "room.json: role_changes[0].role: unknown role \"left_foot\" (expected one of "
+       "\"left_hand\", \"right_hand\")"},
+      {"presence ending before it starts",
+       withDevice(R"({"index": 1, "class": "hmd", "present": [{"from": 2, "to": 2}],
+                      "motion": {"type": "static", "position": [0, 1, 0]}})"),
+       "", "room.json: devices[0].present[0].to: must be later than from"},
+      {"presence overlapping", withDevice(R"({"index": 1, "class": "hmd",
+                      "present": [{"from": 0, "to": 2}, {"from": 1.5, "to": 3}],
+                      "motion": {"type": "static", "position": [0, 1, 0]}})"),
+       "",
+       "room.json: devices[0].present[1].from: must not be earlier than the end of the interval "
+       "before"},
+      {"event file with the keyframe header", withEvents, kCsvHeader,
+       "scenes/rec.csv: line 1: expected the header \"time,device,type,button,x,y,z\""},
+      {"event file with an unknown button", withEvents,
+       kEventHeader + "1.5,1,button_press,trigger,0,1,0\n2,1,button_press,thumb,0,1,0\n",
+       "scenes/rec.csv: line 3: column button: unknown button \"thumb\""},
+      {"event file with a short row", withEvents, kEventHeader + "1.5,1,button_press,trigger,0,1\n",
+       "scenes/rec.csv: line 2: expected 7 columns, found 6"},
+      {"event of a device not in the scene", withEvents,
+       kEventHeader + "1.5,9,button_press,trigger,0,1,0\n",
+       "room.json: event_file: an event of device 9 in scenes/rec.csv, which the scene has not"},
+      {"CSV line beyond the limit", withMotion(keyframes),
+       kCsvHeader + "0,3," + std::string(5000, '1') + ",1,0,1,0,0,0\n",
+       "scenes/rec.csv: line 2: longer than 1024 bytes"},
       {"duplicate deep down",
        R"({"devices": [], "description": ")" + std::string(10, 'd') + R"(", )" +
            nested(40, R"({"k": 1, "k": 2})"),
@@ -344,6 +396,30 @@ TEST(SceneParserTest, ReadsAKeyframeFileOncePerSceneHoweverManyDevicesPlayIt) {
     ASSERT_EQ(k.frames.size(), 1u);
     EXPECT_EQ(k.frames[0].pose.position.x, device.index % 2 == 0 ? 1.0 : 4.0);
   }
+}
+
+TEST(SceneParserTest, ReadsTheEventsOfAnEventFileAfterThoseTheSceneLists) {
+  const std::string json = R"({"devices": [{"index": 1, "class": "generic_tracker",
+      "motion": {"type": "static", "position": [0, 1, 0]}}],
+      "events": [{"time": 0.5, "device": 1, "type": "button_press", "button": "grip"}],
+      "event_file": "rec.csv"})";
+  const ParseResult result =
+      parse(json, "\xEF\xBB\xBF" + kEventHeader + "# a comment\r\n\n" +
+                      "1.250000,1,button_unpress,menu,0.300000012,-1,2.5\r\n" +
+                      "0.75,1,button_press,trigger,0,0,0");  // no line break at the end
+  ASSERT_TRUE(result.scene) << result.error;
+  const std::vector<simvr::scene::Event> &events = result.scene->events;
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].button, vr::k_EButton_Grip);
+  EXPECT_FALSE(events[0].position);
+  EXPECT_EQ(events[1].time, 1.25);
+  EXPECT_EQ(events[1].type, vr::VREvent_ButtonUnpress);
+  EXPECT_EQ(events[1].button, vr::k_EButton_ApplicationMenu);
+  ASSERT_TRUE(events[1].position);
+  EXPECT_EQ(static_cast<float>(events[1].position->x), 0.3f);
+  EXPECT_EQ(events[1].position->y, -1.0);
+  EXPECT_EQ(events[2].time, 0.75);
+  EXPECT_EQ(events[2].button, vr::k_EButton_SteamVR_Trigger);
 }
 
 TEST(SceneParserTest, ReadsSceneFilesAndTheirKeyframesFromDisk) {

@@ -2,6 +2,7 @@
 
 #include <simvr_scene/motion.h>
 #include "bounded_text.h"
+#include "csv_lines.h"
 
 #include <keyframe_format/keyframe_format.h>
 #include <number_text/number_text.h>
@@ -19,49 +20,12 @@ constexpr double kMaxCoordinate = 1000.0;
 // A byte-order mark, as editors on Windows write it before the header.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// The lines of a text one at a time, without their "\n" or "\r\n", counted
-// from 1.
-class Lines {
- public:
-  explicit Lines(std::string_view text) : text_(text) {}
-
-  bool next(std::string_view &line) {
-    if (start_ >= text_.size()) return false;
-    size_t newline = text_.find('\n', start_);
-    if (newline == std::string_view::npos) newline = text_.size();
-    line = text_.substr(start_, newline - start_);
-    start_ = newline + 1;
-    ++number_;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return true;
-  }
-  // The number of the line `next` gave last.
-  size_t number() const { return number_; }
-
- private:
-  std::string_view text_;
-  size_t start_ = 0;
-  size_t number_ = 0;
-};
-
 std::string expectedHeader() {
   return "expected the header \"" + std::string(keyframe_format::kHeader) + "\"";
 }
 
-std::vector<std::string> splitFields(std::string_view line) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  while (true) {
-    const size_t comma = line.find(',', start);
-    fields.emplace_back(
-        line.substr(start, comma == std::string_view::npos ? comma : comma - start));
-    if (comma == std::string_view::npos) return fields;
-    start = comma + 1;
-  }
-}
-
 // A whole field as a finite decimal number; no spaces, no hex, no inf/nan.
-bool parseNumber(const std::string &field, double &value) {
+bool parseNumber(std::string_view field, double &value) {
   return number_text::parseDecimal(field, value) && std::isfinite(value);
 }
 
@@ -69,7 +33,7 @@ bool parseNumber(const std::string &field, double &value) {
 // wrong: the count of columns, a field that is no number, a value out of range.
 using RowValues = double[kColumnCount];
 std::string readValues(std::string_view line, RowValues &values) {
-  const std::vector<std::string> fields = splitFields(line);
+  const std::vector<std::string_view> fields = splitFields(line);
   if (fields.size() != kColumnCount) {
     return "expected " + std::to_string(kColumnCount) + " columns, found " +
            std::to_string(fields.size());
@@ -126,34 +90,42 @@ std::string addRow(std::string_view line, Recording &recording) {
 
 }  // namespace
 
-bool parseRecording(std::string_view text, Recording &recording, std::string &error) {
+RecordingReader::RecordingReader(Recording &recording)
+    : lines_(std::make_unique<CsvLines>(
+          [this, &recording](std::string_view line) { return takeLine(line, recording); })) {
   recording = Recording{};
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    text.remove_prefix(kByteOrderMark.size());
-  }
-  Lines lines(text);
-  std::string_view line;
-  bool sawHeader = false;
-  std::string problem;
-  while (problem.empty() && lines.next(line)) {
-    if (line.find('\0') != std::string_view::npos) {
-      problem = "a NUL byte; a recording is text";
-    } else if (!sawHeader) {
-      if (line != keyframe_format::kHeader) problem = expectedHeader();
-      sawHeader = true;
-    } else if (!line.empty() && line.front() != '#') {
-      problem = addRow(line, recording);
+}
+
+RecordingReader::~RecordingReader() = default;
+
+std::string RecordingReader::takeLine(std::string_view line, Recording &recording) {
+  if (!sawHeader_) {
+    if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+      line.remove_prefix(kByteOrderMark.size());
     }
+    sawHeader_ = true;
+    return line == keyframe_format::kHeader ? "" : expectedHeader();
   }
-  if (!problem.empty()) {
-    error = "line " + std::to_string(lines.number()) + ": " + problem;
-    return false;
-  }
-  if (!sawHeader) {
+  if (line.empty() || line.front() == '#') return "";
+  return addRow(line, recording);
+}
+
+bool RecordingReader::take(std::string_view piece, std::string &error) {
+  return lines_->take(piece, error);
+}
+
+bool RecordingReader::finish(std::string &error) {
+  if (!lines_->finish(error)) return false;
+  if (!sawHeader_) {
     error = "line 1: the file is empty; " + expectedHeader();
     return false;
   }
   return true;
+}
+
+bool parseRecording(std::string_view text, Recording &recording, std::string &error) {
+  RecordingReader reader(recording);
+  return reader.take(text, error) && reader.finish(error);
 }
 
 }  // namespace simvr::scene

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <keyframe_format/replay_limits.h>
+
 namespace simvr::scene {
 namespace {
 
@@ -39,12 +41,13 @@ std::string notRegular(mode_t mode) {
 }
 
 std::string tooLarge(size_t maxBytes) {
-  return "larger than " + std::to_string(maxBytes >> 20) + " MiB";
+  return "larger than " + replay_limits::mebibytes(maxBytes);
 }
 
 }  // namespace
 
-bool readFile(const std::string &path, size_t maxBytes, std::string &contents, std::string &error) {
+bool readFilePieces(const std::string &path, size_t maxBytes, const PieceTaker &take,
+                    std::string &error) {
   // Non-blocking, so a FIFO without a writer cannot hold the caller; only a
   // regular file is read.
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -72,8 +75,7 @@ bool readFile(const std::string &path, size_t maxBytes, std::string &contents, s
     error = tooLarge(maxBytes);
     return false;
   }
-  contents.clear();
-  contents.reserve(static_cast<size_t>(info.st_size));
+  size_t taken = 0;
   char buffer[65536];
   while (true) {
     const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
@@ -84,11 +86,12 @@ bool readFile(const std::string &path, size_t maxBytes, std::string &contents, s
     }
     if (n == 0) return true;
     // The file may grow while it is read.
-    if (contents.size() + static_cast<size_t>(n) > maxBytes) {
+    taken += static_cast<size_t>(n);
+    if (taken > maxBytes) {
       error = tooLarge(maxBytes);
       return false;
     }
-    contents.append(buffer, static_cast<size_t>(n));
+    if (!take(std::string_view(buffer, static_cast<size_t>(n)), error)) return false;
   }
 }
 

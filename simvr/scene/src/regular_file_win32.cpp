@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <keyframe_format/replay_limits.h>
+
 namespace simvr::scene {
 namespace {
 
@@ -45,12 +47,13 @@ std::string notRegular(const char *kind) {
 }
 
 std::string tooLarge(size_t maxBytes) {
-  return "larger than " + std::to_string(maxBytes >> 20) + " MiB";
+  return "larger than " + replay_limits::mebibytes(maxBytes);
 }
 
 }  // namespace
 
-bool readFile(const std::string &path, size_t maxBytes, std::string &contents, std::string &error) {
+bool readFilePieces(const std::string &path, size_t maxBytes, const PieceTaker &take,
+                    std::string &error) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     error = notRegular("a directory");
@@ -86,8 +89,7 @@ bool readFile(const std::string &path, size_t maxBytes, std::string &contents, s
     error = tooLarge(maxBytes);
     return false;
   }
-  contents.clear();
-  contents.reserve(static_cast<size_t>(size.QuadPart));
+  size_t taken = 0;
   char buffer[65536];
   while (true) {
     DWORD n = 0;
@@ -97,11 +99,12 @@ bool readFile(const std::string &path, size_t maxBytes, std::string &contents, s
     }
     if (n == 0) return true;
     // The file may grow while it is read.
-    if (contents.size() + n > maxBytes) {
+    taken += n;
+    if (taken > maxBytes) {
       error = tooLarge(maxBytes);
       return false;
     }
-    contents.append(buffer, n);
+    if (!take(std::string_view(buffer, n), error)) return false;
   }
 }
 

@@ -42,6 +42,7 @@ vr::TrackedDevicePose_t SceneEngine::poseOf(const Device &device, double seconds
 Frame SceneEngine::frameAt(double seconds) const noexcept {
   Frame frame;
   for (const Device &device : scene_.devices) {
+    if (!presentAt(device.present, seconds)) continue;  // an empty slot
     const vr::TrackedDevicePose_t pose = poseOf(device, seconds);
     DeviceState &state = frame.devices[device.index];
     state.deviceClass = device.deviceClass;
@@ -50,6 +51,14 @@ Frame SceneEngine::frameAt(double seconds) const noexcept {
     state.connected = true;
     if (device.role == vr::TrackedControllerRole_LeftHand) frame.leftHand = device.index;
     if (device.role == vr::TrackedControllerRole_RightHand) frame.rightHand = device.index;
+  }
+  frame.leftHand = holderAt(scene_.leftHandChanges, seconds, frame.leftHand);
+  frame.rightHand = holderAt(scene_.rightHandChanges, seconds, frame.rightHand);
+  // A hand held by a device that is not there is held by none.
+  for (vr::TrackedDeviceIndex_t *hand : {&frame.leftHand, &frame.rightHand}) {
+    if (*hand < kDeviceCount && !frame.devices[*hand].connected) {
+      *hand = vr::k_unTrackedDeviceIndexInvalid;
+    }
   }
   return frame;
 }

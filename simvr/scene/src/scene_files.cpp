@@ -4,13 +4,12 @@
 
 #include "bounded_text.h"
 
+#include <keyframe_format/replay_limits.h>
+
 #include <filesystem>
 
 namespace simvr::scene {
 namespace {
-
-constexpr size_t kMaxSceneFileBytes = 16u << 20;
-constexpr size_t kMaxKeyframeFileBytes = 64u << 20;
 
 // By the platform's rules: on Windows a backslash separates too.
 std::string directoryOf(const std::string &path) {
@@ -24,13 +23,13 @@ ParseResult loadSceneFile(const std::string &path) {
   try {
     std::string text;
     std::string error;
-    if (!readFile(path, kMaxSceneFileBytes, text, error)) {
+    if (!readFile(path, replay_limits::kMaxSceneFileBytes, text, error)) {
       result.error = printable(shortened(path) + ": cannot read the scene: " + error);
       return result;
     }
-    const FileReader fromDisk = [](const std::string &file, std::string &contents,
-                                   std::string &why) {
-      return readFile(file, kMaxKeyframeFileBytes, contents, why);
+    const PieceReader fromDisk = [](const std::string &file, size_t maxBytes,
+                                    const PieceTaker &take, std::string &why) {
+      return readFilePieces(file, maxBytes, take, why);
     };
     return parseScene(text, path, directoryOf(path), fromDisk);
   } catch (...) {
@@ -38,6 +37,15 @@ ParseResult loadSceneFile(const std::string &path) {
     result.error = printable(shortened(path) + ": cannot read the scene: out of memory");
     return result;
   }
+}
+
+bool readFile(const std::string &path, size_t maxBytes, std::string &contents, std::string &error) {
+  contents.clear();
+  const PieceTaker append = [&contents](std::string_view piece, std::string &) {
+    contents.append(piece);
+    return true;
+  };
+  return readFilePieces(path, maxBytes, append, error);
 }
 
 }  // namespace simvr::scene

@@ -3,18 +3,24 @@
 #include <simvr_scene/keyframe_csv.h>
 #include <simvr_scene/motion.h>
 #include "bounded_text.h"
+#include "event_csv.h"
+#include "event_names.h"
 
+#include <keyframe_format/replay_limits.h>
 #include <openvr_names/device_class_names.h>
 #include <openvr_names/init_error_names.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
 #include <map>
 #include <set>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace simvr::scene {
@@ -26,6 +32,10 @@ constexpr double kMaxSeconds = 1e6;
 constexpr double kMinPeriod = 0.001;
 constexpr double kMaxCoordinate = 1000.0;
 constexpr size_t kMaxLabel = 64;
+
+// Devices move, never copy, as the list of them grows: rows a device took
+// stay where they are (see Parser::keyframes).
+static_assert(std::is_nothrow_move_constructible_v<Device>, "a device moves without copying");
 
 // A refusal on its way out of the parse; caught in parseScene.
 struct Refusal {
@@ -51,15 +61,6 @@ const std::map<std::string, MotionType> kMotionTypes = {
     {"circle", MotionType::Circle},
     {"line", MotionType::Line},
     {"keyframes", MotionType::Keyframes},
-};
-const std::map<std::string, vr::EVREventType> kEventTypes = {
-    {"button_press", vr::VREvent_ButtonPress},
-    {"button_unpress", vr::VREvent_ButtonUnpress},
-};
-const std::map<std::string, vr::EVRButtonId> kButtons = {
-    {"trigger", vr::k_EButton_SteamVR_Trigger},   {"grip", vr::k_EButton_Grip},
-    {"menu", vr::k_EButton_ApplicationMenu},      {"system", vr::k_EButton_System},
-    {"touchpad", vr::k_EButton_SteamVR_Touchpad}, {"a", vr::k_EButton_A},
 };
 
 template <typename Map>
@@ -142,13 +143,16 @@ class DuplicateKeyFinder {
 
 class Parser {
  public:
-  Parser(std::string sceneName, std::string directory, const FileReader &readFile)
-      : sceneName_(std::move(sceneName)), directory_(std::move(directory)), readFile_(readFile) {}
+  Parser(std::string sceneName, std::string directory, const PieceReader &readPieces)
+      : sceneName_(std::move(sceneName)),
+        directory_(std::move(directory)),
+        readPieces_(readPieces) {}
 
   Scene scene(const json &root) {
     const std::string top = "top level";
     if (!root.is_object()) fail(top, "expected an object, found " + typeName(root));
-    fields(root, "", {"devices", "events", "refuse_connection", "description"});
+    fields(root, "",
+           {"devices", "events", "event_file", "role_changes", "refuse_connection", "description"});
     if (root.contains("description")) text(root["description"], "description");
     Scene scene;
     if (root.contains("refuse_connection")) {
@@ -156,6 +160,10 @@ class Parser {
     }
     scene.devices = devices(required(root, "devices", ""));
     if (root.contains("events")) scene.events = events(root["events"], scene.devices);
+    if (root.contains("role_changes")) roleChanges(root["role_changes"], scene);
+    if (root.contains("event_file")) {
+      eventFile(text(root["event_file"], "event_file"), scene.devices, scene.events);
+    }
     return scene;
   }
 
@@ -364,7 +372,7 @@ class Parser {
 
   Device device(const json &j, const std::string &path) {
     object(j, path);
-    fields(j, path, {"index", "class", "role", "label", "motion", "pose_lost"});
+    fields(j, path, {"index", "class", "role", "label", "motion", "pose_lost", "present"});
     Device d;
     d.index = deviceIndex(required(j, "index", path), join(path, "index"));
     d.deviceClass = name(required(j, "class", path), join(path, "class"), kClasses, "class");
@@ -387,6 +395,7 @@ class Parser {
     }
     d.motion = motion(required(j, "motion", path), join(path, "motion"));
     if (j.contains("pose_lost")) d.poseLost = poseLost(j["pose_lost"], join(path, "pose_lost"));
+    if (j.contains("present")) d.present = present(j["present"], join(path, "present"));
     return d;
   }
 
@@ -461,36 +470,84 @@ class Parser {
   std::vector<Keyframe> keyframes(const std::string &file, uint32_t device,
                                   const std::string &path) {
     if (file.empty()) fail(join(path, "file"), "the file name is empty");
-    // Relative to the scene's directory, by the platform's rules (on Windows
-    // C:\data\walk.csv is absolute, and a backslash separates too), written
-    // with forward slashes.
-    const std::filesystem::path named(file);
-    const std::string resolved = directory_.empty() || named.is_absolute()
-                                     ? file
-                                     : (std::filesystem::path(directory_) / named).generic_string();
-    const std::vector<Keyframe> &frames = recording(resolved, join(path, "file")).devices[device];
+    const std::string resolved = resolve(file);
+    std::vector<Keyframe> &frames = recording(resolved, join(path, "file")).devices[device];
+    const auto given = handedOut_.find({resolved, device});
+    if (given != handedOut_.end()) {
+      return std::vector<Keyframe>(given->second.first, given->second.first + given->second.second);
+    }
     if (frames.empty()) {
       fail(join(path, "device"),
            "no rows for device " + std::to_string(device) + " in " + shortened(resolved));
     }
-    return frames;
+    // The first device to play them takes the rows themselves: a long
+    // recording is held once, not twice, while the scene is read. Its
+    // vector's storage stays where it is however the device moves, so a
+    // later device playing the same rows copies them from there.
+    std::vector<Keyframe> taken = std::move(frames);
+    frames.clear();
+    handedOut_.emplace(std::make_pair(resolved, device),
+                       std::make_pair(static_cast<const Keyframe *>(taken.data()), taken.size()));
+    return taken;
+  }
+
+  // Relative to the scene's directory, by the platform's rules (on Windows
+  // C:\data\walk.csv is absolute, and a backslash separates too), written
+  // with forward slashes.
+  std::string resolve(const std::string &file) const {
+    const std::filesystem::path named(file);
+    return directory_.empty() || named.is_absolute()
+               ? file
+               : (std::filesystem::path(directory_) / named).generic_string();
+  }
+
+  // Reads a recording's pieces into `reader`: a problem in the file is
+  // refused at its line, one reading it at `place` of the scene.
+  template <typename Reader>
+  void readPieces(const std::string &resolved, size_t maxBytes, Reader &reader,
+                  const std::string &place) const {
+    bool inFile = false;  // the error is the reader's "line N: problem"
+    const PieceTaker take = [&reader, &inFile](std::string_view piece, std::string &why) {
+      inFile = !reader.take(piece, why);
+      return !inFile;
+    };
+    std::string error;
+    if (!readPieces_ || !readPieces_(resolved, maxBytes, take, error)) {
+      if (!inFile) fail(place, "cannot read " + shortened(resolved) + ": " + error);
+    } else if (reader.finish(error)) {
+      return;
+    }
+    const size_t colon = error.find(": ");
+    throw Refusal{shortened(resolved), error.substr(0, colon), error.substr(colon + 2)};
   }
 
   // Each keyframe file is read and parsed once, however many devices play it.
-  const Recording &recording(const std::string &resolved, const std::string &place) {
+  Recording &recording(const std::string &resolved, const std::string &place) {
     const auto known = recordings_.find(resolved);
     if (known != recordings_.end()) return known->second;
-    std::string contents;
-    std::string error;
-    if (!readFile_ || !readFile_(resolved, contents, error)) {
-      fail(place, "cannot read " + shortened(resolved) + ": " + error);
-    }
     Recording parsed;
-    if (!parseRecording(contents, parsed, error)) {
-      const size_t colon = error.find(": ");
-      throw Refusal{shortened(resolved), error.substr(0, colon), error.substr(colon + 2)};
-    }
+    RecordingReader reader(parsed);
+    readPieces(resolved, replay_limits::kMaxKeyframeFileBytes, reader, place);
     return recordings_.emplace(resolved, std::move(parsed)).first->second;
+  }
+
+  // The events of an event CSV, after those the scene lists; each of a
+  // device of the scene.
+  void eventFile(const std::string &file, const std::vector<Device> &devices,
+                 std::vector<Event> &events) const {
+    if (file.empty()) fail("event_file", "the file name is empty");
+    const std::string resolved = resolve(file);
+    const size_t first = events.size();
+    EventReader reader(events);
+    readPieces(resolved, replay_limits::kMaxEventFileBytes, reader, "event_file");
+    std::array<bool, vr::k_unMaxTrackedDeviceCount> inScene{};
+    for (const Device &d : devices) inScene[d.index] = true;
+    for (size_t i = first; i < events.size(); ++i) {
+      if (!inScene[events[i].device]) {
+        fail("event_file", "an event of device " + std::to_string(events[i].device) + " in " +
+                               shortened(resolved) + ", which the scene has not");
+      }
+    }
   }
 
   Sway sway(const json &j, const std::string &path) const {
@@ -528,6 +585,60 @@ class Parser {
     return intervals;
   }
 
+  // Intervals in order, none overlapping the one before.
+  std::vector<PresentInterval> present(const json &j, const std::string &path) const {
+    if (!j.is_array()) fail(path, "expected an array, found " + typeName(j));
+    std::vector<PresentInterval> intervals;
+    for (size_t i = 0; i < j.size(); ++i) {
+      const std::string place = path + "[" + std::to_string(i) + "]";
+      object(j[i], place);
+      fields(j[i], place, {"from", "to"});
+      PresentInterval interval;
+      interval.from = seconds(required(j[i], "from", place), join(place, "from"));
+      interval.to = seconds(required(j[i], "to", place), join(place, "to"));
+      if (interval.to <= interval.from) fail(join(place, "to"), "must be later than from");
+      if (!intervals.empty() && interval.from < intervals.back().to) {
+        fail(join(place, "from"), "must not be earlier than the end of the interval before");
+      }
+      intervals.push_back(interval);
+    }
+    return intervals;
+  }
+
+  // Changes in time order, each to a controller of the scene or to none.
+  void roleChanges(const json &j, Scene &scene) const {
+    const std::string path = "role_changes";
+    if (!j.is_array()) fail(path, "expected an array, found " + typeName(j));
+    for (size_t i = 0; i < j.size(); ++i) {
+      const std::string place = path + "[" + std::to_string(i) + "]";
+      object(j[i], place);
+      fields(j[i], place, {"time", "role", "device"});
+      HandChange change;
+      change.time = seconds(required(j[i], "time", place), join(place, "time"));
+      const vr::ETrackedControllerRole role =
+          name(required(j[i], "role", place), join(place, "role"), kRoles, "role");
+      if (j[i].contains("device")) {
+        change.device = deviceIndex(j[i]["device"], join(place, "device"));
+        const auto held = std::find_if(scene.devices.begin(), scene.devices.end(),
+                                       [&](const Device &d) { return d.index == change.device; });
+        if (held == scene.devices.end()) {
+          fail(join(place, "device"),
+               "no device with index " + std::to_string(change.device) + " in the scene");
+        }
+        if (held->deviceClass != vr::TrackedDeviceClass_Controller) {
+          fail(join(place, "device"), "only a controller can hold a role");
+        }
+      }
+      std::vector<HandChange> &changes = role == vr::TrackedControllerRole_LeftHand
+                                             ? scene.leftHandChanges
+                                             : scene.rightHandChanges;
+      if (!changes.empty() && change.time < changes.back().time) {
+        fail(join(place, "time"), "must not be earlier than the change of the role before");
+      }
+      changes.push_back(change);
+    }
+  }
+
   Event event(const json &j, const std::string &path) const {
     object(j, path);
     fields(j, path, {"time", "every", "device", "type", "button", "position"});
@@ -543,8 +654,10 @@ class Parser {
 
   std::string sceneName_;
   std::string directory_;
-  const FileReader &readFile_;
+  const PieceReader &readPieces_;
   std::map<std::string, Recording> recordings_;  // by resolved path
+  // The rows of a file's device once a device of the scene has taken them.
+  std::map<std::pair<std::string, uint32_t>, std::pair<const Keyframe *, size_t>> handedOut_;
 };
 
 // "[json.exception.parse_error.101] parse error at line 3, column 5: x" -> "line 3, column 5", "x"
@@ -588,6 +701,21 @@ std::string placeOf(std::string_view text, size_t offset) {
 
 ParseResult parseScene(std::string_view text, const std::string &sceneName,
                        const std::string &directory, const FileReader &readFile) {
+  const PieceReader whole = [&readFile](const std::string &path, size_t maxBytes,
+                                        const PieceTaker &take, std::string &error) {
+    std::string contents;
+    if (!readFile || !readFile(path, contents, error)) return false;
+    if (contents.size() > maxBytes) {
+      error = "larger than " + replay_limits::mebibytes(maxBytes);
+      return false;
+    }
+    return take(contents, error);
+  };
+  return parseScene(text, sceneName, directory, whole);
+}
+
+ParseResult parseScene(std::string_view text, const std::string &sceneName,
+                       const std::string &directory, const PieceReader &readPieces) {
   ParseResult result;
   try {
     // Text after a NUL byte would go unread.
@@ -608,7 +736,7 @@ ParseResult parseScene(std::string_view text, const std::string &sceneName,
     if (!duplicates.duplicate().empty()) {
       throw Refusal{shortened(sceneName), duplicates.duplicate(), "the field appears twice"};
     }
-    Parser parser(sceneName, directory, readFile);
+    Parser parser(sceneName, directory, readPieces);
     result.scene = parser.scene(root);
   } catch (const Refusal &r) {
     result.scene.reset();

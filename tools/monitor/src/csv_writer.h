@@ -3,6 +3,8 @@
 #ifndef HALVEX_MONITOR_CSV_WRITER_H
 #define HALVEX_MONITOR_CSV_WRITER_H
 
+#include <keyframe_format/replay_limits.h>
+
 #include <string>
 
 #include "frame_sink.h"
@@ -12,7 +14,9 @@ namespace monitor {
 
 class CsvWriter : public FrameSink {
  public:
-  explicit CsvWriter(std::string path) : file_(std::move(path)) {}
+  // At most as large as a scene replays.
+  explicit CsvWriter(std::string path)
+      : file_(std::move(path), replay_limits::kMaxKeyframeFileBytes) {}
 
   // Creates the temporary file beside the target and writes the header.
   bool open(std::string &error) override;

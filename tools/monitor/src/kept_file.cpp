@@ -3,18 +3,32 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <vector>
+
+#include <keyframe_format/replay_limits.h>
 
 namespace monitor {
 namespace {
 
 std::string reason() { return std::strerror(errno); }
+
+constexpr const char *kTemporaryMark = ".tmp-";
+constexpr size_t kTemporarySuffix = 6;  // the XXXXXX mkostemp fills in
+
+// The name of a temporary file beside `target`: ".NAME.tmp-" and six characters.
+bool isTemporaryOf(const std::string &name, const std::string &target) {
+  const std::string start = "." + target + kTemporaryMark;
+  return name.size() == start.size() + kTemporarySuffix &&
+         name.compare(0, start.size(), start) == 0;
+}
 
 // The permissions a plain new file would get: 0666 less the umask.
 mode_t newFileMode() {
@@ -53,6 +67,7 @@ bool KeptFile::open(std::string &error) {
     const std::filesystem::path resolved = std::filesystem::canonical(target, status);
     if (!status) target = resolved;
   }
+  warnOfLeftovers(target.string());
   // Beside the target, so the rename stays within one file system.
   std::string pattern =
       (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
@@ -64,14 +79,57 @@ bool KeptFile::open(std::string &error) {
     return false;
   }
   temporary_ = name.data();
+  // Held while the run records: a later run knows the file is in use.
+  flock(descriptor_, LOCK_EX | LOCK_NB);
   target_ = target.string();
   // The permissions of the file it replaces, else those of a new file.
   fchmod(descriptor_, exists ? (existing.st_mode & 07777) : newFileMode());
   return true;
 }
 
+void KeptFile::warnOfLeftovers(const std::string &target) const {
+  namespace fs = std::filesystem;
+  const fs::path place(target);
+  const fs::path directory = place.parent_path().empty() ? fs::path(".") : place.parent_path();
+  std::error_code status;
+  fs::directory_iterator entries(directory, status), end;
+  for (; !status && entries != end; entries.increment(status)) {
+    const fs::directory_entry &entry = *entries;
+    std::error_code kind;
+    if (!entry.is_regular_file(kind) ||
+        !isTemporaryOf(entry.path().filename().string(), place.filename().string())) {
+      continue;
+    }
+    const std::string left = (place.parent_path() / entry.path().filename()).string();
+    // A run still recording holds a lock on its temporary file.
+    const int held = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (held < 0) continue;
+    const bool inUse = flock(held, LOCK_SH | LOCK_NB) != 0;
+    close(held);
+    if (inUse) continue;
+    if (entry.file_size(kind) == 0) {
+      std::fprintf(stderr,
+                   "halvex-monitor: warning: %s is an empty file a recording into %s left when "
+                   "it did not end; remove it when you like\n",
+                   left.c_str(), path_.c_str());
+    } else {
+      std::fprintf(stderr,
+                   "halvex-monitor: warning: %s holds what a recording into %s took before it "
+                   "did not end (whole frames up to its last line break); rename it to keep it, "
+                   "or remove it: it is left as it is\n",
+                   left.c_str(), path_.c_str());
+    }
+  }
+}
+
 bool KeptFile::append(const std::string &text, std::string &error) {
   if (failed_ || descriptor_ < 0) return false;
+  if (!direct_ && text.size() > limit_ - static_cast<size_t>(written_)) {
+    error = "stopped recording: " + path_ + " holds " + replay_limits::mebibytes(limit_) +
+            ", the most a scene replays (it keeps the frames up to here)";
+    failed_ = true;
+    return false;
+  }
   const char *at = text.data();
   size_t left = text.size();
   while (left > 0) {

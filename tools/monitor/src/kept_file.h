@@ -2,10 +2,14 @@
 // place and renamed into place at the end, so an existing file is replaced
 // only by a whole new one, and a run that fails early leaves it as it was.
 // A target that exists and is no regular file (/dev/null, a FIFO, a terminal)
-// is written directly and never replaced.
+// is written directly and never replaced. A temporary file left beside the
+// place by a run that did not end (killed, a crash) is named in a warning
+// when the next run opens the same place, and left as it is.
 #ifndef HALVEX_MONITOR_KEPT_FILE_H
 #define HALVEX_MONITOR_KEPT_FILE_H
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -13,7 +17,9 @@ namespace monitor {
 
 class KeptFile {
  public:
-  explicit KeptFile(std::string path) : path_(std::move(path)) {}
+  // A file kept in place grows to at most `limit` bytes.
+  explicit KeptFile(std::string path, size_t limit = std::numeric_limits<size_t>::max())
+      : path_(std::move(path)), limit_(limit) {}
   ~KeptFile();  // without commit(): the temporary file is removed
   KeptFile(const KeptFile &) = delete;
   KeptFile &operator=(const KeptFile &) = delete;
@@ -21,8 +27,9 @@ class KeptFile {
   // Creates the temporary file; false with `error` naming the file and the reason.
   bool open(std::string &error);
 
-  // Appends; false with `error` set on the first failure (e.g. a full disk),
-  // after which the file takes nothing more.
+  // Appends; false with `error` set on the first failure (e.g. a full disk, or
+  // the text would take the file past its limit), after which the file takes
+  // nothing more.
   bool append(const std::string &text, std::string &error);
 
   // What is written so far ends a whole unit (a frame): a failure later keeps
@@ -34,7 +41,12 @@ class KeptFile {
   bool commit(std::string &error);
 
  private:
+  // Warns on standard error of each temporary file beside `target` that a run
+  // which did not end left there.
+  void warnOfLeftovers(const std::string &target) const;
+
   std::string path_;
+  size_t limit_;
   std::string target_;  // what is replaced: the path, or the file a link at it points to
   std::string temporary_;
   int descriptor_ = -1;

@@ -13,6 +13,7 @@
 #include "exit_codes.h"
 #include "library_candidates.h"
 #include "options.h"
+#include "output_clashes.h"
 #include "print_env.h"
 #include "run_loop.h"
 #include "run_signals.h"
@@ -99,5 +100,8 @@ int main(int argc, char **argv) {
   }
   if (options.version) return printVersion();
   if (options.printEnv) return printEnvironment(options);
+  if (const std::string clash = outputClash(options); !clash.empty()) {
+    return fail(kBadOptions, clash);
+  }
   return run(options);
 }

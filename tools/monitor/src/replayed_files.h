@@ -1,5 +1,5 @@
-// The keyframe files a scene replays, so a recording never overwrites the
-// file it is being replayed from.
+// The files a scene replays, so a recording never overwrites the file it is
+// being replayed from.
 #ifndef HALVEX_MONITOR_REPLAYED_FILES_H
 #define HALVEX_MONITOR_REPLAYED_FILES_H
 
@@ -8,13 +8,11 @@
 
 namespace monitor {
 
-// The keyframe files named by the scene file at `scenePath`, as the simulated
-// runtime finds them (relative to the scene's directory). Empty when the scene
-// cannot be read: the runtime will refuse it with its own message.
+// The keyframe and event files named by the scene file at `scenePath`, as
+// the simulated runtime finds them (relative to the scene's directory). Empty
+// when the scene cannot be read: the runtime will refuse it with its own
+// message.
 std::vector<std::string> filesReplayedBy(const std::string &scenePath);
-
-// Whether `output` is one of `replayed` (the same file, by any name).
-bool isReplayed(const std::string &output, const std::vector<std::string> &replayed);
 
 }  // namespace monitor
 

@@ -1,5 +1,7 @@
 #include "scene_recorder.h"
 
+#include <keyframe_format/event_format.h>
+#include <keyframe_format/replay_limits.h>
 #include <openvr_names/device_class_names.h>
 #include <nlohmann/json.hpp>
 
@@ -25,13 +27,15 @@ double distanceSquared(const Pose &a, const Pose &b) {
 }
 
 // The device a press belongs to: the controller nearest it, else the nearest
-// device shown; none when the frame shows no device with a finite place.
-std::optional<uint32_t> deviceOfPress(const Frame &frame, const Pose &press) {
+// device shown; none when the frame shows no recorded device with a finite
+// place.
+std::optional<uint32_t> deviceOfPress(const Frame &frame, const Pose &press,
+                                      const std::array<DeviceRecord, kSlotCount> &devices) {
   std::optional<uint32_t> best;
   double bestDistance = std::numeric_limits<double>::infinity();
   auto consider = [&](const DeviceSample &device) {
     const double d = distanceSquared(device.pose, press);
-    if (device.index < kSlotCount && d < bestDistance) {
+    if (device.index < kSlotCount && devices[device.index].shown && d < bestDistance) {
       bestDistance = d;
       best = device.index;
     }
@@ -43,17 +47,33 @@ std::optional<uint32_t> deviceOfPress(const Frame &frame, const Pose &press) {
   return best;
 }
 
+// Intervals as the scene lists them, one still open lasting until `until`.
+Json intervalList(std::vector<DeviceRecord::Interval> intervals, std::optional<double> openSince,
+                  double until) {
+  if (openSince) intervals.push_back({*openSince, until});
+  Json list = Json::array();
+  for (const DeviceRecord::Interval &interval : intervals) {
+    list.push_back({{"from", interval.from}, {"to", interval.to}});
+  }
+  return list;
+}
+
+// The latest time a scene names.
+constexpr double kReplayEnd = 1e6;
+
+const char *handName(bool left) { return left ? "left_hand" : "right_hand"; }
+
 // The scene's entry for the device in slot `index`: its class, label and role,
-// its motion, and the intervals it was lost (one still open lasts until
-// `lostUntil`).
+// its motion, when it was there and the intervals it was lost (one still open
+// lasts until `until`).
 Json deviceEntry(uint32_t index, const DeviceRecord &record, const std::string &keyframeName,
-                 double lostUntil) {
+                 double until) {
   Json device;
   device["index"] = index;
   const char *className = vr_device_class::nameOf(record.deviceClass);
   // A scene lets only a controller hold a hand, as the library's lookups
   // found it holding one.
-  if (!record.role.empty()) className = "controller";
+  if (record.holdsRole) className = "controller";
   device["class"] = className != nullptr ? className : "tracking_reference";
   if (!record.label.empty()) device["label"] = record.label;
   if (!record.role.empty()) device["role"] = record.role;
@@ -64,14 +84,13 @@ Json deviceEntry(uint32_t index, const DeviceRecord &record, const std::string &
   } else {  // never a finite pose: nothing to replay but the place
     device["motion"] = {{"type", "static"}, {"position", {0.0, 0.0, 0.0}}};
   }
-  std::vector<DeviceRecord::Interval> lost = record.lost;
-  if (record.lostSince) lost.push_back({*record.lostSince, lostUntil});
-  if (!lost.empty()) {
-    Json intervals = Json::array();
-    for (const DeviceRecord::Interval &interval : lost) {
-      intervals.push_back({{"from", interval.from}, {"to", interval.to}});
-    }
-    device["pose_lost"] = intervals;
+  // There at the end: there for the rest of a longer replay, as a keyframe
+  // motion holds its last pose.
+  if (!record.always) {
+    device["present"] = intervalList(record.present, record.presentSince, kReplayEnd);
+  }
+  if (!record.lost.empty() || record.lostSince) {
+    device["pose_lost"] = intervalList(record.lost, record.lostSince, until);
   }
   return device;
 }
@@ -82,14 +101,25 @@ std::string keyframeFileOf(const std::string &scenePath) {
   return std::filesystem::path(scenePath).replace_extension(".csv").string();
 }
 
+std::string eventFileOf(const std::string &scenePath) {
+  std::filesystem::path path(scenePath);
+  const std::string stem = path.stem().string();
+  return path.replace_filename(stem + "-events.csv").string();
+}
+
 SceneRecorder::SceneRecorder(std::string scenePath, double rate)
-    : scene_(scenePath),
+    : scene_(scenePath, replay_limits::kMaxSceneFileBytes),
       keyframes_(keyframeFileOf(scenePath)),
+      events_(eventFileOf(scenePath), replay_limits::kMaxEventFileBytes),
       keyframeName_(std::filesystem::path(keyframeFileOf(scenePath)).filename().string()),
+      eventName_(std::filesystem::path(eventFileOf(scenePath)).filename().string()),
       period_(1.0 / rate) {}
 
 bool SceneRecorder::open(std::string &error) {
-  return keyframes_.open(error) && scene_.open(error);
+  if (!keyframes_.open(error) || !events_.open(error) || !scene_.open(error)) return false;
+  if (!events_.append(std::string(event_format::kHeader) + "\n", error)) return false;
+  events_.markComplete();
+  return true;
 }
 
 bool SceneRecorder::connected(const Session &, std::string &) {
@@ -110,15 +140,27 @@ void SceneRecorder::identify(uint32_t index, DeviceRecord &record) const {
 }
 
 bool SceneRecorder::frame(const Frame &frame, std::string &error) {
-  note(frame);
-  return keyframes_.frame(frame, error);
+  if (!note(frame, error)) return false;
+  return keyframes_.frame(frame, error) && writePresses(frame, error);
 }
 
 DeviceRecord *SceneRecorder::noteShown(const DeviceSample &device,
-                                       vr::ETrackedDeviceClass deviceClass) {
+                                       vr::ETrackedDeviceClass deviceClass, double time) {
   if (device.index >= kSlotCount) return nullptr;
+  // An empty slot (asked for with --device, or a device switched off) is
+  // recorded only while the runtime has a device there.
+  if (identity_ && !identity_->connected(device.index)) return nullptr;
   DeviceRecord &record = devices_[device.index];
-  if (!record.shown) identify(device.index, record);
+  if (!record.shown) {
+    identify(device.index, record);
+    // Shown first later on: it was not there from the start.
+    if (anyFrame_) {
+      record.always = false;
+      record.presentSince = time;
+    } else {
+      record.presentSince = 0.0;
+    }
+  }
   record.shown = true;
   // Without the runtime's answer, what a slot was shown as beats what it was
   // only asked for as.
@@ -130,72 +172,147 @@ DeviceRecord *SceneRecorder::noteShown(const DeviceSample &device,
   return &record;
 }
 
-void SceneRecorder::note(const Frame &frame) {
-  anyFrame_ = true;
-  lastTime_ = frame.time;
-  for (const ControllerSample &controller : frame.controllers) {
-    DeviceRecord *record = noteShown(controller.device, vr::TrackedDeviceClass_Controller);
-    if (record != nullptr && record->role.empty()) {
-      record->role = controller.left ? "left_hand" : "right_hand";
-    }
-  }
-  for (const TrackerSample &tracker : frame.trackers) {
-    const bool known = tracker.device.index < kSlotCount && devices_[tracker.device.index].shown;
-    DeviceRecord *record = noteShown(tracker.device, vr::TrackedDeviceClass_GenericTracker);
-    if (record == nullptr) continue;
-    // Listed only now: it was not there from the start.
-    if (!known && frame.number > 1) record->lost.push_back({0.0, frame.time});
-    if (record->lostSince) {
-      record->lost.push_back({*record->lostSince, frame.time});
-      record->lostSince.reset();
-    }
-  }
-  for (uint32_t index : frame.lost) {
-    if (!devices_[index].lostSince) devices_[index].lostSince = frame.time;
-  }
-  for (const DeviceSample &device : frame.devices) {
-    // Slot 0 is the headset; of another slot asked for, only its pose is known.
-    noteShown(device, device.index == 0 ? vr::TrackedDeviceClass_HMD
-                                        : vr::TrackedDeviceClass_TrackingReference);
-  }
-  for (const Pose &press : frame.presses) {
-    const std::optional<uint32_t> device = deviceOfPress(frame, press);
-    if (device && std::isfinite(press.x) && std::isfinite(press.y) && std::isfinite(press.z)) {
-      presses_.push_back(PressRecord{frame.time, *device, press.x, press.y, press.z});
+void SceneRecorder::notePresence(const Frame &frame) {
+  if (!identity_) return;
+  for (uint32_t index = 0; index < kSlotCount; ++index) {
+    DeviceRecord &record = devices_[index];
+    if (!record.shown) continue;
+    const bool here = identity_->connected(index);
+    if (here && !record.presentSince) {
+      record.presentSince = frame.time;
+    } else if (!here && record.presentSince) {
+      record.present.push_back({*record.presentSince, frame.time});
+      record.presentSince.reset();
+      record.always = false;
+      ++intervals_;
     }
   }
 }
 
+void SceneRecorder::noteHands(const Frame &frame) {
+  std::array<std::optional<uint32_t>, 2> now;
+  for (const ControllerSample &controller : frame.controllers) {
+    const uint32_t index = controller.device.index;
+    if (index < kSlotCount && devices_[index].shown) now[controller.left ? 0 : 1] = index;
+  }
+  for (size_t hand = 0; hand < 2; ++hand) {
+    if (now[hand]) devices_[*now[hand]].holdsRole = true;
+  }
+  if (!anyFrame_) {
+    // Held from the start: the device's role, unless it holds both.
+    const bool oneHoldsBoth = now[0] && now[0] == now[1];
+    for (size_t hand = 0; hand < 2; ++hand) {
+      if (!now[hand]) continue;
+      if (oneHoldsBoth && hand == 1) {
+        roleChanges_.push_back({0.0, false, now[hand]});
+      } else {
+        devices_[*now[hand]].role = handName(hand == 0);
+      }
+    }
+  } else {
+    for (size_t hand = 0; hand < 2; ++hand) {
+      if (now[hand] != hands_[hand]) roleChanges_.push_back({frame.time, hand == 0, now[hand]});
+    }
+  }
+  hands_ = now;
+}
+
+size_t SceneRecorder::timelineEntries() const {
+  size_t open = 0;
+  for (const DeviceRecord &record : devices_) open += record.lostSince ? 1 : 0;
+  return roleChanges_.size() + intervals_ + open;
+}
+
+bool SceneRecorder::note(const Frame &frame, std::string &error) {
+  for (const ControllerSample &controller : frame.controllers) {
+    noteShown(controller.device, vr::TrackedDeviceClass_Controller, frame.time);
+  }
+  for (const TrackerSample &tracker : frame.trackers) {
+    const bool known = tracker.device.index < kSlotCount && devices_[tracker.device.index].shown;
+    DeviceRecord *record =
+        noteShown(tracker.device, vr::TrackedDeviceClass_GenericTracker, frame.time);
+    if (record == nullptr) continue;
+    // Listed only now: it was not there from the start.
+    if (!known && frame.number > 1) {
+      record->lost.push_back({0.0, frame.time});
+      ++intervals_;
+    }
+    if (record->lostSince) {
+      record->lost.push_back({*record->lostSince, frame.time});
+      record->lostSince.reset();
+      ++intervals_;
+    }
+  }
+  for (uint32_t index : frame.lost) {
+    if (index < kSlotCount && devices_[index].shown && !devices_[index].lostSince) {
+      devices_[index].lostSince = frame.time;
+    }
+  }
+  for (const DeviceSample &device : frame.devices) {
+    // Slot 0 is the headset; of another slot asked for, only its pose is known.
+    noteShown(
+        device,
+        device.index == 0 ? vr::TrackedDeviceClass_HMD : vr::TrackedDeviceClass_TrackingReference,
+        frame.time);
+  }
+  notePresence(frame);
+  noteHands(frame);
+  anyFrame_ = true;
+  lastTime_ = frame.time;
+  if (timelineEntries() > replay_limits::kMaxTimelineEntries) {
+    error = "stopped recording: " + std::string("the scene would list more than ") +
+            std::to_string(replay_limits::kMaxTimelineEntries) +
+            " role changes, presence and pose-loss intervals, the most it holds (the recording "
+            "keeps the frames up to here)";
+    return false;
+  }
+  return true;
+}
+
+bool SceneRecorder::writePresses(const Frame &frame, std::string &error) {
+  pressText_.clear();
+  for (const Pose &press : frame.presses) {
+    const std::optional<uint32_t> device = deviceOfPress(frame, press, devices_);
+    if (device && std::isfinite(press.x) && std::isfinite(press.y) && std::isfinite(press.z)) {
+      event_format::appendRow(
+          pressText_, {frame.time, *device, "button_press", "trigger", press.x, press.y, press.z});
+    }
+  }
+  if (pressText_.empty()) return true;
+  if (!events_.append(pressText_, error)) return false;
+  events_.markComplete();
+  return true;
+}
+
 std::string SceneRecorder::sceneText() const {
+  const double until = lastTime_ + period_;
   Json devices = Json::array();
   for (uint32_t index = 0; index < kSlotCount; ++index) {
     const DeviceRecord &record = devices_[index];
-    if (record.shown) {
-      devices.push_back(deviceEntry(index, record, keyframeName_, lastTime_ + period_));
-    }
+    if (record.shown) devices.push_back(deviceEntry(index, record, keyframeName_, until));
   }
-  Json events = Json::array();
-  for (const PressRecord &press : presses_) {
-    events.push_back({{"time", press.time},
-                      {"device", press.device},
-                      {"type", "button_press"},
-                      {"button", "trigger"},
-                      {"position", {press.x, press.y, press.z}}});
+  Json changes = Json::array();
+  for (const RoleChange &change : roleChanges_) {
+    Json entry = {{"time", change.time}, {"role", handName(change.left)}};
+    if (change.device) entry["device"] = *change.device;
+    changes.push_back(entry);
   }
   Json scene;
   scene["description"] = "Recorded by halvex-monitor: poses in " + keyframeName_ +
-                         ", trigger presses at the positions they were taken.";
+                         ", trigger presses in " + eventName_ +
+                         " at the positions they were taken.";
   scene["devices"] = devices;
-  if (!events.empty()) scene["events"] = events;
+  if (!changes.empty()) scene["role_changes"] = changes;
+  scene["event_file"] = eventName_;
   return scene.dump(2) + "\n";
 }
 
 bool SceneRecorder::finish(std::string &error) {
   if (!anyFrame_) return true;
-  // The poses are kept even when the scene cannot be written.
+  // The poses and presses are kept even when the scene cannot be written.
   std::string sceneError;
   const bool sceneWritten = scene_.append(sceneText(), sceneError);
-  if (!keyframes_.finish(error)) return false;
+  if (!keyframes_.finish(error) || !events_.commit(error)) return false;
   if (!sceneWritten) {
     error = sceneError;
     return false;

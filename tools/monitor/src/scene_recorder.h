@@ -1,7 +1,10 @@
 // --record NAME.json: the session as a scene the simulated runtime replays.
-// NAME.csv beside it holds the poses (the --csv format); the scene holds every
-// device shown with its class and hand role, the intervals in which a tracker
-// was lost, and every trigger press as an event at the position it was taken.
+// NAME.csv beside it holds the poses (the --csv format), NAME-events.csv the
+// trigger presses as they were taken; the scene holds every device the
+// runtime had connected with its class, the times it was there, the hand
+// roles and when they passed from one device to another, and the intervals in
+// which a tracker was lost. No file grows past what a scene replays
+// (replay_limits.h), and presses go to disk as they come.
 #ifndef HALVEX_MONITOR_SCENE_RECORDER_H
 #define HALVEX_MONITOR_SCENE_RECORDER_H
 
@@ -29,49 +32,69 @@ struct DeviceRecord {
   vr::ETrackedDeviceClass deviceClass = vr::TrackedDeviceClass_Invalid;
   bool classReported = false;  // the runtime's own answer, not a guess from what it was shown as
   std::string label;           // the serial the runtime reports, as a scene label
-  std::string role;            // "left_hand", "right_hand" or empty
+  bool holdsRole = false;      // held a hand at some time
+  std::string role;            // the hand held from the start: "left_hand", "right_hand" or empty
   std::vector<Interval> lost;
   std::optional<double> lostSince;  // lost now, since then
-  bool moved = false;               // has a finite pose row in the CSV
+  // When the runtime had a device connected in the slot; while `always`, in
+  // every frame so far.
+  bool always = true;
+  std::vector<Interval> present;
+  std::optional<double> presentSince;
+  bool moved = false;  // has a finite pose row in the CSV
 };
 
-struct PressRecord {
+// A hand passing to another device (or to none: `device` empty) at `time`.
+struct RoleChange {
   double time;
-  uint32_t device;  // the controller nearest the press
-  double x, y, z;
+  bool left;
+  std::optional<uint32_t> device;
 };
 
 // The keyframe file beside a scene file: the same name with .csv for .json.
 std::string keyframeFileOf(const std::string &scenePath);
+// The event file beside a scene file: NAME-events.csv for NAME.json.
+std::string eventFileOf(const std::string &scenePath);
 
 class SceneRecorder : public FrameSink {
  public:
   SceneRecorder(std::string scenePath, double rate);
 
   bool open(std::string &error) override;
-  // Once connected, the runtime says which device is which (class, serial),
-  // when the loader holds the library's connection.
+  // Once connected, the runtime says which device is which (class, serial)
+  // and which slots hold one, when the loader holds the library's connection.
   bool connected(const Session &session, std::string &error) override;
   bool frame(const Frame &frame, std::string &error) override;
-  // Writes the scene once the keyframes are in place; a run that recorded no
-  // frame leaves existing files alone.
+  // Writes the scene once the keyframes and events are in place; a run that
+  // recorded no frame leaves existing files alone.
   bool finish(std::string &error) override;
 
  private:
-  void note(const Frame &frame);
+  // False with `error` set when the scene would list more changes than it can hold.
+  bool note(const Frame &frame, std::string &error);
   // The record of a device the frame shows as `deviceClass`; null for an
-  // index beyond the slots.
-  DeviceRecord *noteShown(const DeviceSample &device, vr::ETrackedDeviceClass deviceClass);
+  // index beyond the slots or a slot the runtime has no device in.
+  DeviceRecord *noteShown(const DeviceSample &device, vr::ETrackedDeviceClass deviceClass,
+                          double time);
+  void notePresence(const Frame &frame);
+  void noteHands(const Frame &frame);
+  bool writePresses(const Frame &frame, std::string &error);
   void identify(uint32_t index, DeviceRecord &record) const;
+  size_t timelineEntries() const;
   std::string sceneText() const;
 
   KeptFile scene_;
   CsvWriter keyframes_;
+  KeptFile events_;
   std::string keyframeName_;  // as the scene names it: beside the scene
+  std::string eventName_;
   double period_;
   std::optional<RuntimeIdentity> identity_;
   std::array<DeviceRecord, kSlotCount> devices_;
-  std::vector<PressRecord> presses_;
+  std::array<std::optional<uint32_t>, 2> hands_;  // who holds left, right now
+  std::vector<RoleChange> roleChanges_;
+  size_t intervals_ = 0;   // lost and presence intervals closed so far
+  std::string pressText_;  // a frame's presses, its capacity kept between frames
   double lastTime_ = 0.0;
   bool anyFrame_ = false;
 };

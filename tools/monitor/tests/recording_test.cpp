@@ -109,39 +109,86 @@ TEST_F(MonitorTest, ARecordingThroughALinkOrIntoADeviceGoesWhereItPoints) {
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
-TEST_F(MonitorTest, RecordingIntoTheFileTheSceneReplaysIsRefused) {
+// An output that is the scene, a file the scene replays or another output of
+// the run, by any name, is refused before anything is written.
+TEST_F(MonitorTest, AnOutputThatIsAnInputOrAnotherOutputIsRefused) {
   fs::create_directories(scratch_ / "sub");
-  const fs::path recording = scratch_ / "rec.csv";
-  std::ofstream(recording) << kPrecious;
-  fs::create_symlink(recording, scratch_ / "link.csv");
+  const fs::path recording = scratch_ / "rec.csv", presses = scratch_ / "presses.csv";
   const fs::path scene = scratch_ / "replay.json";
-  std::ofstream(scene) << R"({"devices": [{"index": 3, "class": "controller", "role": "left_hand",
-      "motion": {"type": "keyframes", "file": "rec.csv", "device": 3}}]})";
-  const std::string sameFile[] = {recording.string(),
-                                  (scratch_ / "sub" / ".." / "rec.csv").string(),
-                                  (scratch_ / "link.csv").string()};
-  for (const std::string &target : sameFile) {
-    SCOPED_TRACE(target);
-    const Outcome result = run({"--scene", scene.string(), "--frames", "2", "--csv", target});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("will not record into " + target + ": the scene " + scene.string() +
-                              " replays it"),
-              std::string::npos)
-        << result.err;
+  std::ofstream(recording) << kPrecious;
+  const std::string pressed = "time,device,type,button,x,y,z\n0.5,3,button_press,trigger,0,1,0\n";
+  std::ofstream(presses) << pressed;
+  fs::create_symlink(recording, scratch_ / "link.csv");
+  fs::create_hard_link(recording, scratch_ / "hard.csv");
+  const std::string sceneText =
+      R"({"devices": [{"index": 3, "class": "controller", "role": "left_hand",
+      "motion": {"type": "keyframes", "file": "rec.csv", "device": 3}}],
+      "event_file": "presses.csv"})";
+  std::ofstream(scene) << sceneText;
+  fs::create_symlink(scene, scratch_ / "scene-link.json");
+  const std::string s = scene.string(), dir = scratch_.string();
+  const struct {
+    const char *name;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"the replayed CSV",
+       {"--csv", recording.string()},
+       "will not write " + recording.string() + " (--csv): it is a file the scene " + s +
+           " replays"},
+      {"the replayed CSV by ..",
+       {"--csv", dir + "/sub/../rec.csv"},
+       "will not write " + dir + "/sub/../rec.csv (--csv): it is a file the scene " + s +
+           " replays (" + recording.string() + ")"},
+      {"the replayed CSV by a link", {"--csv", dir + "/link.csv"}, "it is a file the scene"},
+      {"the replayed CSV by a hard link", {"--csv", dir + "/hard.csv"}, "it is a file the scene"},
+      {"the replayed events", {"--csv", presses.string()}, "it is a file the scene"},
+      {"the scene as --csv",
+       {"--csv", s},
+       "will not write " + s + " (--csv): it is the scene being replayed"},
+      {"the scene as --record",
+       {"--record", s},
+       "will not write " + s + " (--record's scene): it is the scene being replayed"},
+      {"the scene by a link",
+       {"--record", dir + "/scene-link.json"},
+       "it is the scene being replayed"},
+      {"the scene by ./", {"--record", dir + "/./replay.json"}, "it is the scene being replayed"},
+      {"--record's poses the replayed CSV",
+       {"--record", dir + "/rec.json"},
+       "will not write " + recording.string() + " (--record's poses): it is a file the scene"},
+      {"--record and --csv alike",
+       {"--record", dir + "/a.json", "--csv", dir + "/./a.json"},
+       "will not write " + dir + "/a.json (--record's scene): it is also --csv (" + dir +
+           "/./a.json)"},
+      {"--csv the CSV of --record by ..",
+       {"--record", dir + "/a.json", "--csv", dir + "/sub/../a.csv"},
+       "will not write " + dir + "/a.csv (--record's poses): it is also --csv"},
+      {"--csv the events of --record",
+       {"--record", dir + "/a.json", "--csv", dir + "/a-events.csv"},
+       "will not write " + dir + "/a-events.csv (--record's events): it is also --csv"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--scene", s, "--frames", "2"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome result = run(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("nothing was written"), std::string::npos) << result.err;
     EXPECT_EQ(readFile(recording), kPrecious);
+    EXPECT_EQ(readFile(presses), pressed);
+    EXPECT_EQ(readFile(scene), sceneText);
+    EXPECT_FALSE(fs::exists(scratch_ / "a.json") || fs::exists(scratch_ / "a.csv") ||
+                 fs::exists(scratch_ / "a-events.csv") || fs::exists(scratch_ / "rec.json"));
   }
-  {  // --record rec.json would write rec.csv
-    const Outcome result = run(
-        {"--scene", scene.string(), "--frames", "2", "--record", (scratch_ / "rec.json").string()});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("will not record into " + recording.string()), std::string::npos)
-        << result.err;
-    EXPECT_EQ(readFile(recording), kPrecious);
-    EXPECT_FALSE(fs::exists(scratch_ / "rec.json"));
-  }
-  // Another file is fine, and the scene replays.
-  const Outcome other =
-      run({"--scene", scene.string(), "--frames", "2", "--csv", (scratch_ / "again.csv").string()});
+  // The scene through the environment counts too.
+  const Outcome inherited =
+      run({"--frames", "2", "--csv", recording.string()}, {{"HALVEX_SIM_SCENE", s}});
+  EXPECT_EQ(inherited.status, 2) << inherited.err;
+  EXPECT_EQ(readFile(recording), kPrecious);
+  // Other files are fine, and the scene replays.
+  const Outcome other = run({"--scene", s, "--frames", "2", "--csv", dir + "/other.csv", "--record",
+                             dir + "/again.json"});
   EXPECT_EQ(other.status, 0) << other.err;
 }
 
@@ -233,6 +280,76 @@ TEST_F(MonitorTest, AStopEndsTheRunEvenWhileAReaderTakesNothing) {
   EXPECT_EQ(exitStatus(waitStatus), 0) << readFile(scratch_ / "stderr");
   expectWholeRows(readFile(csv));
   EXPECT_FALSE(scratchOfMonitorLeft());
+}
+
+}  // namespace
+
+namespace {
+
+// The temporary files beside `target`'s name in `directory` that hold something.
+std::vector<fs::path> temporariesOf(const fs::path &directory, const std::string &target) {
+  std::vector<fs::path> found;
+  for (const auto &entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("." + target + ".tmp-", 0) == 0) found.push_back(entry.path());
+  }
+  return found;
+}
+
+// Waits (at most a minute) until `count` recordings' poses have reached disk.
+bool waitForPoses(const fs::path &directory, size_t count) {
+  for (int i = 0; i < 6000; ++i) {
+    size_t recording = 0;
+    for (const fs::path &file : temporariesOf(directory, "session.csv")) {
+      std::error_code status;
+      if (fs::file_size(file, status) > 200) ++recording;
+    }
+    if (recording >= count) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+size_t countOf(const std::string &text, const std::string &part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(MonitorTest, TheNextRecordingWarnsOfWhatAKilledOneLeftAndKeepsIt) {
+  const fs::path scene = scratch_ / "session.json";
+  Child quiet;
+  quiet.stdoutPath = "/dev/null";
+  const pid_t killed =
+      start({"--rate", "100", "--device", "0", "--record", scene.string()}, {}, quiet);
+  ASSERT_TRUE(waitForPoses(scratch_, 1));
+  kill(killed, SIGKILL);
+  EXPECT_EQ(finish(killed).status, 128 + SIGKILL);
+  const std::vector<fs::path> left = temporariesOf(scratch_, "session.csv");
+  ASSERT_EQ(left.size(), 1u);
+  const std::string poses = readFile(left[0]);
+
+  // A run still recording into the same name is not warned of: it holds its files.
+  const pid_t running =
+      start({"--rate", "100", "--device", "0", "--record", scene.string()}, {}, quiet);
+  ASSERT_TRUE(waitForPoses(scratch_, 2));
+  const Outcome next = run({"--frames", "2", "--device", "0", "--record", scene.string()});
+  kill(running, SIGTERM);
+  EXPECT_EQ(finish(running).status, 0);
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_NE(next.err.find("halvex-monitor: warning: " + left[0].string() +
+                          " holds what a recording into " + (scratch_ / "session.csv").string() +
+                          " took before it did not end (whole frames up to its last line "
+                          "break); rename it to keep it, or remove it: it is left as it is\n"),
+            std::string::npos)
+      << next.err;
+  EXPECT_NE(next.err.find(" is an empty file a recording into " + scene.string()),
+            std::string::npos)
+      << next.err;
+  // The killed run's scene, poses and events; none of the running one's.
+  EXPECT_EQ(countOf(next.err, "warning:"), 3u) << next.err;
+  EXPECT_EQ(readFile(left[0]), poses);  // nothing deleted
+  EXPECT_TRUE(fs::exists(scratch_ / "session.json"));
 }
 
 }  // namespace

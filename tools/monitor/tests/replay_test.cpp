@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -113,23 +115,49 @@ json devicesOf(const json &scene) {
   return devices;
 }
 
+struct Press {
+  double time;
+  std::string device, type, button, position;  // the position as written: x,y,z
+};
+
+// The rows of an event CSV.
+std::vector<Press> pressesOf(const fs::path &csv) {
+  const std::vector<std::string> rows = lines(readFile(csv));
+  EXPECT_EQ(rows.at(0), "time,device,type,button,x,y,z");
+  std::vector<Press> presses;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    std::istringstream in(rows[i]);
+    std::string time;
+    Press p;
+    std::getline(in, time, ',');
+    std::getline(in, p.device, ',');
+    std::getline(in, p.type, ',');
+    std::getline(in, p.button, ',');
+    std::getline(in, p.position);
+    p.time = std::strtod(time.c_str(), nullptr);
+    presses.push_back(p);
+  }
+  return presses;
+}
+
 // The same presses, at exactly the same places, each taken within a frame;
 // all of them but one the replay may have ended before it reached.
-void expectSamePresses(const json &pressed, const json &pressedAgain, double replayEnd) {
-  ASSERT_GE(pressed.size(), 3u);
+void expectSamePresses(const std::vector<Press> &pressed, const std::vector<Press> &pressedAgain,
+                       double replayEnd, size_t least = 3) {
+  ASSERT_GE(pressed.size(), least);
   EXPECT_LE(pressedAgain.size(), pressed.size());
   for (size_t i = 0; i < pressed.size(); ++i) {
-    const json &was = pressed[i];
+    const Press &was = pressed[i];
     if (i >= pressedAgain.size()) {
-      EXPECT_GT(was.at("time").get<double>(), replayEnd - 0.1) << "press " << i << " lost";
+      EXPECT_GT(was.time, replayEnd - 0.1) << "press " << i << " lost";
       continue;
     }
-    const json &is = pressedAgain[i];
-    EXPECT_EQ(is.at("device"), was.at("device"));
-    EXPECT_EQ(is.at("type"), "button_press");
-    EXPECT_EQ(is.at("button"), "trigger");
-    EXPECT_EQ(is.at("position"), was.at("position"));  // bit for bit
-    const double late = is.at("time").get<double>() - was.at("time").get<double>();
+    const Press &is = pressedAgain[i];
+    EXPECT_EQ(is.device, was.device);
+    EXPECT_EQ(is.type, "button_press");
+    EXPECT_EQ(is.button, "trigger");
+    EXPECT_EQ(is.position, was.position);  // bit for bit
+    const double late = is.time - was.time;
     EXPECT_GT(late, -kClockSlack);
     EXPECT_LT(late, 0.1);
   }
@@ -140,7 +168,8 @@ void expectSamePresses(const json &pressed, const json &pressedAgain, double rep
 // descheduled between them records a row whose position and orientation are
 // milliseconds apart, in either run. Such rows are rare; a fault of the replay
 // moves most rows, so one in a hundred may stray and no more.
-void expectSamePoses(const fs::path &firstCsv, const fs::path &secondCsv) {
+void expectSamePoses(const fs::path &firstCsv, const fs::path &secondCsv,
+                     size_t leastCompared = 6u * 250u) {
   const auto was = keyframesOf(firstCsv), is = keyframesOf(secondCsv);
   ASSERT_EQ(was.size(), is.size());
   size_t compared = 0;
@@ -165,7 +194,7 @@ void expectSamePoses(const fs::path &firstCsv, const fs::path &secondCsv) {
       ++compared;
     }
   }
-  EXPECT_GT(compared, 6u * 250u);
+  EXPECT_GT(compared, leastCompared);
   EXPECT_LE(strayCount * 100, compared)
       << strayCount << " of " << compared << " rows off the recorded path, the first:" << strays;
 }
@@ -212,9 +241,192 @@ TEST_F(MonitorTest, ARecordingReplaysAsItWasRecorded) {
   const std::vector<Counted> before = trackerCounts(recorded.out);
   const std::vector<Counted> after = trackerCounts(replayed.out);
   ASSERT_FALSE(after.empty());
-  expectSamePresses(a.at("events"), b.at("events"), after.back().time);
+  EXPECT_EQ(a.at("event_file"), "first-events.csv");
+  expectSamePresses(pressesOf(scratch_ / "first-events.csv"),
+                    pressesOf(scratch_ / "second-events.csv"), after.back().time);
   expectSamePoses(scratch_ / "first.csv", scratch_ / "second.csv");
   expectSameTrackerCounts(before, after);
+}
+
+// Times two recordings give the same change, within the two runs' clocks and
+// a frame.
+void expectSameTimes(const json &was, const json &is, const std::string &what) {
+  EXPECT_NEAR(is.get<double>(), was.get<double>(), kClockSlack + 0.05) << what;
+}
+
+// The role changes of two recordings: the same hands to the same devices at
+// about the same times.
+void expectSameRoleChanges(const json &a, const json &b) {
+  const json none = json::array();
+  const json &was = a.contains("role_changes") ? a.at("role_changes") : none;
+  const json &is = b.contains("role_changes") ? b.at("role_changes") : none;
+  ASSERT_EQ(is.size(), was.size()) << a.dump() << "\n" << b.dump();
+  for (size_t i = 0; i < was.size(); ++i) {
+    EXPECT_EQ(is[i].at("role"), was[i].at("role"));
+    EXPECT_EQ(is[i].value("device", -1), was[i].value("device", -1));
+    expectSameTimes(was[i].at("time"), is[i].at("time"), "role change " + std::to_string(i));
+  }
+}
+
+// A device's intervals of `field`, without those of a frame or so: a frame's
+// queries are separate calls, and a tracker listed after one that is lost or
+// found between them may miss that frame's list.
+json intervalsOf(const json &device, const char *field) {
+  json kept = json::array();
+  if (!device.contains(field)) return kept;
+  for (const json &interval : device.at(field)) {
+    const bool glitch = std::string(field) == "pose_lost" &&
+                        interval.at("to").get<double>() - interval.at("from").get<double>() < 0.05;
+    if (!glitch) kept.push_back(interval);
+  }
+  return kept;
+}
+
+// When each device was there and lost: the same intervals at about the same
+// times. The last interval of each may run to the end of its recording, which
+// differ.
+void expectSameIntervals(const json &a, const json &b, const char *field) {
+  for (size_t d = 0; d < a.at("devices").size(); ++d) {
+    const json was = intervalsOf(a.at("devices")[d], field);
+    const json is = intervalsOf(b.at("devices")[d], field);
+    const std::string what =
+        std::string(field) + " of device " + a.at("devices")[d].at("index").dump();
+    ASSERT_EQ(is.size(), was.size()) << what << "\n" << was.dump() << "\n" << is.dump();
+    for (size_t i = 0; i < was.size(); ++i) {
+      expectSameTimes(was[i].at("from"), is[i].at("from"), what);
+      if (i + 1 < was.size()) expectSameTimes(was[i].at("to"), is[i].at("to"), what);
+    }
+  }
+}
+
+struct RoundTrip {
+  const char *name;
+  std::string scene;              // the session a recording is made of
+  std::vector<std::string> args;  // the monitor's, besides the scene and the recording
+  int frames;                     // at 50 Hz
+  size_t presses;                 // at least so many recorded
+  std::function<void(const json &recorded)> check;  // what the first recording holds
+};
+
+// A static device in `index` of `deviceClass`, with `extra` fields.
+std::string device(int index, const char *deviceClass, const std::string &extra = "") {
+  return R"({"index": )" + std::to_string(index) + R"(, "class": ")" + deviceClass +
+         R"(", "motion": {"type": "circle", "centre": [0, 1, 0], "radius": 0.3, "period": 2.0,
+         "phase": )" +
+         std::to_string(index * 0.1) + "}" + extra + "}";
+}
+
+// Each session is recorded, the recording replayed and recorded again, and the
+// two recordings compared by device, role, presence, presses and poses.
+TEST_F(MonitorTest, SessionsRecordedAndReplayedAgree) {
+  std::string storm;
+  for (int i = 0; i < 8; ++i) {
+    storm += std::string(i == 0 ? "" : ", ") + R"({"time": 0.2, "every": 0.02, "device": 4,
+        "type": "button_press", "button": "trigger"})";
+  }
+  std::string many;
+  for (int i = 5; i < 40; ++i) many += ", " + device(i, "generic_tracker");
+  const RoundTrip trips[] = {
+      {"the left hand passing from a controller switched off to another",
+       R"({"devices": [)" + device(0, "hmd") + ", " +
+           device(3, "controller",
+                  R"(, "role": "left_hand", "present": [{"from": 0, "to": 1.0}])") +
+           ", " + device(4, "controller", R"(, "role": "right_hand")") + ", " +
+           device(5, "controller", R"(, "present": [{"from": 1.0, "to": 1e6}])") +
+           R"(], "role_changes": [{"time": 1.0, "role": "left_hand", "device": 5}]})",
+       {"--device", "0"},
+       100,
+       0,
+       [](const json &recorded) {
+         const json &devices = recorded.at("devices");
+         ASSERT_EQ(devices.size(), 4u) << recorded.dump();
+         EXPECT_EQ(devices[1].at("role"), "left_hand");
+         EXPECT_EQ(devices[3].at("index"), 5);
+         EXPECT_EQ(devices[3].at("class"), "controller");
+         EXPECT_FALSE(devices[3].contains("role"));
+         ASSERT_EQ(devices[1].at("present").size(), 1u);
+         EXPECT_NEAR(devices[1].at("present")[0].at("to").get<double>(), 1.0, 0.1);
+         EXPECT_NEAR(devices[3].at("present")[0].at("from").get<double>(), 1.0, 0.1);
+         ASSERT_EQ(recorded.at("role_changes").size(), 1u) << recorded.dump();
+         EXPECT_EQ(recorded.at("role_changes")[0].at("device"), 5);
+         EXPECT_EQ(recorded.at("role_changes")[0].at("role"), "left_hand");
+       }},
+      {"a press storm, eight presses a frame",
+       R"({"devices": [)" + device(4, "controller", R"(, "role": "right_hand")") +
+           R"(], "events": [)" + storm + "]}",
+       {},
+       60,
+       8 * 30,
+       [](const json &recorded) { EXPECT_EQ(recorded.at("event_file"), "first-events.csv"); }},
+      {"slots asked for with no device there",
+       R"({"devices": [)" + device(0, "hmd") + "]}",
+       {"--device", "0", "--device", "10", "--device", "63"},
+       40,
+       0,
+       [](const json &recorded) {
+         ASSERT_EQ(recorded.at("devices").size(), 1u) << recorded.dump();
+         EXPECT_EQ(recorded.at("devices")[0].at("index"), 0);
+       }},
+      {"many devices for a while",
+       R"({"devices": [)" + device(0, "hmd") + ", " +
+           device(3, "controller", R"(, "role": "left_hand")") + many + "]}",
+       {"--device", "0"},
+       100,
+       0,
+       [](const json &recorded) { EXPECT_EQ(recorded.at("devices").size(), 37u); }},
+      {"a tracker losing its pose",
+       R"({"devices": [)" +
+           device(5, "generic_tracker",
+                  R"(, "pose_lost": [{"from": 0.5, "to": 0.8}, {"from": 1.2, "to": 1.5}])") +
+           ", " + device(6, "generic_tracker") + "]}",
+       {},
+       100,
+       0,
+       [](const json &recorded) {
+         const json &lost = recorded.at("devices")[0].at("pose_lost");
+         ASSERT_EQ(lost.size(), 2u) << recorded.dump();
+         EXPECT_NEAR(lost[0].at("from").get<double>(), 0.5, 0.1);
+         EXPECT_NEAR(lost[1].at("to").get<double>(), 1.5, 0.1);
+       }},
+  };
+  for (const RoundTrip &trip : trips) {
+    SCOPED_TRACE(trip.name);
+    const fs::path dir = scratch_ / ("trip-" + std::to_string(&trip - trips));
+    fs::create_directories(dir);
+    const fs::path source = dir / "source.json", first = dir / "first.json",
+                   second = dir / "second.json";
+    std::ofstream(source) << trip.scene;
+    std::vector<std::string> args = trip.args;
+    for (const char *option : {"--plain", "--rate", "50"}) args.push_back(option);
+    std::vector<std::string> recording = args, replaying = args;
+    for (const std::string &more :
+         {std::string("--frames"), std::to_string(trip.frames), std::string("--scene"),
+          source.string(), std::string("--record"), first.string()}) {
+      recording.push_back(more);
+    }
+    for (const std::string &more :
+         {std::string("--frames"), std::to_string(trip.frames + 10), std::string("--scene"),
+          first.string(), std::string("--record"), second.string()}) {
+      replaying.push_back(more);
+    }
+    const Outcome recorded = run(recording);
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const Outcome replayed = run(replaying);
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    const json a = json::parse(readFile(first)), b = json::parse(readFile(second));
+    trip.check(a);
+    EXPECT_EQ(devicesOf(a), devicesOf(b));
+    expectSameRoleChanges(a, b);
+    expectSameIntervals(a, b, "present");
+    expectSameIntervals(a, b, "pose_lost");
+    const std::vector<Press> pressed = pressesOf(dir / "first-events.csv");
+    if (trip.presses > 0) {
+      expectSamePresses(pressed, pressesOf(dir / "second-events.csv"), 1e6, trip.presses);
+    } else {
+      EXPECT_TRUE(pressed.empty());
+    }
+    expectSamePoses(dir / "first.csv", dir / "second.csv", 30);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <openvr.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,29 @@ namespace simvr::scene {
 struct Recording {
   // Frames of each device index, in file order; quaternions normalised.
   std::array<std::vector<Keyframe>, vr::k_unMaxTrackedDeviceCount> devices;
+};
+
+class CsvLines;
+
+// Reads a recording that arrives in pieces: only its rows are kept.
+class RecordingReader {
+ public:
+  // Fills `recording`, which must outlive the reader.
+  explicit RecordingReader(Recording &recording);
+  ~RecordingReader();
+  RecordingReader(const RecordingReader &) = delete;
+  RecordingReader &operator=(const RecordingReader &) = delete;
+
+  // False with `error` set to "line N: problem" at the first problem.
+  bool take(std::string_view piece, std::string &error);
+  // After the last piece: the last line, and a file without even a header.
+  bool finish(std::string &error);
+
+ private:
+  std::string takeLine(std::string_view line, Recording &recording);
+
+  std::unique_ptr<CsvLines> lines_;
+  bool sawHeader_ = false;
 };
 
 // Reads a recording. On bad input returns false and sets `error` to

@@ -4,6 +4,8 @@
 #ifndef SIMVR_SCENE_SCENE_H
 #define SIMVR_SCENE_SCENE_H
 
+#include <simvr_scene/timelines.h>
+
 #include <openvr.h>
 
 #include <cstdint>
@@ -94,6 +96,9 @@ struct Device {
   std::string label;
   Motion motion;
   std::vector<LostInterval> poseLost;
+  // When the device is there; empty: always. Elsewhere its slot is empty:
+  // not connected, no class, no pose.
+  std::vector<PresentInterval> present;
 };
 
 // Due at `time`, and with `every` > 0 again every `every` seconds after it.
@@ -113,6 +118,10 @@ struct Scene {
   std::vector<Event> events;
   // Anything but None: every connection is refused with this error.
   vr::EVRInitError refusal = vr::VRInitError_None;
+  // The hands passing from one device to another over time, on top of the
+  // devices' roles (which hold from the start).
+  std::vector<HandChange> leftHandChanges;
+  std::vector<HandChange> rightHandChanges;
 };
 
 }  // namespace simvr::scene

@@ -20,6 +20,11 @@ ParseResult loadSceneFile(const std::string &path);
 // regular file (a FIFO)", "larger than 16 MiB", ...).
 bool readFile(const std::string &path, size_t maxBytes, std::string &contents, std::string &error);
 
+// The same file handed to `take` piece by piece (64 KiB at most each), so
+// what is kept of it is up to the taker.
+bool readFilePieces(const std::string &path, size_t maxBytes, const PieceTaker &take,
+                    std::string &error);
+
 }  // namespace simvr::scene
 
 #endif  // SIMVR_SCENE_SCENE_FILES_H

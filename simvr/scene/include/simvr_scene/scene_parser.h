@@ -6,6 +6,7 @@
 
 #include <simvr_scene/scene.h>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,8 +23,21 @@ struct ParseResult {
 using FileReader =
     std::function<bool(const std::string &path, std::string &contents, std::string &error)>;
 
-// `sceneName` names the scene in messages; keyframe files are looked up
-// relative to `directory` (empty: the working directory) through `readFile`.
+// Takes a file's contents one piece after another; false with `error` set
+// stops the reading.
+using PieceTaker = std::function<bool(std::string_view piece, std::string &error)>;
+// Hands the contents of a file of at most `maxBytes` to `take` piece by
+// piece, in order; false with `error` set when the file cannot be read or
+// `take` stopped. A recording is read so: only its rows are held, never its text.
+using PieceReader = std::function<bool(const std::string &path, size_t maxBytes,
+                                       const PieceTaker &take, std::string &error)>;
+
+// `sceneName` names the scene in messages; keyframe and event files are
+// looked up relative to `directory` (empty: the working directory) through
+// `readPieces`.
+ParseResult parseScene(std::string_view json, const std::string &sceneName,
+                       const std::string &directory, const PieceReader &readPieces);
+// The same, each file read whole through `readFile` and handed on in one piece.
 ParseResult parseScene(std::string_view json, const std::string &sceneName,
                        const std::string &directory, const FileReader &readFile);
 

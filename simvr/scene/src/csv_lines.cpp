@@ -1,0 +1,70 @@
+#include "csv_lines.h"
+
+#include <keyframe_format/replay_limits.h>
+
+namespace simvr::scene {
+
+bool CsvLines::line(std::string_view text, std::string &error) {
+  ++number_;
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  std::string problem;
+  if (text.find('\0') != std::string_view::npos) {
+    problem = "a NUL byte; a recording is text";
+  } else {
+    problem = take_(text);
+  }
+  if (problem.empty()) return true;
+  error = "line " + std::to_string(number_) + ": " + problem;
+  failed_ = true;
+  return false;
+}
+
+bool CsvLines::take(std::string_view piece, std::string &error) {
+  if (failed_) return false;
+  while (!piece.empty()) {
+    const size_t newline = piece.find('\n');
+    const std::string_view part = piece.substr(0, newline);
+    if (pending_.size() + part.size() > replay_limits::kMaxLineBytes) {
+      error = "line " + std::to_string(number_ + 1) + ": longer than " +
+              std::to_string(replay_limits::kMaxLineBytes) + " bytes";
+      failed_ = true;
+      return false;
+    }
+    if (newline == std::string_view::npos) {
+      pending_.append(part);
+      return true;
+    }
+    bool fine;
+    if (pending_.empty()) {
+      fine = line(part, error);
+    } else {
+      pending_.append(part);
+      fine = line(pending_, error);
+      pending_.clear();
+    }
+    if (!fine) return false;
+    piece.remove_prefix(newline + 1);
+  }
+  return true;
+}
+
+bool CsvLines::finish(std::string &error) {
+  if (failed_) return false;
+  if (pending_.empty()) return true;
+  const std::string last = std::move(pending_);
+  pending_.clear();
+  return line(last, error);
+}
+
+std::vector<std::string_view> splitFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = line.find(',', start);
+    fields.push_back(line.substr(start, comma == std::string_view::npos ? comma : comma - start));
+    if (comma == std::string_view::npos) return fields;
+    start = comma + 1;
+  }
+}
+
+}  // namespace simvr::scene

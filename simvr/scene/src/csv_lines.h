@@ -1,0 +1,45 @@
+// The lines of a CSV that arrives in pieces, one at a time, without their
+// "\n" or "\r\n", counted from 1. Only the line being assembled is kept, and a
+// line is at most replay_limits::kMaxLineBytes long.
+#ifndef SIMVR_SCENE_CSV_LINES_H
+#define SIMVR_SCENE_CSV_LINES_H
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace simvr::scene {
+
+class CsvLines {
+ public:
+  // Takes one line; returns the problem with it, empty when it is fine.
+  using LineTaker = std::function<std::string(std::string_view line)>;
+
+  explicit CsvLines(LineTaker take) : take_(std::move(take)) {}
+
+  // The lines the piece completes; false with `error` "line N: problem" at
+  // the first problem, after which nothing more is taken.
+  bool take(std::string_view piece, std::string &error);
+  // The last line, when the text does not end with a line break.
+  bool finish(std::string &error);
+
+  // Lines taken so far.
+  size_t count() const { return number_; }
+
+ private:
+  bool line(std::string_view text, std::string &error);
+
+  LineTaker take_;
+  std::string pending_;  // the start of a line the next piece goes on with
+  size_t number_ = 0;
+  bool failed_ = false;
+};
+
+// The fields of one line between its commas.
+std::vector<std::string_view> splitFields(std::string_view line);
+
+}  // namespace simvr::scene
+
+#endif  // SIMVR_SCENE_CSV_LINES_H
