@@ -341,8 +341,8 @@ TEST(SceneParserTest, ReadsAKeyframeFileOncePerSceneHoweverManyDevicesPlayIt) {
   EXPECT_EQ(reads, 1);
   for (const simvr::scene::Device &device : result.scene->devices) {
     const auto &k = std::get<simvr::scene::KeyframeMotion>(device.motion.path);
-    ASSERT_EQ(k.frames.size(), 1u);
-    EXPECT_EQ(k.frames[0].pose.position.x, device.index % 2 == 0 ? 1.0 : 4.0);
+    ASSERT_EQ(k.frames->size(), 1u);
+    EXPECT_EQ((*k.frames)[0].pose.position.x, device.index % 2 == 0 ? 1.0 : 4.0);
   }
 }
 
@@ -351,7 +351,7 @@ TEST(SceneParserTest, ReadsSceneFilesAndTheirKeyframesFromDisk) {
       simvr::scene::loadSceneFile((exampleScenes() / "replay.json").string());
   ASSERT_TRUE(replay.scene) << replay.error;
   const auto &frames = std::get<simvr::scene::KeyframeMotion>(replay.scene->devices[1].motion.path);
-  EXPECT_EQ(frames.frames.size(), 41u);
+  EXPECT_EQ(frames.frames->size(), 41u);
 
   const ParseResult missing = simvr::scene::loadSceneFile("/nonexistent/scene.json");
   EXPECT_FALSE(missing.scene);

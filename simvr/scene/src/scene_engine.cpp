@@ -8,6 +8,10 @@
 namespace simvr::scene {
 
 SceneEngine::SceneEngine(Scene scene) : scene_(std::move(scene)) {
+  prepared_.reserve(scene_.devices.size());
+  for (const Device &device : scene_.devices) {
+    prepared_.push_back(Prepared{device.index, prepare(device.motion), prepare(device.poseLost)});
+  }
   deviceOfEvent_.reserve(scene_.events.size());
   upcoming_.reserve(scene_.events.size());
   for (uint32_t i = 0; i < scene_.events.size(); ++i) {
@@ -30,27 +34,40 @@ double SceneEngine::occurrenceTime(const Event &e, uint64_t occurrence) const {
   return e.time + static_cast<double>(occurrence) * e.every;
 }
 
-vr::TrackedDevicePose_t SceneEngine::poseOf(const Device &device, double seconds) const noexcept {
+vr::TrackedDevicePose_t SceneEngine::poseOf(const Prepared &device, double seconds) const noexcept {
   vr::TrackedDevicePose_t pose{};
-  pose.mDeviceToAbsoluteTracking = toMatrix(poseAt(device.motion, seconds));
+  pose.mDeviceToAbsoluteTracking = matrixAt(device.motion, seconds);
   pose.eTrackingResult = vr::TrackingResult_Running_OK;
-  pose.bPoseIsValid = poseValidAt(device.poseLost, seconds);
+  pose.bPoseIsValid = poseValidAt(device.lost, seconds);
   pose.bDeviceIsConnected = true;
   return pose;
 }
 
+void SceneEngine::writePresence(double, DeviceStates &states, vr::TrackedDeviceIndex_t &leftHand,
+                                vr::TrackedDeviceIndex_t &rightHand) const noexcept {
+  leftHand = vr::k_unTrackedDeviceIndexInvalid;
+  rightHand = vr::k_unTrackedDeviceIndexInvalid;
+  for (const Device &device : scene_.devices) {
+    DeviceState &state = states[device.index];
+    state.deviceClass = device.deviceClass;
+    state.connected = true;
+    if (device.role == vr::TrackedControllerRole_LeftHand) leftHand = device.index;
+    if (device.role == vr::TrackedControllerRole_RightHand) rightHand = device.index;
+  }
+}
+
+void SceneEngine::writePoses(double seconds, DeviceStates &states) const noexcept {
+  for (const Prepared &device : prepared_) {
+    DeviceState &state = states[device.index];
+    state.pose = matrixAt(device.motion, seconds);
+    state.poseIsValid = poseValidAt(device.lost, seconds);
+  }
+}
+
 Frame SceneEngine::frameAt(double seconds) const noexcept {
   Frame frame;
-  for (const Device &device : scene_.devices) {
-    const vr::TrackedDevicePose_t pose = poseOf(device, seconds);
-    DeviceState &state = frame.devices[device.index];
-    state.deviceClass = device.deviceClass;
-    state.pose = pose.mDeviceToAbsoluteTracking;
-    state.poseIsValid = pose.bPoseIsValid;
-    state.connected = true;
-    if (device.role == vr::TrackedControllerRole_LeftHand) frame.leftHand = device.index;
-    if (device.role == vr::TrackedControllerRole_RightHand) frame.rightHand = device.index;
-  }
+  writePresence(seconds, frame.devices, frame.leftHand, frame.rightHand);
+  writePoses(seconds, frame.devices);
   return frame;
 }
 
@@ -77,7 +94,7 @@ const std::vector<DueEvent> &SceneEngine::takeDueEvents(double seconds, size_t r
     d.event.trackedDeviceIndex = e.device;
     d.event.eventAgeSeconds = static_cast<float>(seconds - next.time);
     d.event.data.controller.button = static_cast<uint32_t>(e.button);
-    d.pose = poseOf(scene_.devices[deviceOfEvent_[next.event]], next.time);
+    d.pose = poseOf(prepared_[deviceOfEvent_[next.event]], next.time);
     if (e.position) {
       vr::HmdMatrix34_t &m = d.pose.mDeviceToAbsoluteTracking;
       m.m[0][3] = static_cast<float>(e.position->x);

@@ -9,11 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -458,8 +460,7 @@ class Parser {
     return k;
   }
 
-  std::vector<Keyframe> keyframes(const std::string &file, uint32_t device,
-                                  const std::string &path) {
+  KeyframeRows keyframes(const std::string &file, uint32_t device, const std::string &path) {
     if (file.empty()) fail(join(path, "file"), "the file name is empty");
     // Relative to the scene's directory, by the platform's rules (on Windows
     // C:\data\walk.csv is absolute, and a backslash separates too), written
@@ -468,16 +469,19 @@ class Parser {
     const std::string resolved = directory_.empty() || named.is_absolute()
                                      ? file
                                      : (std::filesystem::path(directory_) / named).generic_string();
-    const std::vector<Keyframe> &frames = recording(resolved, join(path, "file")).devices[device];
-    if (frames.empty()) {
+    const KeyframeRows &frames = recording(resolved, join(path, "file"))[device];
+    if (!frames) {
       fail(join(path, "device"),
            "no rows for device " + std::to_string(device) + " in " + shortened(resolved));
     }
     return frames;
   }
 
-  // Each keyframe file is read and parsed once, however many devices play it.
-  const Recording &recording(const std::string &resolved, const std::string &place) {
+  // Each keyframe file is read and parsed once, however many devices play
+  // it, and each device's rows are kept once, shared by every device that
+  // replays them. Null where the file has no rows for a device.
+  using SharedRecording = std::array<KeyframeRows, vr::k_unMaxTrackedDeviceCount>;
+  const SharedRecording &recording(const std::string &resolved, const std::string &place) {
     const auto known = recordings_.find(resolved);
     if (known != recordings_.end()) return known->second;
     std::string contents;
@@ -490,7 +494,14 @@ class Parser {
       const size_t colon = error.find(": ");
       throw Refusal{shortened(resolved), error.substr(0, colon), error.substr(colon + 2)};
     }
-    return recordings_.emplace(resolved, std::move(parsed)).first->second;
+    contents = std::string();
+    SharedRecording shared;
+    for (size_t d = 0; d < shared.size(); ++d) {
+      if (parsed.devices[d].empty()) continue;
+      parsed.devices[d].shrink_to_fit();
+      shared[d] = std::make_shared<const std::vector<Keyframe>>(std::move(parsed.devices[d]));
+    }
+    return recordings_.emplace(resolved, std::move(shared)).first->second;
   }
 
   Sway sway(const json &j, const std::string &path) const {
@@ -544,7 +555,7 @@ class Parser {
   std::string sceneName_;
   std::string directory_;
   const FileReader &readFile_;
-  std::map<std::string, Recording> recordings_;  // by resolved path
+  std::map<std::string, SharedRecording> recordings_;  // by resolved path
 };
 
 // "[json.exception.parse_error.101] parse error at line 3, column 5: x" -> "line 3, column 5", "x"
