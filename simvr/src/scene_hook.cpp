@@ -31,7 +31,7 @@ void serveScene(State &s, scene::SceneEngine &engine, double seconds, Reads read
     s.events.push(due.event, due.pose);
   }
   if (reads == Reads::Events) return;
-  engine.writePresence(seconds, s.slots, s.leftHand, s.rightHand);
+  if (engine.presenceVaries()) engine.writePresence(seconds, s.slots, s.leftHand, s.rightHand);
   if (reads == Reads::Poses) engine.writePoses(seconds, s.slots);
 }
 
@@ -57,6 +57,7 @@ vr::EVRInitError startScene() {
     setAnimator(nullptr);
     State &s = state();
     s.slots.fill(Slot{});
+    engine->writePresence(0.0, s.slots, s.leftHand, s.rightHand);
     serveScene(s, *engine, 0.0, Reads::Poses);
     s.scene = std::move(engine);
     return vr::VRInitError_None;

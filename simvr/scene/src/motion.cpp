@@ -192,19 +192,49 @@ PreparedPoseLoss prepare(const std::vector<LostInterval> &lost) {
   return p;
 }
 
-bool poseValidAt(const PreparedPoseLoss &lost, double seconds) noexcept {
-  // The last span starting at or before `seconds`. For from <= seconds,
-  // seconds - from < to - from exactly when seconds < to.
-  const auto after =
-      std::upper_bound(lost.once.begin(), lost.once.end(), seconds,
-                       [](double t, const PreparedPoseLoss::Span &span) { return t < span.from; });
-  if (after != lost.once.begin() && seconds < (after - 1)->to) return false;
+namespace {
+
+// Whether `seconds` lies between the start of span `after - 1` (or the
+// beginning) and the start of span `after` (or the end).
+bool foundAt(const std::vector<PreparedPoseLoss::Span> &spans, double seconds, size_t after) {
+  return after <= spans.size() && (after == 0 || spans[after - 1].from <= seconds) &&
+         (after == spans.size() || seconds < spans[after].from);
+}
+
+bool repeatingLossAt(const PreparedPoseLoss &lost, double seconds) {
   for (const LostInterval &interval : lost.repeating) {
     if (seconds < interval.from) continue;
     const double since = std::fmod(seconds - interval.from, interval.every);
-    if (since < interval.to - interval.from) return false;
+    if (since < interval.to - interval.from) return true;
   }
-  return true;
+  return false;
+}
+
+}  // namespace
+
+bool poseValidAt(const PreparedPoseLoss &lost, double seconds, size_t &hint) noexcept {
+  const std::vector<PreparedPoseLoss::Span> &spans = lost.once;
+  // The first span starting after `seconds`: where it was, or the next one
+  // on, or else by binary search.
+  if (!foundAt(spans, seconds, hint)) {
+    if (foundAt(spans, seconds, hint + 1)) {
+      ++hint;
+    } else {
+      hint = static_cast<size_t>(std::upper_bound(spans.begin(), spans.end(), seconds,
+                                                  [](double t, const PreparedPoseLoss::Span &span) {
+                                                    return t < span.from;
+                                                  }) -
+                                 spans.begin());
+    }
+  }
+  // For from <= seconds, seconds - from < to - from exactly when seconds < to.
+  if (hint > 0 && seconds < spans[hint - 1].to) return false;
+  return !repeatingLossAt(lost, seconds);
+}
+
+bool poseValidAt(const PreparedPoseLoss &lost, double seconds) noexcept {
+  size_t hint = 0;
+  return poseValidAt(lost, seconds, hint);
 }
 
 Pose poseAt(const Motion &motion, double seconds) { return poseAt(prepare(motion), seconds); }

@@ -10,7 +10,8 @@ namespace simvr::scene {
 SceneEngine::SceneEngine(Scene scene) : scene_(std::move(scene)) {
   prepared_.reserve(scene_.devices.size());
   for (const Device &device : scene_.devices) {
-    prepared_.push_back(Prepared{device.index, prepare(device.motion), prepare(device.poseLost)});
+    prepared_.push_back(
+        Prepared{device.index, prepare(device.motion), prepare(device.poseLost), 0});
   }
   deviceOfEvent_.reserve(scene_.events.size());
   upcoming_.reserve(scene_.events.size());
@@ -56,18 +57,22 @@ void SceneEngine::writePresence(double, DeviceStates &states, vr::TrackedDeviceI
   }
 }
 
-void SceneEngine::writePoses(double seconds, DeviceStates &states) const noexcept {
-  for (const Prepared &device : prepared_) {
+void SceneEngine::writePoses(double seconds, DeviceStates &states) noexcept {
+  for (Prepared &device : prepared_) {
     DeviceState &state = states[device.index];
     state.pose = matrixAt(device.motion, seconds);
-    state.poseIsValid = poseValidAt(device.lost, seconds);
+    state.poseIsValid = poseValidAt(device.lost, seconds, device.lossHint);
   }
 }
 
 Frame SceneEngine::frameAt(double seconds) const noexcept {
   Frame frame;
   writePresence(seconds, frame.devices, frame.leftHand, frame.rightHand);
-  writePoses(seconds, frame.devices);
+  for (const Prepared &device : prepared_) {
+    DeviceState &state = frame.devices[device.index];
+    state.pose = matrixAt(device.motion, seconds);
+    state.poseIsValid = poseValidAt(device.lost, seconds);
+  }
   return frame;
 }
 

@@ -81,14 +81,22 @@ std::string typeName(const json &j) {
 }
 
 // Keeps the first duplicate key the JSON parser meets, with its path: the
-// parsed object would silently keep only the last one.
+// parsed object would silently keep only the last one. Refuses nesting deeper
+// than kMaxSceneNesting as the parser enters the level too many.
 class DuplicateKeyFinder {
  public:
-  bool operator()(int, json::parse_event_t event, json &parsed) {
+  explicit DuplicateKeyFinder(const std::string &sceneName) : sceneName_(sceneName) {}
+
+  bool operator()(int depth, json::parse_event_t event, json &parsed) {
     switch (event) {
       case json::parse_event_t::object_start:
       case json::parse_event_t::array_start:
         countElement();
+        if (static_cast<size_t>(depth) >= kMaxSceneNesting) {
+          throw Refusal{shortened(sceneName_), path(),
+                        "arrays and objects nested deeper than " +
+                            std::to_string(kMaxSceneNesting) + " levels"};
+        }
         frames_.push_back(Frame{event == json::parse_event_t::object_start, {}, {}, -1});
         break;
       case json::parse_event_t::object_end:
@@ -138,6 +146,7 @@ class DuplicateKeyFinder {
     }
     return shortened(p);
   }
+  const std::string &sceneName_;
   std::vector<Frame> frames_;
   std::string duplicate_;
 };
@@ -606,7 +615,7 @@ ParseResult parseScene(std::string_view text, const std::string &sceneName,
     if (nul != std::string_view::npos) {
       throw Refusal{shortened(sceneName), placeOf(text, nul), "a NUL byte; a scene is text"};
     }
-    DuplicateKeyFinder duplicates;
+    DuplicateKeyFinder duplicates(sceneName);
     json root;
     try {
       root = json::parse(text.begin(), text.end(), std::ref(duplicates));

@@ -52,6 +52,10 @@ PreparedPoseLoss prepare(const std::vector<LostInterval> &lost);
 Pose poseAt(const PreparedMotion &motion, double seconds) noexcept;
 vr::HmdMatrix34_t matrixAt(const PreparedMotion &motion, double seconds) noexcept;
 bool poseValidAt(const PreparedPoseLoss &lost, double seconds) noexcept;
+// The same, starting from `hint` (where the last call found the moment
+// among the spans, updated): a runtime asked again and again at moments
+// close together finds each in constant time instead of searching.
+bool poseValidAt(const PreparedPoseLoss &lost, double seconds, size_t &hint) noexcept;
 
 }  // namespace simvr::scene
 

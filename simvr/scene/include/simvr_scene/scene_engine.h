@@ -61,7 +61,12 @@ class SceneEngine {
   // and validity.
   void writePresence(double seconds, DeviceStates &states, vr::TrackedDeviceIndex_t &leftHand,
                      vr::TrackedDeviceIndex_t &rightHand) const noexcept;
-  void writePoses(double seconds, DeviceStates &states) const noexcept;
+  // Not const: it keeps where it found each device's moment among its
+  // pose-loss spans, to start there the next time.
+  void writePoses(double seconds, DeviceStates &states) noexcept;
+  // Whether presence (classes, connection, roles) ever changes over time; if
+  // not, a runtime writes it once.
+  bool presenceVaries() const noexcept { return false; }
 
   // The occurrences due at or before `seconds` and not yet taken, oldest
   // first (ties in the scene's order), at most `room` of them (and at most
@@ -83,6 +88,7 @@ class SceneEngine {
     uint32_t index;
     PreparedMotion motion;
     PreparedPoseLoss lost;
+    size_t lossHint;  // see poseValidAt
   };
   vr::TrackedDevicePose_t poseOf(const Prepared &device, double seconds) const noexcept;
 

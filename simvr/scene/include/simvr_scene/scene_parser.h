@@ -6,12 +6,18 @@
 
 #include <simvr_scene/scene.h>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace simvr::scene {
+
+// Arrays and objects nest at most this deep in a scene (a scene itself needs
+// five levels); deeper input is refused at the first level too many, before
+// the parser builds anything more of it.
+inline constexpr size_t kMaxSceneNesting = 64;
 
 struct ParseResult {
   std::optional<Scene> scene;
