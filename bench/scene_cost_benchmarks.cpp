@@ -1,10 +1,11 @@
 // What the simulated runtime's scenes cost a host, each figure beside its
 // baseline in the same run (scene_ratio_table.py prints the ratios):
-//   Scene/position_query/built_in_room    against .../minimal_static
+//   Scene/position_query/built_in_room    against .../minimal_static (and
+//     the room's devices held static: what moving costs on top)
 //   Scene/connect/keyframes_63_devices    against .../keyframes_1_device
 //   Scene/position_query/lost_5000        against .../no_lost (63 trackers)
 //   Scene/highest_tracker/lost_5000       against .../no_lost
-//   Scene/parse/nested_arrays_16MiB and nested_objects_16MiB against flat_16MiB
+//   Scene/parse/<shape>_16MiB against flat_16MiB (a valid scene of that size)
 // Heap figures (counters heap_peak_MiB, heap_held_MiB) count every operator
 // new and delete of the process (heap_meter.h).
 #include <bench_support/halvex_library.h>
@@ -88,6 +89,8 @@ void registerAll() {
                                &files.minimalStatic);
   static const std::string builtIn;
   benchmark::RegisterBenchmark("Scene/position_query/built_in_room", positionQuery, &builtIn);
+  benchmark::RegisterBenchmark("Scene/position_query/built_in_room_held_static", positionQuery,
+                               &files.roomHeldStatic);
 
   for (const auto &[name, scene] : {std::pair{"keyframes_1_device", &files.keyframesOne},
                                     std::pair{"keyframes_63_devices", &files.keyframesMany}}) {
@@ -107,7 +110,10 @@ void registerAll() {
 
   for (const auto &[name, make] : {std::pair{"flat_16MiB", &flatSceneText},
                                    std::pair{"nested_arrays_16MiB", &nestedArraysText},
-                                   std::pair{"nested_objects_16MiB", &nestedObjectsText}}) {
+                                   std::pair{"nested_objects_16MiB", &nestedObjectsText},
+                                   std::pair{"number_array_16MiB", &numberArrayText},
+                                   std::pair{"empty_objects_16MiB", &emptyObjectsText},
+                                   std::pair{"long_string_16MiB", &longStringText}}) {
     benchmark::RegisterBenchmark((std::string("Scene/parse/") + name).c_str(), parse, make)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);

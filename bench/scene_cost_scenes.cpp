@@ -74,18 +74,38 @@ std::string trackerScene(bool lost) {
   return text + "]}\n";
 }
 
+// The built-in room's devices, classes and roles, each held where it starts.
+std::string roomHeldStatic() {
+  const char *devices[] = {
+      R"("index": 0, "class": "hmd", "motion": {"type": "static", "position": [0.04, 1.7, 0]})",
+      R"("index": 1, "class": "tracking_reference", "motion": {"type": "static", "position": [-2.2, 2.5, -2.2]})",
+      R"("index": 2, "class": "tracking_reference", "motion": {"type": "static", "position": [2.2, 2.5, 2.2]})",
+      R"("index": 3, "class": "controller", "role": "left_hand", "motion": {"type": "static", "position": [-0.3, 1, -0.3]})",
+      R"("index": 4, "class": "controller", "role": "right_hand", "motion": {"type": "static", "position": [0.36, 1.05, -0.4]})",
+      R"("index": 5, "class": "generic_tracker", "motion": {"type": "static", "position": [-0.6, 0.1, 0.8]})",
+      R"("index": 6, "class": "generic_tracker", "motion": {"type": "static", "position": [1.2, 1, 0]})",
+      R"("index": 7, "class": "generic_tracker", "motion": {"type": "static", "position": [0.1, 1.5, 0.5]})",
+  };
+  std::string text = "{\"devices\": [\n";
+  for (const char *device : devices)
+    text += std::string(text.size() > 20 ? ",\n{" : "{") + device + "}";
+  return text + "\n]}\n";
+}
+
 }  // namespace
 
 SceneFiles writeSceneFiles(const std::string &directory) {
   SceneFiles files;
   files.empty = directory + "/empty.json";
   files.minimalStatic = directory + "/minimal.json";
+  files.roomHeldStatic = directory + "/room-held-static.json";
   files.keyframesOne = directory + "/keyframes-1.json";
   files.keyframesMany = directory + "/keyframes-63.json";
   files.trackers = directory + "/trackers.json";
   files.trackersLost = directory + "/trackers-lost.json";
   write(files.empty, "{\"devices\": []}\n");
   write(files.minimalStatic, readSource(HALVEX_MINIMAL_SCENE));
+  write(files.roomHeldStatic, roomHeldStatic());
   write(directory + "/rows.csv", keyframeText());
   write(files.keyframesOne, keyframeScene(1));
   write(files.keyframesMany, keyframeScene(kManyDevices));
@@ -95,10 +115,34 @@ SceneFiles writeSceneFiles(const std::string &directory) {
 }
 
 std::string flatSceneText() {
-  std::string text = "{\"devices\": [], \"description\": [0";
-  while (text.size() + 4 < kSceneTextBytes) text += ",0";
-  return text + "]}";
+  const std::string interval = "{\"from\": 1234.5, \"to\": 1235.25}";
+  const size_t perTracker = (kSceneTextBytes - 8192) / kManyDevices / (interval.size() + 1);
+  std::string text = "{\"devices\": [\n";
+  for (unsigned d = 1; d <= kManyDevices; ++d) {
+    text += "{\"index\": " + std::to_string(d) +
+            ", \"class\": \"generic_tracker\", \"motion\": {\"type\": \"static\", "
+            "\"position\": [0.5, 1, 0.5]}, \"pose_lost\": [";
+    for (size_t i = 0; i < perTracker; ++i) text += (i == 0 ? "" : ",") + interval;
+    text += d < kManyDevices ? "]},\n" : "]}\n";
+  }
+  text += "]}";
+  text.resize(kSceneTextBytes, ' ');
+  return text;
 }
+
+std::string numberArrayText() {
+  std::string text = "[0";
+  while (text.size() + 3 <= kSceneTextBytes) text += ",0";
+  return text + "]";
+}
+
+std::string emptyObjectsText() {
+  std::string text = "[{}";
+  while (text.size() + 4 <= kSceneTextBytes) text += ",{}";
+  return text + "]";
+}
+
+std::string longStringText() { return "\"" + std::string(kSceneTextBytes - 2, 's') + "\""; }
 
 std::string nestedArraysText() { return std::string(kSceneTextBytes, '['); }
 

@@ -80,43 +80,73 @@ std::string typeName(const json &j) {
   return "an object";
 }
 
-// Keeps the first duplicate key the JSON parser meets, with its path: the
-// parsed object would silently keep only the last one. Refuses nesting deeper
-// than kMaxSceneNesting as the parser enters the level too many.
-class DuplicateKeyFinder {
+// Builds the parsed document as nlohmann's own DOM builder does, event by
+// event, and on the way keeps the first duplicate key with its path (the
+// parsed object would silently keep only the last one) and refuses nesting
+// deeper than kMaxSceneNesting as the parser enters the level too many.
+// (nlohmann's callback parser would do the checks too, but it searches each
+// array again at the end of every object in it: quadratic in the length.)
+class CheckedDomBuilder {
  public:
-  explicit DuplicateKeyFinder(const std::string &sceneName) : sceneName_(sceneName) {}
+  CheckedDomBuilder(json &root, const std::string &sceneName) : dom_(root), sceneName_(sceneName) {}
 
-  bool operator()(int depth, json::parse_event_t event, json &parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-      case json::parse_event_t::array_start:
-        countElement();
-        if (static_cast<size_t>(depth) >= kMaxSceneNesting) {
-          throw Refusal{shortened(sceneName_), path(),
-                        "arrays and objects nested deeper than " +
-                            std::to_string(kMaxSceneNesting) + " levels"};
-        }
-        frames_.push_back(Frame{event == json::parse_event_t::object_start, {}, {}, -1});
-        break;
-      case json::parse_event_t::object_end:
-      case json::parse_event_t::array_end:
-        if (!frames_.empty()) frames_.pop_back();
-        break;
-      case json::parse_event_t::key:
-        if (!frames_.empty() && parsed.is_string()) {
-          Frame &frame = frames_.back();
-          const std::string &key = parsed.get_ref<const std::string &>();
-          frame.key = shortened(key);
-          if (!frame.keys.insert(key).second && duplicate_.empty()) duplicate_ = path();
-        }
-        break;
-      case json::parse_event_t::value:
-        countElement();
-        break;
-    }
-    return true;
+  bool null() {
+    value();
+    return dom_.null();
   }
+  bool boolean(bool v) {
+    value();
+    return dom_.boolean(v);
+  }
+  bool number_integer(json::number_integer_t v) {
+    value();
+    return dom_.number_integer(v);
+  }
+  bool number_unsigned(json::number_unsigned_t v) {
+    value();
+    return dom_.number_unsigned(v);
+  }
+  bool number_float(json::number_float_t v, const json::string_t &text) {
+    value();
+    return dom_.number_float(v, text);
+  }
+  bool string(json::string_t &v) {
+    value();
+    return dom_.string(v);
+  }
+  bool binary(json::binary_t &v) {
+    value();
+    return dom_.binary(v);
+  }
+  bool start_object(size_t elements) {
+    enter(true);
+    return dom_.start_object(elements);
+  }
+  bool end_object() {
+    leave();
+    return dom_.end_object();
+  }
+  bool start_array(size_t elements) {
+    enter(false);
+    return dom_.start_array(elements);
+  }
+  bool end_array() {
+    leave();
+    return dom_.end_array();
+  }
+  bool key(json::string_t &key) {
+    if (!frames_.empty()) {
+      Frame &frame = frames_.back();
+      frame.key = shortened(key);
+      if (!frame.keys.insert(key).second && duplicate_.empty()) duplicate_ = path();
+    }
+    return dom_.key(key);
+  }
+  template <class Exception>
+  bool parse_error(size_t position, const std::string &lastToken, const Exception &ex) {
+    return dom_.parse_error(position, lastToken, ex);
+  }
+
   const std::string &duplicate() const { return duplicate_; }
   // Where the value being read when the parser stopped sits.
   std::string nextValuePlace() {
@@ -135,6 +165,19 @@ class DuplicateKeyFinder {
   void countElement() {
     if (!frames_.empty() && !frames_.back().isObject) ++frames_.back().index;
   }
+  void value() { countElement(); }
+  void enter(bool isObject) {
+    countElement();
+    if (frames_.size() >= kMaxSceneNesting) {
+      throw Refusal{
+          shortened(sceneName_), path(),
+          "arrays and objects nested deeper than " + std::to_string(kMaxSceneNesting) + " levels"};
+    }
+    frames_.push_back(Frame{isObject, {}, {}, -1});
+  }
+  void leave() {
+    if (!frames_.empty()) frames_.pop_back();
+  }
   std::string path() const {
     std::string p;
     for (const Frame &frame : frames_) {
@@ -146,6 +189,7 @@ class DuplicateKeyFinder {
     }
     return shortened(p);
   }
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
   const std::string &sceneName_;
   std::vector<Frame> frames_;
   std::string duplicate_;
@@ -615,18 +659,18 @@ ParseResult parseScene(std::string_view text, const std::string &sceneName,
     if (nul != std::string_view::npos) {
       throw Refusal{shortened(sceneName), placeOf(text, nul), "a NUL byte; a scene is text"};
     }
-    DuplicateKeyFinder duplicates(sceneName);
     json root;
+    CheckedDomBuilder checked(root, sceneName);
     try {
-      root = json::parse(text.begin(), text.end(), std::ref(duplicates));
+      json::sax_parse(text.begin(), text.end(), &checked);
     } catch (const json::parse_error &e) {
       throw syntaxRefusal(sceneName, e.what());
     } catch (const json::out_of_range &) {
       // The one range error of parsing: a number beyond a double, as 1e999.
-      throw Refusal{shortened(sceneName), duplicates.nextValuePlace(), "must be a finite number"};
+      throw Refusal{shortened(sceneName), checked.nextValuePlace(), "must be a finite number"};
     }
-    if (!duplicates.duplicate().empty()) {
-      throw Refusal{shortened(sceneName), duplicates.duplicate(), "the field appears twice"};
+    if (!checked.duplicate().empty()) {
+      throw Refusal{shortened(sceneName), checked.duplicate(), "the field appears twice"};
     }
     Parser parser(sceneName, directory, readFile);
     result.scene = parser.scene(root);
