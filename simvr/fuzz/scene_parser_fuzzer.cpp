@@ -3,7 +3,9 @@
 // line "@@@@" and the text every keyframe file reads as, so the CSV reader is
 // fuzzed behind the parser. A finding is a crash, a sanitizer report, an
 // exception out of parseScene, or an engine that serves a pose that is not
-// finite or events beyond what a look may hand out, late, or out of order.
+// finite, poses a runtime keeps (writePoses, which resumes its searches where
+// the last call left them) that differ from a fresh frame's, or events beyond
+// what a look may hand out, late, or out of order.
 #include <simvr_scene/scene_engine.h>
 #include <simvr_scene/scene_parser.h>
 
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -43,6 +46,7 @@ void drive(SceneEngine &engine, const bool (&present)[kDeviceCount], std::string
   static constexpr double kSteps[] = {0.0, 1e-4, 1e-3, 0.0167, 0.5, 3.0, 250.0, 1e5};
   static constexpr size_t kRooms[] = {0, 1, 7, SceneEngine::kMaxEventsPerLook};
   double seconds = 0.0;
+  simvr::scene::DeviceStates kept{};
   for (size_t look = 0; look < 48; ++look) {
     const auto byte = static_cast<unsigned char>(input.empty() ? 0 : input[look % input.size()]);
     seconds += kSteps[(byte + look) % std::size(kSteps)];
@@ -50,6 +54,13 @@ void drive(SceneEngine &engine, const bool (&present)[kDeviceCount], std::string
     for (uint32_t i = 0; i < kDeviceCount; ++i) {
       if (frame.devices[i].connected != present[i]) finding("a device came or went");
       if (!finite(frame.devices[i].pose)) finding("a pose that is not finite");
+    }
+    engine.writePoses(seconds, kept);
+    for (uint32_t i = 0; i < kDeviceCount; ++i) {
+      if (!present[i]) continue;
+      if (kept[i].poseIsValid != frame.devices[i].poseIsValid ||
+          std::memcmp(&kept[i].pose, &frame.devices[i].pose, sizeof(vr::HmdMatrix34_t)) != 0)
+        finding("kept poses that differ from the frame's");
     }
     const size_t room = kRooms[(byte >> 3) % std::size(kRooms)];
     const std::vector<DueEvent> &due = engine.takeDueEvents(seconds, room);
