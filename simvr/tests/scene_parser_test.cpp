@@ -338,6 +338,18 @@ TEST(SceneParserTest, RefusesNestingDeeperThanTheLimitAtOnce) {
   }
 }
 
+// More values than any scene of 16 MiB holds: refused at the value too many.
+TEST(SceneParserTest, RefusesMoreValuesThanAnySceneHolds) {
+  const size_t limit = simvr::scene::kMaxSceneValues;
+  std::string numbers = "[0";
+  for (size_t i = 2; i < limit; ++i) numbers += ",0";  // the array and limit - 1 numbers
+  EXPECT_EQ(parse(numbers + "]").error, "room.json: top level: expected an object, found an array");
+  const ParseResult over = parse(numbers + ",0,0]");
+  EXPECT_EQ(over.error, "room.json: [" + std::to_string(limit - 1) +
+                            "]: more than 4194304 values (numbers, strings, arrays, objects); no "
+                            "scene holds that many");
+}
+
 TEST(SceneParserTest, ReadsAKeyframeFileOncePerSceneHoweverManyDevicesPlayIt) {
   std::string json = R"({"devices": [)";
   for (int i = 0; i < 64; ++i) {

@@ -165,9 +165,16 @@ class CheckedDomBuilder {
   void countElement() {
     if (!frames_.empty() && !frames_.back().isObject) ++frames_.back().index;
   }
-  void value() { countElement(); }
-  void enter(bool isObject) {
+  void value() {
     countElement();
+    if (++values_ > kMaxSceneValues) {
+      throw Refusal{shortened(sceneName_), path(),
+                    "more than " + std::to_string(kMaxSceneValues) +
+                        " values (numbers, strings, arrays, objects); no scene holds that many"};
+    }
+  }
+  void enter(bool isObject) {
+    value();
     if (frames_.size() >= kMaxSceneNesting) {
       throw Refusal{
           shortened(sceneName_), path(),
@@ -192,6 +199,7 @@ class CheckedDomBuilder {
   nlohmann::detail::json_sax_dom_parser<json> dom_;
   const std::string &sceneName_;
   std::vector<Frame> frames_;
+  size_t values_ = 0;
   std::string duplicate_;
 };
 
