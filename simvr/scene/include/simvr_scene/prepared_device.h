@@ -10,6 +10,8 @@
 
 #include <openvr.h>
 
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace simvr::scene {
