@@ -4,7 +4,9 @@
 // fuzzed behind the parser. A finding is a crash, a sanitizer report, an
 // exception out of parseScene, or an engine that serves a pose that is not
 // finite, a device off its times, a hand held by a device that is not there,
-// or events beyond what a look may hand out, late, or out of order.
+// states a runtime keeps (writePresence and writePoses, which resume their
+// searches where the last call left them) that differ from a fresh frame's, or
+// events beyond what a look may hand out, late, or out of order.
 #include <simvr_scene/scene_engine.h>
 #include <simvr_scene/scene_parser.h>
 
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +59,9 @@ void drive(SceneEngine &engine, const bool (&inScene)[kDeviceCount],
   static constexpr double kSteps[] = {0.0, 1e-4, 1e-3, 0.0167, 0.5, 3.0, 250.0, 1e5};
   static constexpr size_t kRooms[] = {0, 1, 7, SceneEngine::kMaxEventsPerLook};
   double seconds = 0.0;
+  simvr::scene::DeviceStates kept{};
+  vr::TrackedDeviceIndex_t keptLeft = vr::k_unTrackedDeviceIndexInvalid;
+  vr::TrackedDeviceIndex_t keptRight = vr::k_unTrackedDeviceIndexInvalid;
   for (size_t look = 0; look < 48; ++look) {
     const auto byte = static_cast<unsigned char>(input.empty() ? 0 : input[look % input.size()]);
     seconds += kSteps[(byte + look) % std::size(kSteps)];
@@ -73,6 +79,21 @@ void drive(SceneEngine &engine, const bool (&inScene)[kDeviceCount],
       if (frame.devices[hand].deviceClass != vr::TrackedDeviceClass_Controller) {
         finding("a hand held by a device that is no controller");
       }
+    }
+    if (engine.presenceVaries() || look == 0) {
+      engine.writePresence(seconds, kept, keptLeft, keptRight);
+    }
+    engine.writePoses(seconds, kept);
+    if (keptLeft != frame.leftHand || keptRight != frame.rightHand) {
+      finding("kept hands that differ from the frame's");
+    }
+    for (uint32_t i = 0; i < kDeviceCount; ++i) {
+      if (!inScene[i]) continue;
+      if (kept[i].connected != frame.devices[i].connected ||
+          kept[i].deviceClass != frame.devices[i].deviceClass ||
+          kept[i].poseIsValid != frame.devices[i].poseIsValid ||
+          std::memcmp(&kept[i].pose, &frame.devices[i].pose, sizeof(vr::HmdMatrix34_t)) != 0)
+        finding("kept states that differ from the frame's");
     }
     const size_t room = kRooms[(byte >> 3) % std::size(kRooms)];
     const std::vector<DueEvent> &due = engine.takeDueEvents(seconds, room);

@@ -1,6 +1,9 @@
 // The scripting and observation side of the simulated runtime.
+#include "scene_hook.h"
 #include "simulated_system.h"
 #include "state.h"
+
+#include <simvr_scene/scene_engine.h>
 
 #include <stdexcept>
 
@@ -26,12 +29,24 @@ void EventQueue::pop() {
   --size_;
 }
 
-void animate(State &s, const Connection &connection) {
+namespace {
+
+double secondsSince(const Connection &connection) {
+  const std::chrono::duration<double> since = std::chrono::steady_clock::now() - connection.start;
+  return since.count();
+}
+
+}  // namespace
+
+void animate(State &s, const Connection &connection, Reads reads) {
+  if (s.scene) {
+    serveScene(s, *s.scene, secondsSince(connection), reads);
+    return;
+  }
+  if (!s.animator || !*s.animator) return;
   // A copy of the pointer: the animator may call reset() or setAnimator().
   const std::shared_ptr<const Animator> animator = s.animator;
-  if (!animator || !*animator) return;
-  const std::chrono::duration<double> since = std::chrono::steady_clock::now() - connection.start;
-  (*animator)(since.count());
+  (*animator)(secondsSince(connection));
 }
 
 vr::HmdMatrix34_t poseMatrix(const float (&rotation)[3][3], float x, float y, float z) {
@@ -56,9 +71,11 @@ Slot deviceSlot(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &po
 
 void reset() {
   std::shared_ptr<const Animator> previous;
+  std::shared_ptr<scene::SceneEngine> previousScene;
   State &s = state();
   Lock lock(s.lock);
   previous.swap(s.animator);
+  previousScene.swap(s.scene);
   s.scripted = true;
   s.initError = vr::VRInitError_None;
   s.offersSystemInterface = true;
@@ -148,11 +165,13 @@ void clearEvents() {
 void setAnimator(Animator animator) {
   std::shared_ptr<const Animator> shared;
   if (animator) shared = std::make_shared<const Animator>(std::move(animator));
+  std::shared_ptr<scene::SceneEngine> previousScene;
   State &s = state();
   Lock lock(s.lock);
-  // The animator replaced is released after the lock, unless a call is still
-  // running it.
+  // The animator (or scene) replaced is released after the lock, unless a
+  // call is still running it.
   shared.swap(s.animator);
+  previousScene.swap(s.scene);
 }
 
 std::vector<Call> calls() {

@@ -22,22 +22,18 @@ scene::ParseResult readScene() {
 static_assert(scene::SceneEngine::kMaxEventsPerLook >= kMaxPendingEvents,
               "one look can fill the whole event queue");
 
-// Writes the state directly, under one lock: this runs before every call.
-void serve(scene::SceneEngine &engine, double seconds) noexcept {
-  const scene::Frame frame = engine.frameAt(seconds);
-  State &s = state();
-  Lock lock(s.lock);
-  s.slots = frame.devices;
-  s.leftHand = frame.leftHand;
-  s.rightHand = frame.rightHand;
+}  // namespace
+
+void serveScene(State &s, scene::SceneEngine &engine, double seconds, Reads reads) noexcept {
   // Only what fits in the queue is taken; the rest waits for room.
   for (const scene::DueEvent &due :
        engine.takeDueEvents(seconds, kMaxPendingEvents - s.events.size())) {
     s.events.push(due.event, due.pose);
   }
+  if (reads == Reads::Events) return;
+  if (engine.presenceVaries()) engine.writePresence(seconds, s.slots, s.leftHand, s.rightHand);
+  if (reads == Reads::Poses) engine.writePoses(seconds, s.slots);
 }
-
-}  // namespace
 
 vr::EVRInitError startScene() {
   try {
@@ -56,8 +52,14 @@ vr::EVRInitError startScene() {
       setSerialNumber(device.index, device.label);
     }
     auto engine = std::make_shared<scene::SceneEngine>(std::move(*result.scene));
-    serve(*engine, 0.0);
-    setAnimator([engine](double seconds) { serve(*engine, seconds); });
+    // The scene replaces whatever animated the state before; the slots it has
+    // no device in stay empty.
+    setAnimator(nullptr);
+    State &s = state();
+    s.slots.fill(Slot{});
+    engine->writePresence(0.0, s.slots, s.leftHand, s.rightHand);
+    serveScene(s, *engine, 0.0, Reads::Poses);
+    s.scene = std::move(engine);
     return vr::VRInitError_None;
   } catch (const std::exception &e) {
     std::fprintf(stderr, "simulated runtime: cannot start the scene: %s\n", e.what());

@@ -30,10 +30,10 @@ void refuseWhenStrict(const State &s, const Connection &connection, int slot, co
   }
 }
 
-// Logs the call and lets the scene move first.
-void begin(State &s, const Connection &connection, const Call &call) {
+// Logs the call and lets the scene move first, as far as the call reads it.
+void begin(State &s, const Connection &connection, const Call &call, Reads reads) {
   if (s.callLogging) s.calls.push_back(call);
-  animate(s, connection);
+  animate(s, connection, reads);
 }
 
 Call makeCall(Method method, const Connection &connection) {
@@ -55,7 +55,7 @@ void SimulatedSystem::GetDeviceToAbsoluteTrackingPose(vr::ETrackingUniverseOrigi
   call.origin = origin;
   call.predictedSeconds = predictedSeconds;
   call.count = count;
-  begin(s, connection_, call);
+  begin(s, connection_, call, Reads::Poses);
   for (uint32_t i = 0; i < count; ++i) {
     const Slot slot = i < kSlotCount ? s.slots[i] : Slot{};
     vr::TrackedDevicePose_t pose{};
@@ -73,7 +73,7 @@ vr::TrackedDeviceIndex_t SimulatedSystem::GetTrackedDeviceIndexForControllerRole
   Lock lock(s.lock);
   Call call = makeCall(Method::GetTrackedDeviceIndexForControllerRole, connection_);
   call.role = role;
-  begin(s, connection_, call);
+  begin(s, connection_, call, Reads::Presence);
   if (role == vr::TrackedControllerRole_LeftHand) return s.leftHand;
   if (role == vr::TrackedControllerRole_RightHand) return s.rightHand;
   return vr::k_unTrackedDeviceIndexInvalid;
@@ -84,7 +84,7 @@ vr::ETrackedDeviceClass SimulatedSystem::GetTrackedDeviceClass(vr::TrackedDevice
   Lock lock(s.lock);
   Call call = makeCall(Method::GetTrackedDeviceClass, connection_);
   call.deviceIndex = index;
-  begin(s, connection_, call);
+  begin(s, connection_, call, Reads::Presence);
   return index < kSlotCount ? s.slots[index].deviceClass : vr::TrackedDeviceClass_Invalid;
 }
 
@@ -96,7 +96,7 @@ bool SimulatedSystem::PollNextEventWithPose(vr::ETrackingUniverseOrigin origin,
   Call call = makeCall(Method::PollNextEventWithPose, connection_);
   call.origin = origin;
   call.eventSize = eventSize;
-  begin(s, connection_, call);
+  begin(s, connection_, call, Reads::Events);
   // A client built against another event layout gets nothing, as from a real
   // runtime: writing our record into its buffer would overrun it.
   if (s.events.empty() || eventSize != sizeof(vr::VREvent_t)) return false;
@@ -112,7 +112,7 @@ bool SimulatedSystem::IsTrackedDeviceConnected(vr::TrackedDeviceIndex_t index) {
   refuseWhenStrict(s, connection_, 21, "IsTrackedDeviceConnected");
   Call call = makeCall(Method::IsTrackedDeviceConnected, connection_);
   call.deviceIndex = index;
-  begin(s, connection_, call);
+  begin(s, connection_, call, Reads::Presence);
   return index < kSlotCount && s.slots[index].connected;
 }
 
@@ -127,7 +127,7 @@ uint32_t SimulatedSystem::GetStringTrackedDeviceProperty(vr::TrackedDeviceIndex_
   call.deviceIndex = index;
   call.property = property;
   call.bufferSize = bufferSize;
-  begin(s, connection_, call);
+  begin(s, connection_, call, Reads::Presence);
   return stringProperty(s, index, property, value, bufferSize, error);
 }
 

@@ -16,6 +16,9 @@
 namespace simvr {
 
 class SimulatedSystem;
+namespace scene {
+class SceneEngine;
+}
 
 struct Connection {
   uint32_t id;
@@ -62,6 +65,9 @@ struct State {
   // Shared, so a call that runs it keeps it alive while the animator itself
   // replaces or removes it.
   std::shared_ptr<const Animator> animator;
+  // The scene a connection started, when no animator has replaced it. It
+  // never calls back into the state, so a call uses it without a copy.
+  std::shared_ptr<scene::SceneEngine> scene;
 
   bool callLogging = false;
   std::vector<Call> calls;
@@ -80,8 +86,16 @@ State &state();
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-// Runs the animator, if any, for the connection that serves a call.
-void animate(State &s, const Connection &connection);
+// What a call reads of the state, so a scene works out only that.
+enum class Reads {
+  Events,    // the event queue
+  Presence,  // classes, connection and roles, and the events
+  Poses,     // all of it
+};
+
+// Runs the animator, if any, for the connection that serves a call; or
+// brings up to the call's time what it reads of the scene, if one runs.
+void animate(State &s, const Connection &connection, Reads reads);
 
 }  // namespace simvr
 

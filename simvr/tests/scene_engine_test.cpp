@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace halvex_test {
 namespace {
 
@@ -208,6 +211,43 @@ TEST(SceneEngineTest, ManyRepeatingEventsCostALookOnlyWhatItHandsOut) {
   EXPECT_EQ(look(100.2, 3), 3u);
   // Never more than one look hands out, whatever room it is given.
   EXPECT_EQ(look(100.2, 1u << 30), SceneEngine::kMaxEventsPerLook);
+}
+
+// Whether any interval holds the moment, one by one: what the sorted,
+// joined spans and their remembered search place must always agree with.
+bool validOneByOne(const std::vector<LostInterval> &lost, double seconds) {
+  for (const LostInterval &interval : lost) {
+    if (seconds < interval.from) continue;
+    double since = seconds - interval.from;
+    if (interval.every > 0.0) since = std::fmod(since, interval.every);
+    if (since < interval.to - interval.from) return false;
+  }
+  return true;
+}
+
+TEST(SceneEngineTest, PoseLossSpansAgreeWithTheIntervalsOneByOneWhereverTimeJumps) {
+  Device d = movingTracker(7);
+  // Out of order, overlapping, touching, nested and repeating intervals.
+  d.poseLost = {{9.0, 9.5, 0.0}, {1.0, 2.0, 0.0}, {1.5, 3.0, 0.0},  {3.0, 3.25, 0.0},
+                {5.0, 8.0, 0.0}, {6.0, 6.5, 0.0}, {40.0, 40.5, 7.0}};
+  for (int i = 0; i < 200; ++i) d.poseLost.push_back({10.0 + 0.5 * i, 10.25 + 0.5 * i, 0.0});
+  const std::vector<LostInterval> lost = d.poseLost;
+  Scene scene;
+  scene.devices = {d};
+  SceneEngine engine(scene);
+  DeviceStates states{};
+  // Forward in small steps across every edge, then back and forth in jumps.
+  std::vector<double> moments;
+  for (double t = 0.0; t < 120.0; t += 0.0625) moments.push_back(t);
+  for (double t : {119.0, 0.5, 55.125, 55.0, 1.75, 200.0, 3.0, 2.999, 9.25, 0.0, 47.2, 47.0}) {
+    moments.push_back(t);
+  }
+  for (const double t : moments) {
+    SCOPED_TRACE(t);
+    engine.writePoses(t, states);
+    EXPECT_EQ(states[7].poseIsValid, validOneByOne(lost, t));
+    EXPECT_EQ(engine.frameAt(t).devices[7].poseIsValid, validOneByOne(lost, t));
+  }
 }
 
 }  // namespace

@@ -83,11 +83,13 @@ TEST(SceneKeyframesTest, AcceptsWhatWindowsEditorsWrite) {
 KeyframeMotion twoFrames(bool loop) {
   KeyframeMotion k;
   k.loop = loop;
-  // Deliberately not starting at 0: playback starts with the first frame.
-  k.frames.push_back({0.5, {{0.0, 1.0, 0.0}, {1.0, 0.0, 0.0, 0.0}}});
-  // The same half-turn about y as (cos 45, 0, sin 45, 0), on the other
-  // hemisphere: interpolation must take the short way.
-  k.frames.push_back({1.5, {{2.0, 1.0, -4.0}, {-kHalfRoot2, 0.0, -kHalfRoot2, 0.0}}});
+  k.frames = std::make_shared<const std::vector<Keyframe>>(std::vector<Keyframe>{
+      // Deliberately not starting at 0: playback starts with the first frame.
+      {0.5, {{0.0, 1.0, 0.0}, {1.0, 0.0, 0.0, 0.0}}},
+      // The same half-turn about y as (cos 45, 0, sin 45, 0), on the other
+      // hemisphere: interpolation must take the short way.
+      {1.5, {{2.0, 1.0, -4.0}, {-kHalfRoot2, 0.0, -kHalfRoot2, 0.0}}},
+  });
   return k;
 }
 
@@ -135,7 +137,8 @@ TEST(SceneKeyframesTest, LoopStartsOverAfterTheLastFrame) {
 TEST(SceneKeyframesTest, SingleFrameIsAStillPose) {
   KeyframeMotion k;
   k.loop = true;
-  k.frames.push_back({3.0, {{1.0, 2.0, 3.0}, {}}});
+  k.frames = std::make_shared<const std::vector<Keyframe>>(
+      std::vector<Keyframe>{{3.0, {{1.0, 2.0, 3.0}, {}}}});
   const Motion still{k, std::nullopt};
   EXPECT_EQ(poseAt(still, 0.0).position.y, 2.0);
   EXPECT_EQ(poseAt(still, 100.0).position.z, 3.0);

@@ -57,10 +57,11 @@ TEST_F(SceneLocaleTest, RecordingReadsTheSameUnderACommaDecimalLocale) {
   for (size_t d : {1u, 2u}) {  // the two keyframe devices
     const auto &want = std::get<simvr::scene::KeyframeMotion>(inC.scene->devices[d].motion.path);
     const auto &got = std::get<simvr::scene::KeyframeMotion>(inComma.scene->devices[d].motion.path);
-    ASSERT_EQ(got.frames.size(), want.frames.size());
-    for (size_t i = 0; i < want.frames.size(); ++i) {
-      const simvr::scene::Pose &a = want.frames[i].pose, &b = got.frames[i].pose;
-      EXPECT_EQ(bitsOf(got.frames[i].time), bitsOf(want.frames[i].time)) << i;
+    ASSERT_EQ(got.frames->size(), want.frames->size());
+    for (size_t i = 0; i < want.frames->size(); ++i) {
+      const simvr::scene::Keyframe &w = (*want.frames)[i], &g = (*got.frames)[i];
+      const simvr::scene::Pose &a = w.pose, &b = g.pose;
+      EXPECT_EQ(bitsOf(g.time), bitsOf(w.time)) << i;
       EXPECT_EQ(bitsOf(b.position.x), bitsOf(a.position.x)) << i;
       EXPECT_EQ(bitsOf(b.position.y), bitsOf(a.position.y)) << i;
       EXPECT_EQ(bitsOf(b.position.z), bitsOf(a.position.z)) << i;

@@ -368,6 +368,40 @@ TEST(SceneParserTest, RefusesBadScenesNamingFilePlaceAndProblem) {
   }
 }
 
+// Nesting is bounded: 64 levels are read as any scene, the 65th is refused
+// as soon as the parser enters it, also at the end of 16 MiB of brackets.
+TEST(SceneParserTest, RefusesNestingDeeperThanTheLimitAtOnce) {
+  const std::string tooDeep = ": arrays and objects nested deeper than 64 levels";
+  EXPECT_EQ(simvr::scene::kMaxSceneNesting, 64u);
+  // The scene, 62 objects inside it and an array: 64 levels.
+  const ParseResult atLimit = parse(R"({"devices": [], )" + nested(63, "[1]"));
+  EXPECT_FALSE(atLimit.scene);
+  EXPECT_EQ(atLimit.error.find(tooDeep), std::string::npos) << atLimit.error;
+
+  const ParseResult objects = parse(R"({"devices": [], )" + nested(64, "[1]"));
+  EXPECT_EQ(objects.error,
+            "room.json: " + repeated("x.", 19) + "x..." + repeated(".x", 19) + tooDeep);
+
+  for (const size_t brackets : {size_t{65}, size_t{16} << 20}) {
+    SCOPED_TRACE(brackets);
+    const ParseResult arrays = parse(std::string(brackets, '['));
+    EXPECT_EQ(arrays.error,
+              "room.json: " + repeated("[0]", 13) + "...0]" + repeated("[0]", 12) + tooDeep);
+  }
+}
+
+// More values than any scene of 16 MiB holds: refused at the value too many.
+TEST(SceneParserTest, RefusesMoreValuesThanAnySceneHolds) {
+  const size_t limit = simvr::scene::kMaxSceneValues;
+  std::string numbers = "[0";
+  for (size_t i = 2; i < limit; ++i) numbers += ",0";  // the array and limit - 1 numbers
+  EXPECT_EQ(parse(numbers + "]").error, "room.json: top level: expected an object, found an array");
+  const ParseResult over = parse(numbers + ",0,0]");
+  EXPECT_EQ(over.error, "room.json: [" + std::to_string(limit - 1) +
+                            "]: more than 4194304 values (numbers, strings, arrays, objects); no "
+                            "scene holds that many");
+}
+
 TEST(SceneParserTest, ReadsAKeyframeFileOncePerSceneHoweverManyDevicesPlayIt) {
   std::string json = R"({"devices": [)";
   for (int i = 0; i < 64; ++i) {
@@ -391,10 +425,16 @@ TEST(SceneParserTest, ReadsAKeyframeFileOncePerSceneHoweverManyDevicesPlayIt) {
   const ParseResult result = parseScene(json, "room.json", "scenes", counting);
   ASSERT_TRUE(result.scene) << result.error;
   EXPECT_EQ(reads, 1);
+  // One copy of each device's rows, shared by every device that replays it.
+  const simvr::scene::KeyframeRows rowsOf[2] = {
+      std::get<simvr::scene::KeyframeMotion>(result.scene->devices[0].motion.path).frames,
+      std::get<simvr::scene::KeyframeMotion>(result.scene->devices[1].motion.path).frames};
+  EXPECT_NE(rowsOf[0], rowsOf[1]);
   for (const simvr::scene::Device &device : result.scene->devices) {
     const auto &k = std::get<simvr::scene::KeyframeMotion>(device.motion.path);
-    ASSERT_EQ(k.frames.size(), 1u);
-    EXPECT_EQ(k.frames[0].pose.position.x, device.index % 2 == 0 ? 1.0 : 4.0);
+    ASSERT_EQ(k.frames->size(), 1u);
+    EXPECT_EQ((*k.frames)[0].pose.position.x, device.index % 2 == 0 ? 1.0 : 4.0);
+    EXPECT_EQ(k.frames, rowsOf[device.index % 2]) << device.index;
   }
 }
 
@@ -427,7 +467,7 @@ TEST(SceneParserTest, ReadsSceneFilesAndTheirKeyframesFromDisk) {
       simvr::scene::loadSceneFile((exampleScenes() / "replay.json").string());
   ASSERT_TRUE(replay.scene) << replay.error;
   const auto &frames = std::get<simvr::scene::KeyframeMotion>(replay.scene->devices[1].motion.path);
-  EXPECT_EQ(frames.frames.size(), 41u);
+  EXPECT_EQ(frames.frames->size(), 41u);
 
   const ParseResult missing = simvr::scene::loadSceneFile("/nonexistent/scene.json");
   EXPECT_FALSE(missing.scene);

@@ -39,8 +39,10 @@ void SimulatedRuntimeEnvironment::connectHalvex() {
   connectOrExit();
 }
 
-void SimulatedRuntimeEnvironment::connectHalvexToTheBuiltInScene() {
-  loader_.set("HALVEX_SIM_SCENE", "");
+void SimulatedRuntimeEnvironment::connectHalvexToTheBuiltInScene() { connectHalvexToScene(""); }
+
+void SimulatedRuntimeEnvironment::connectHalvexToScene(const std::string &path) {
+  loader_.set("HALVEX_SIM_SCENE", path);
   simvr::releaseScriptControl();
   connectOrExit();
 }

@@ -1,5 +1,7 @@
 #include <simvr_scene/motion.h>
 
+#include <simvr_scene/prepared_device.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,29 +43,30 @@ double turns(double seconds, double period, double phase) {
   return t - std::floor(t);
 }
 
-Pose circleAt(const CircleMotion &c, double seconds) {
-  // The first in-plane direction: room x projected onto the plane, or room z
-  // when the axis is close to x.
-  const Vec3 reference = std::abs(c.axis.x) > 0.9 ? Vec3{0.0, 0.0, 1.0} : Vec3{1.0, 0.0, 0.0};
-  const Vec3 u = normalized(reference - dot(reference, c.axis) * c.axis);
-  const Vec3 v = cross(c.axis, u);
+// The first in-plane direction of a circle: room x projected onto the plane,
+// or room z when the axis is close to x; the second a quarter turn on.
+void circleBasis(const Vec3 &axis, Vec3 &u, Vec3 &v) {
+  const Vec3 reference = std::abs(axis.x) > 0.9 ? Vec3{0.0, 0.0, 1.0} : Vec3{1.0, 0.0, 0.0};
+  u = normalized(reference - dot(reference, axis) * axis);
+  v = cross(axis, u);
+}
+
+Pose circleAt(const PreparedMotion &c, double seconds) {
   const double angle = 2.0 * kPi * turns(seconds, c.period, c.phase);
-  return {c.centre + c.radius * (std::cos(angle) * u + std::sin(angle) * v), c.orientation};
+  return {c.centre + c.radius * (std::cos(angle) * c.u + std::sin(angle) * c.v),
+          c.pose.orientation};
 }
 
-Pose lineAt(const LineMotion &l, double seconds) {
+Pose lineAt(const PreparedMotion &l, double seconds) {
   const double s = (1.0 - std::cos(2.0 * kPi * turns(seconds, l.period, l.phase))) / 2.0;
-  return {l.from + s * (l.to - l.from), l.orientation};
+  return {l.from + s * l.span, l.pose.orientation};
 }
 
-Pose keyframesAt(const KeyframeMotion &k, double seconds) {
-  const std::vector<Keyframe> &frames = k.frames;
-  // The recording's time at scene time 0.
-  const double start = k.shift ? frames.front().time : 0.0;
-  const double length = frames.back().time - start;
+Pose keyframesAt(const PreparedMotion &k, double seconds) {
+  const std::vector<Keyframe> &frames = *k.frames;
   double t = seconds;
-  if (k.loop && length > 0.0) t = std::fmod(t, length);
-  t += start;
+  if (k.loop && k.length > 0.0) t = std::fmod(t, k.length);
+  t += k.start;
   if (t <= frames.front().time) return frames.front().pose;
   if (t >= frames.back().time) return frames.back().pose;
   // The first frame later than t; the one before it is at or before t.
@@ -76,12 +79,38 @@ Pose keyframesAt(const KeyframeMotion &k, double seconds) {
           blend(a.pose.orientation, b.pose.orientation, s)};
 }
 
-struct PathAt {
-  double seconds;
-  Pose operator()(const StaticMotion &m) const { return m.pose; }
-  Pose operator()(const CircleMotion &m) const { return circleAt(m, seconds); }
-  Pose operator()(const LineMotion &m) const { return lineAt(m, seconds); }
-  Pose operator()(const KeyframeMotion &m) const { return keyframesAt(m, seconds); }
+// What each kind of path leaves for the time of the call.
+struct Preparation {
+  PreparedMotion &p;
+  void operator()(const StaticMotion &m) const {
+    p.kind = PreparedMotion::Kind::Static;
+    p.pose = m.pose;
+  }
+  void operator()(const CircleMotion &m) const {
+    p.kind = PreparedMotion::Kind::Circle;
+    p.centre = m.centre;
+    p.radius = m.radius;
+    circleBasis(m.axis, p.u, p.v);
+    p.period = m.period;
+    p.phase = m.phase;
+    p.pose.orientation = m.orientation;
+  }
+  void operator()(const LineMotion &m) const {
+    p.kind = PreparedMotion::Kind::Line;
+    p.from = m.from;
+    p.span = m.to - m.from;
+    p.period = m.period;
+    p.phase = m.phase;
+    p.pose.orientation = m.orientation;
+  }
+  void operator()(const KeyframeMotion &m) const {
+    p.kind = PreparedMotion::Kind::Keyframes;
+    p.frames = m.frames;
+    const std::vector<Keyframe> &frames = *m.frames;
+    p.start = m.shift ? frames.front().time : 0.0;
+    p.length = frames.back().time - p.start;
+    p.loop = m.loop;
+  }
 };
 
 }  // namespace
@@ -96,9 +125,31 @@ Vec3 normalized(const Vec3 &v) {
   return {v.x / n, v.y / n, v.z / n};
 }
 
-Pose poseAt(const Motion &motion, double seconds) {
+PreparedMotion prepare(const Motion &motion) {
+  PreparedMotion p;
+  std::visit(Preparation{p}, motion.path);
+  p.sway = motion.sway;
+  p.fixed = p.kind == PreparedMotion::Kind::Static && !p.sway;
+  if (p.fixed) p.matrix = toMatrix(p.pose);
+  return p;
+}
+
+Pose poseAt(const PreparedMotion &motion, double seconds) noexcept {
   seconds = std::max(seconds, 0.0);
-  Pose pose = std::visit(PathAt{seconds}, motion.path);
+  Pose pose = motion.pose;
+  switch (motion.kind) {
+    case PreparedMotion::Kind::Static:
+      break;
+    case PreparedMotion::Kind::Circle:
+      pose = circleAt(motion, seconds);
+      break;
+    case PreparedMotion::Kind::Line:
+      pose = lineAt(motion, seconds);
+      break;
+    case PreparedMotion::Kind::Keyframes:
+      pose = keyframesAt(motion, seconds);
+      break;
+  }
   if (motion.sway) {
     const Sway &sway = *motion.sway;
     const double degrees =
@@ -109,14 +160,87 @@ Pose poseAt(const Motion &motion, double seconds) {
   return pose;
 }
 
-bool poseValidAt(const std::vector<LostInterval> &lost, double seconds) {
+vr::HmdMatrix34_t matrixAt(const PreparedMotion &motion, double seconds) noexcept {
+  return motion.fixed ? motion.matrix : toMatrix(poseAt(motion, seconds));
+}
+
+PreparedPoseLoss prepare(const std::vector<LostInterval> &lost) {
+  PreparedPoseLoss p;
   for (const LostInterval &interval : lost) {
-    if (seconds < interval.from) continue;
-    double since = seconds - interval.from;
-    if (interval.every > 0.0) since = std::fmod(since, interval.every);
-    if (since < interval.to - interval.from) return false;
+    if (interval.every > 0.0) {
+      p.repeating.push_back(interval);
+    } else {
+      p.once.push_back({interval.from, interval.to});
+    }
   }
-  return true;
+  // Sorted by start and overlapping or touching spans joined: at most one
+  // span starts at or before any moment and can hold it.
+  std::sort(p.once.begin(), p.once.end(),
+            [](const PreparedPoseLoss::Span &a, const PreparedPoseLoss::Span &b) {
+              return a.from < b.from;
+            });
+  size_t kept = 0;
+  for (const PreparedPoseLoss::Span &span : p.once) {
+    if (kept > 0 && span.from <= p.once[kept - 1].to) {
+      p.once[kept - 1].to = std::max(p.once[kept - 1].to, span.to);
+    } else {
+      p.once[kept++] = span;
+    }
+  }
+  p.once.resize(kept);
+  p.once.shrink_to_fit();
+  return p;
+}
+
+namespace {
+
+// Whether `seconds` lies between the start of span `after - 1` (or the
+// beginning) and the start of span `after` (or the end).
+bool foundAt(const std::vector<PreparedPoseLoss::Span> &spans, double seconds, size_t after) {
+  return after <= spans.size() && (after == 0 || spans[after - 1].from <= seconds) &&
+         (after == spans.size() || seconds < spans[after].from);
+}
+
+bool repeatingLossAt(const PreparedPoseLoss &lost, double seconds) {
+  for (const LostInterval &interval : lost.repeating) {
+    if (seconds < interval.from) continue;
+    const double since = std::fmod(seconds - interval.from, interval.every);
+    if (since < interval.to - interval.from) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool poseValidAt(const PreparedPoseLoss &lost, double seconds, size_t &hint) noexcept {
+  const std::vector<PreparedPoseLoss::Span> &spans = lost.once;
+  // The first span starting after `seconds`: where it was, or the next one
+  // on, or else by binary search.
+  if (!foundAt(spans, seconds, hint)) {
+    if (foundAt(spans, seconds, hint + 1)) {
+      ++hint;
+    } else {
+      hint = static_cast<size_t>(std::upper_bound(spans.begin(), spans.end(), seconds,
+                                                  [](double t, const PreparedPoseLoss::Span &span) {
+                                                    return t < span.from;
+                                                  }) -
+                                 spans.begin());
+    }
+  }
+  // For from <= seconds, seconds - from < to - from exactly when seconds < to.
+  if (hint > 0 && seconds < spans[hint - 1].to) return false;
+  return !repeatingLossAt(lost, seconds);
+}
+
+bool poseValidAt(const PreparedPoseLoss &lost, double seconds) noexcept {
+  size_t hint = 0;
+  return poseValidAt(lost, seconds, hint);
+}
+
+Pose poseAt(const Motion &motion, double seconds) { return poseAt(prepare(motion), seconds); }
+
+bool poseValidAt(const std::vector<LostInterval> &lost, double seconds) {
+  return poseValidAt(prepare(lost), seconds);
 }
 
 vr::HmdMatrix34_t toMatrix(const Pose &pose) {

@@ -8,6 +8,13 @@
 namespace simvr::scene {
 
 SceneEngine::SceneEngine(Scene scene) : scene_(std::move(scene)) {
+  prepared_.reserve(scene_.devices.size());
+  presenceVaries_ = !scene_.leftHandChanges.empty() || !scene_.rightHandChanges.empty();
+  for (const Device &device : scene_.devices) {
+    prepared_.push_back(
+        Prepared{device.index, prepare(device.motion), prepare(device.poseLost), 0});
+    if (!device.present.empty()) presenceVaries_ = true;
+  }
   deviceOfEvent_.reserve(scene_.events.size());
   upcoming_.reserve(scene_.events.size());
   for (uint32_t i = 0; i < scene_.events.size(); ++i) {
@@ -30,35 +37,65 @@ double SceneEngine::occurrenceTime(const Event &e, uint64_t occurrence) const {
   return e.time + static_cast<double>(occurrence) * e.every;
 }
 
-vr::TrackedDevicePose_t SceneEngine::poseOf(const Device &device, double seconds) const noexcept {
+vr::TrackedDevicePose_t SceneEngine::poseOf(const Prepared &device, double seconds) const noexcept {
   vr::TrackedDevicePose_t pose{};
-  pose.mDeviceToAbsoluteTracking = toMatrix(poseAt(device.motion, seconds));
+  pose.mDeviceToAbsoluteTracking = matrixAt(device.motion, seconds);
   pose.eTrackingResult = vr::TrackingResult_Running_OK;
-  pose.bPoseIsValid = poseValidAt(device.poseLost, seconds);
+  pose.bPoseIsValid = poseValidAt(device.lost, seconds);
   pose.bDeviceIsConnected = true;
   return pose;
 }
 
-Frame SceneEngine::frameAt(double seconds) const noexcept {
-  Frame frame;
+void SceneEngine::writePresence(double seconds, DeviceStates &states,
+                                vr::TrackedDeviceIndex_t &leftHand,
+                                vr::TrackedDeviceIndex_t &rightHand) const noexcept {
+  leftHand = vr::k_unTrackedDeviceIndexInvalid;
+  rightHand = vr::k_unTrackedDeviceIndexInvalid;
   for (const Device &device : scene_.devices) {
-    if (!presentAt(device.present, seconds)) continue;  // an empty slot
-    const vr::TrackedDevicePose_t pose = poseOf(device, seconds);
-    DeviceState &state = frame.devices[device.index];
+    DeviceState &state = states[device.index];
+    if (!presentAt(device.present, seconds)) {
+      state = DeviceState{};  // an empty slot
+      continue;
+    }
     state.deviceClass = device.deviceClass;
-    state.pose = pose.mDeviceToAbsoluteTracking;
-    state.poseIsValid = pose.bPoseIsValid;
     state.connected = true;
-    if (device.role == vr::TrackedControllerRole_LeftHand) frame.leftHand = device.index;
-    if (device.role == vr::TrackedControllerRole_RightHand) frame.rightHand = device.index;
+    if (device.role == vr::TrackedControllerRole_LeftHand) leftHand = device.index;
+    if (device.role == vr::TrackedControllerRole_RightHand) rightHand = device.index;
   }
-  frame.leftHand = holderAt(scene_.leftHandChanges, seconds, frame.leftHand);
-  frame.rightHand = holderAt(scene_.rightHandChanges, seconds, frame.rightHand);
+  leftHand = holderAt(scene_.leftHandChanges, seconds, leftHand);
+  rightHand = holderAt(scene_.rightHandChanges, seconds, rightHand);
   // A hand held by a device that is not there is held by none.
-  for (vr::TrackedDeviceIndex_t *hand : {&frame.leftHand, &frame.rightHand}) {
-    if (*hand < kDeviceCount && !frame.devices[*hand].connected) {
+  for (vr::TrackedDeviceIndex_t *hand : {&leftHand, &rightHand}) {
+    if (*hand < kDeviceCount && !states[*hand].connected) {
       *hand = vr::k_unTrackedDeviceIndexInvalid;
     }
+  }
+}
+
+void SceneEngine::writePoses(double seconds, DeviceStates &states) noexcept {
+  for (size_t i = 0; i < prepared_.size(); ++i) {
+    Prepared &device = prepared_[i];
+    DeviceState &state = states[device.index];
+    // An empty slot keeps no pose.
+    if (!presentAt(scene_.devices[i].present, seconds)) {
+      state.pose = vr::HmdMatrix34_t{};
+      state.poseIsValid = false;
+      continue;
+    }
+    state.pose = matrixAt(device.motion, seconds);
+    state.poseIsValid = poseValidAt(device.lost, seconds, device.lossHint);
+  }
+}
+
+Frame SceneEngine::frameAt(double seconds) const noexcept {
+  Frame frame;
+  writePresence(seconds, frame.devices, frame.leftHand, frame.rightHand);
+  for (size_t i = 0; i < prepared_.size(); ++i) {
+    const Prepared &device = prepared_[i];
+    if (!presentAt(scene_.devices[i].present, seconds)) continue;  // an empty slot
+    DeviceState &state = frame.devices[device.index];
+    state.pose = matrixAt(device.motion, seconds);
+    state.poseIsValid = poseValidAt(device.lost, seconds);
   }
   return frame;
 }
@@ -86,7 +123,7 @@ const std::vector<DueEvent> &SceneEngine::takeDueEvents(double seconds, size_t r
     d.event.trackedDeviceIndex = e.device;
     d.event.eventAgeSeconds = static_cast<float>(seconds - next.time);
     d.event.data.controller.button = static_cast<uint32_t>(e.button);
-    d.pose = poseOf(scene_.devices[deviceOfEvent_[next.event]], next.time);
+    d.pose = poseOf(prepared_[deviceOfEvent_[next.event]], next.time);
     if (e.position) {
       vr::HmdMatrix34_t &m = d.pose.mDeviceToAbsoluteTracking;
       m.m[0][3] = static_cast<float>(e.position->x);

@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <type_traits>
 #include <utility>
@@ -79,35 +80,73 @@ std::string typeName(const json &j) {
   return "an object";
 }
 
-// Keeps the first duplicate key the JSON parser meets, with its path: the
-// parsed object would silently keep only the last one.
-class DuplicateKeyFinder {
+// Builds the parsed document as nlohmann's own DOM builder does, event by
+// event, and on the way keeps the first duplicate key with its path (the
+// parsed object would silently keep only the last one) and refuses nesting
+// deeper than kMaxSceneNesting as the parser enters the level too many.
+// (nlohmann's callback parser would do the checks too, but it searches each
+// array again at the end of every object in it: quadratic in the length.)
+class CheckedDomBuilder {
  public:
-  bool operator()(int, json::parse_event_t event, json &parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-      case json::parse_event_t::array_start:
-        countElement();
-        frames_.push_back(Frame{event == json::parse_event_t::object_start, {}, {}, -1});
-        break;
-      case json::parse_event_t::object_end:
-      case json::parse_event_t::array_end:
-        if (!frames_.empty()) frames_.pop_back();
-        break;
-      case json::parse_event_t::key:
-        if (!frames_.empty() && parsed.is_string()) {
-          Frame &frame = frames_.back();
-          const std::string &key = parsed.get_ref<const std::string &>();
-          frame.key = shortened(key);
-          if (!frame.keys.insert(key).second && duplicate_.empty()) duplicate_ = path();
-        }
-        break;
-      case json::parse_event_t::value:
-        countElement();
-        break;
-    }
-    return true;
+  CheckedDomBuilder(json &root, const std::string &sceneName) : dom_(root), sceneName_(sceneName) {}
+
+  bool null() {
+    value();
+    return dom_.null();
   }
+  bool boolean(bool v) {
+    value();
+    return dom_.boolean(v);
+  }
+  bool number_integer(json::number_integer_t v) {
+    value();
+    return dom_.number_integer(v);
+  }
+  bool number_unsigned(json::number_unsigned_t v) {
+    value();
+    return dom_.number_unsigned(v);
+  }
+  bool number_float(json::number_float_t v, const json::string_t &text) {
+    value();
+    return dom_.number_float(v, text);
+  }
+  bool string(json::string_t &v) {
+    value();
+    return dom_.string(v);
+  }
+  bool binary(json::binary_t &v) {
+    value();
+    return dom_.binary(v);
+  }
+  bool start_object(size_t elements) {
+    enter(true);
+    return dom_.start_object(elements);
+  }
+  bool end_object() {
+    leave();
+    return dom_.end_object();
+  }
+  bool start_array(size_t elements) {
+    enter(false);
+    return dom_.start_array(elements);
+  }
+  bool end_array() {
+    leave();
+    return dom_.end_array();
+  }
+  bool key(json::string_t &key) {
+    if (!frames_.empty()) {
+      Frame &frame = frames_.back();
+      frame.key = shortened(key);
+      if (!frame.keys.insert(key).second && duplicate_.empty()) duplicate_ = path();
+    }
+    return dom_.key(key);
+  }
+  template <class Exception>
+  bool parse_error(size_t position, const std::string &lastToken, const Exception &ex) {
+    return dom_.parse_error(position, lastToken, ex);
+  }
+
   const std::string &duplicate() const { return duplicate_; }
   // Where the value being read when the parser stopped sits.
   std::string nextValuePlace() {
@@ -126,6 +165,26 @@ class DuplicateKeyFinder {
   void countElement() {
     if (!frames_.empty() && !frames_.back().isObject) ++frames_.back().index;
   }
+  void value() {
+    countElement();
+    if (++values_ > kMaxSceneValues) {
+      throw Refusal{shortened(sceneName_), path(),
+                    "more than " + std::to_string(kMaxSceneValues) +
+                        " values (numbers, strings, arrays, objects); no scene holds that many"};
+    }
+  }
+  void enter(bool isObject) {
+    value();
+    if (frames_.size() >= kMaxSceneNesting) {
+      throw Refusal{
+          shortened(sceneName_), path(),
+          "arrays and objects nested deeper than " + std::to_string(kMaxSceneNesting) + " levels"};
+    }
+    frames_.push_back(Frame{isObject, {}, {}, -1});
+  }
+  void leave() {
+    if (!frames_.empty()) frames_.pop_back();
+  }
   std::string path() const {
     std::string p;
     for (const Frame &frame : frames_) {
@@ -137,7 +196,10 @@ class DuplicateKeyFinder {
     }
     return shortened(p);
   }
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  const std::string &sceneName_;
   std::vector<Frame> frames_;
+  size_t values_ = 0;
   std::string duplicate_;
 };
 
@@ -467,28 +529,15 @@ class Parser {
     return k;
   }
 
-  std::vector<Keyframe> keyframes(const std::string &file, uint32_t device,
-                                  const std::string &path) {
+  KeyframeRows keyframes(const std::string &file, uint32_t device, const std::string &path) {
     if (file.empty()) fail(join(path, "file"), "the file name is empty");
     const std::string resolved = resolve(file);
-    std::vector<Keyframe> &frames = recording(resolved, join(path, "file")).devices[device];
-    const auto given = handedOut_.find({resolved, device});
-    if (given != handedOut_.end()) {
-      return std::vector<Keyframe>(given->second.first, given->second.first + given->second.second);
-    }
-    if (frames.empty()) {
+    const KeyframeRows &frames = recording(resolved, join(path, "file"))[device];
+    if (!frames) {
       fail(join(path, "device"),
            "no rows for device " + std::to_string(device) + " in " + shortened(resolved));
     }
-    // The first device to play them takes the rows themselves: a long
-    // recording is held once, not twice, while the scene is read. Its
-    // vector's storage stays where it is however the device moves, so a
-    // later device playing the same rows copies them from there.
-    std::vector<Keyframe> taken = std::move(frames);
-    frames.clear();
-    handedOut_.emplace(std::make_pair(resolved, device),
-                       std::make_pair(static_cast<const Keyframe *>(taken.data()), taken.size()));
-    return taken;
+    return frames;
   }
 
   // Relative to the scene's directory, by the platform's rules (on Windows
@@ -521,14 +570,23 @@ class Parser {
     throw Refusal{shortened(resolved), error.substr(0, colon), error.substr(colon + 2)};
   }
 
-  // Each keyframe file is read and parsed once, however many devices play it.
-  Recording &recording(const std::string &resolved, const std::string &place) {
+  // Each keyframe file is read and parsed once, however many devices play
+  // it, and each device's rows are kept once, shared by every device that
+  // replays them. Null where the file has no rows for a device.
+  using SharedRecording = std::array<KeyframeRows, vr::k_unMaxTrackedDeviceCount>;
+  const SharedRecording &recording(const std::string &resolved, const std::string &place) {
     const auto known = recordings_.find(resolved);
     if (known != recordings_.end()) return known->second;
     Recording parsed;
     RecordingReader reader(parsed);
     readPieces(resolved, replay_limits::kMaxKeyframeFileBytes, reader, place);
-    return recordings_.emplace(resolved, std::move(parsed)).first->second;
+    SharedRecording shared;
+    for (size_t d = 0; d < shared.size(); ++d) {
+      if (parsed.devices[d].empty()) continue;
+      parsed.devices[d].shrink_to_fit();
+      shared[d] = std::make_shared<const std::vector<Keyframe>>(std::move(parsed.devices[d]));
+    }
+    return recordings_.emplace(resolved, std::move(shared)).first->second;
   }
 
   // The events of an event CSV, after those the scene lists; each of a
@@ -655,9 +713,7 @@ class Parser {
   std::string sceneName_;
   std::string directory_;
   const PieceReader &readPieces_;
-  std::map<std::string, Recording> recordings_;  // by resolved path
-  // The rows of a file's device once a device of the scene has taken them.
-  std::map<std::pair<std::string, uint32_t>, std::pair<const Keyframe *, size_t>> handedOut_;
+  std::map<std::string, SharedRecording> recordings_;  // by resolved path
 };
 
 // "[json.exception.parse_error.101] parse error at line 3, column 5: x" -> "line 3, column 5", "x"
@@ -723,18 +779,18 @@ ParseResult parseScene(std::string_view text, const std::string &sceneName,
     if (nul != std::string_view::npos) {
       throw Refusal{shortened(sceneName), placeOf(text, nul), "a NUL byte; a scene is text"};
     }
-    DuplicateKeyFinder duplicates;
     json root;
+    CheckedDomBuilder checked(root, sceneName);
     try {
-      root = json::parse(text.begin(), text.end(), std::ref(duplicates));
+      json::sax_parse(text.begin(), text.end(), &checked);
     } catch (const json::parse_error &e) {
       throw syntaxRefusal(sceneName, e.what());
     } catch (const json::out_of_range &) {
       // The one range error of parsing: a number beyond a double, as 1e999.
-      throw Refusal{shortened(sceneName), duplicates.nextValuePlace(), "must be a finite number"};
+      throw Refusal{shortened(sceneName), checked.nextValuePlace(), "must be a finite number"};
     }
-    if (!duplicates.duplicate().empty()) {
-      throw Refusal{shortened(sceneName), duplicates.duplicate(), "the field appears twice"};
+    if (!checked.duplicate().empty()) {
+      throw Refusal{shortened(sceneName), checked.duplicate(), "the field appears twice"};
     }
     Parser parser(sceneName, directory, readPieces);
     result.scene = parser.scene(root);

@@ -5,6 +5,8 @@
 
 #include <hostkit/loader_environment.h>
 
+#include <string>
+
 namespace halvex_bench {
 
 class SimulatedRuntimeEnvironment {
@@ -26,6 +28,12 @@ class SimulatedRuntimeEnvironment {
   // Connects again, now to the built-in scene as a host meets it: no script,
   // the runtime in charge of devices and events.
   void connectHalvexToTheBuiltInScene();
+
+  // Connects again, to the scene file at `path` (empty: the built-in scene).
+  void connectHalvexToScene(const std::string &path);
+
+  // Where the benchmarks may write their scene files; removed at the end.
+  const std::string &scratchDirectory() const { return loader_.scratchDirectory(); }
 
  private:
   hostkit::LoaderEnvironment loader_;

@@ -9,6 +9,7 @@
 #include <openvr.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -59,9 +60,13 @@ struct Keyframe {
   Pose pose;
 };
 
+// A recording's rows of one device, shared read-only by every device that
+// replays them: one copy however many devices play one file.
+using KeyframeRows = std::shared_ptr<const std::vector<Keyframe>>;
+
 // Times shifted so the first frame plays at 0; held at the ends unless looping.
 struct KeyframeMotion {
-  std::vector<Keyframe> frames;  // non-empty, time non-decreasing
+  KeyframeRows frames;  // non-empty, time non-decreasing
   bool loop = false;
   // true: the first frame plays at once; false: each frame plays at its own
   // time since connecting, as recorded (a device that appeared late does so again).

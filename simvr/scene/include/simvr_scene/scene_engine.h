@@ -5,6 +5,7 @@
 #define SIMVR_SCENE_SCENE_ENGINE_H
 
 #include <simvr_device_state/device_state.h>
+#include <simvr_scene/prepared_device.h>
 #include <simvr_scene/scene.h>
 
 #include <openvr.h>
@@ -33,10 +34,14 @@ struct DueEvent {
   vr::TrackedDevicePose_t pose;  // the device's pose at `time`
 };
 
+using DeviceStates = std::array<DeviceState, kDeviceCount>;
+
 // Occurrences of the scene's events are made one at a time, when taken: a
 // scene of any number of repeating events costs a look only what it hands
 // out. Everything a look needs is allocated when the engine is made, so
-// frameAt and takeDueEvents never allocate and never throw.
+// frameAt, writePoses, writePresence and takeDueEvents never allocate and
+// never throw. Each device is evaluated from constants prepared when the
+// engine is made (prepared_device.h): a static device costs a copy.
 class SceneEngine {
  public:
   // A repeating event more than this many occurrences behind (a client that
@@ -49,6 +54,20 @@ class SceneEngine {
   explicit SceneEngine(Scene scene);
 
   Frame frameAt(double seconds) const noexcept;
+
+  // The parts of a frame, written into states a runtime keeps: only the
+  // scene's device indices are written, the others are left as they are.
+  // writePresence: class, connected and the hand roles; writePoses: pose
+  // and validity.
+  void writePresence(double seconds, DeviceStates &states, vr::TrackedDeviceIndex_t &leftHand,
+                     vr::TrackedDeviceIndex_t &rightHand) const noexcept;
+  // Not const: it keeps where it found each device's moment among its
+  // pose-loss spans, to start there the next time.
+  void writePoses(double seconds, DeviceStates &states) noexcept;
+  // Whether presence (classes, connection, roles) ever changes over time: a
+  // device that comes and goes, or a hand that passes. If not, a runtime
+  // writes it once.
+  bool presenceVaries() const noexcept { return presenceVaries_; }
 
   // The occurrences due at or before `seconds` and not yet taken, oldest
   // first (ties in the scene's order), at most `room` of them (and at most
@@ -66,12 +85,20 @@ class SceneEngine {
   };
   static bool later(const Upcoming &a, const Upcoming &b);
   double occurrenceTime(const Event &e, uint64_t occurrence) const;
-  vr::TrackedDevicePose_t poseOf(const Device &device, double seconds) const noexcept;
+  struct Prepared {
+    uint32_t index;
+    PreparedMotion motion;
+    PreparedPoseLoss lost;
+    size_t lossHint;  // see poseValidAt
+  };
+  vr::TrackedDevicePose_t poseOf(const Prepared &device, double seconds) const noexcept;
 
   Scene scene_;
+  std::vector<Prepared> prepared_;       // per scene device, in the scene's order
   std::vector<uint32_t> deviceOfEvent_;  // position in scene_.devices, per event
   std::vector<Upcoming> upcoming_;       // a min-heap on (time, event)
   std::vector<DueEvent> due_;            // capacity kMaxEventsPerLook
+  bool presenceVaries_ = false;
 };
 
 }  // namespace simvr::scene

@@ -14,6 +14,17 @@
 
 namespace simvr::scene {
 
+// Arrays and objects nest at most this deep in a scene (a scene itself needs
+// five levels); deeper input is refused at the first level too many, before
+// the parser builds anything more of it.
+inline constexpr size_t kMaxSceneNesting = 64;
+// A scene holds at most this many JSON values (numbers, strings, arrays,
+// objects...; keys not counted): more than the densest scene of 16 MiB
+// (2.8 million, all in one-second pose-loss intervals) can hold, so only
+// text that is no scene is refused, once it reaches the value too many.
+// That bounds the parsed document at a few times the size of a flat scene.
+inline constexpr size_t kMaxSceneValues = size_t{1} << 22;
+
 struct ParseResult {
   std::optional<Scene> scene;
   std::string error;  // "<file>: <place>: <problem>" when there is no scene

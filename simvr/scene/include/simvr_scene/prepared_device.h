@@ -1,0 +1,64 @@
+// A scene device made ready to be evaluated many times a second: everything
+// about its motion that does not depend on time worked out once, when the
+// scene is loaded, and its pose-loss intervals sorted for binary search.
+// Evaluating one never allocates, and gives exactly what poseAt and
+// poseValidAt give for the device's motion and intervals at the same time.
+#ifndef SIMVR_SCENE_PREPARED_DEVICE_H
+#define SIMVR_SCENE_PREPARED_DEVICE_H
+
+#include <simvr_scene/scene.h>
+
+#include <openvr.h>
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace simvr::scene {
+
+struct PreparedMotion {
+  enum class Kind { Static, Circle, Line, Keyframes };
+  Kind kind = Kind::Static;
+  // Static: the pose; the others: the orientation the path carries.
+  Pose pose;
+  // Circle: centre + radius (cos a u + sin a v); line: from + s (to - from).
+  Vec3 centre, u, v;
+  double radius = 0.0;
+  Vec3 from, span;
+  double period = 1.0;
+  double phase = 0.0;
+  // Keyframes: the rows, the recording's time at scene time 0 and the length.
+  KeyframeRows frames;
+  double start = 0.0;
+  double length = 0.0;
+  bool loop = false;
+  std::optional<Sway> sway;
+  // A static path without sway: the matrix it always shows.
+  bool fixed = false;
+  vr::HmdMatrix34_t matrix{};
+};
+
+// Pose-loss intervals: the one-off ones merged and sorted by start, the
+// repeating ones as they are.
+struct PreparedPoseLoss {
+  struct Span {
+    double from, to;
+  };
+  std::vector<Span> once;
+  std::vector<LostInterval> repeating;
+};
+
+PreparedMotion prepare(const Motion &motion);
+PreparedPoseLoss prepare(const std::vector<LostInterval> &lost);
+
+Pose poseAt(const PreparedMotion &motion, double seconds) noexcept;
+vr::HmdMatrix34_t matrixAt(const PreparedMotion &motion, double seconds) noexcept;
+bool poseValidAt(const PreparedPoseLoss &lost, double seconds) noexcept;
+// The same, starting from `hint` (where the last call found the moment
+// among the spans, updated): a runtime asked again and again at moments
+// close together finds each in constant time instead of searching.
+bool poseValidAt(const PreparedPoseLoss &lost, double seconds, size_t &hint) noexcept;
+
+}  // namespace simvr::scene
+
+#endif  // SIMVR_SCENE_PREPARED_DEVICE_H
