@@ -15,6 +15,7 @@ the frame number and the time's seconds and microseconds are compared exactly.
 """
 
 import argparse
+import decimal
 import json
 import os
 import queue
@@ -113,7 +114,10 @@ def pose(device):
 
 def expected_messages(frame):
     """What Pd prints for one JSON frame: a list of atoms per message."""
-    micros = round(frame["time"] * 1e6)
+    # The monitor rounds halves away from zero (std::round); Python's round()
+    # takes halves to even, so 800152.5 microseconds would differ by one.
+    micros = int(decimal.Decimal(frame["time"] * 1e6).quantize(
+        decimal.Decimal(1), rounding=decimal.ROUND_HALF_UP))
     messages = [["halvex", "frame", frame["frame"], micros // 1000000, micros % 1000000],
                 ["halvex", "connected", 1 if frame["connected"] else 0]]
     for hand in ("left", "right"):
