@@ -18,22 +18,25 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
                           "package there, or set HALVEX_OSCPACK_SOURCE_DIR")
     endif()
   endforeach()
-  # Compiled from a copy in the build tree with one line changed: oscpack takes
+  # Compiled from a copy in the build tree with one case added: oscpack takes
   # `long` for its 64-bit integers on every x86_64 compiler but MSVC, and
   # mingw-w64's `long` has 32 bits (LLP64), which would cut every time tag to
-  # 32 bits. There, as with MSVC, they become __int64.
+  # 32 bits. For 64-bit Windows they become `long long`.
   set(copy ${PROJECT_BINARY_DIR}/oscpack)
   file(COPY ${HALVEX_OSCPACK_SOURCE_DIR}/osc DESTINATION ${copy})
   file(READ ${HALVEX_OSCPACK_SOURCE_DIR}/osc/OscTypes.h types)
-  set(msvc_types "#if defined(__BORLANDC__) || defined(_MSC_VER)")
-  string(FIND "${types}" "${msvc_types}" at)
+  set(lp64_types "#elif defined(__x86_64__) || defined(_M_X64)")
+  string(FIND "${types}" "${lp64_types}" at)
   if(at LESS 0)
     message(FATAL_ERROR "${HALVEX_OSCPACK_SOURCE_DIR}/osc/OscTypes.h does not choose its 64-bit "
                         "types as oscpack 1.1.0 does: check that they have 64 bits with mingw-w64")
   endif()
-  string(REPLACE "${msvc_types}" "#if defined(__BORLANDC__) || defined(_MSC_VER) || defined(_WIN64)"
+  string(REPLACE "${lp64_types}"
+         "#elif defined(_WIN64)\ntypedef long long int64;\ntypedef unsigned long long uint64;\n${lp64_types}"
          types "${types}")
-  file(WRITE ${copy}/osc/OscTypes.h "${types}")
+  file(WRITE ${copy}/osc/OscTypes.h.new "${types}")
+  file(COPY_FILE ${copy}/osc/OscTypes.h.new ${copy}/osc/OscTypes.h ONLY_IF_DIFFERENT)
+  file(REMOVE ${copy}/osc/OscTypes.h.new)
   list(TRANSFORM oscpack_sources PREPEND ${copy}/)
   add_library(halvex_oscpack STATIC ${oscpack_sources})
   target_include_directories(halvex_oscpack SYSTEM PUBLIC ${copy})
