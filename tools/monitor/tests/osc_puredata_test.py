@@ -16,6 +16,7 @@ the frame number and the time's seconds and microseconds are compared exactly.
 
 import argparse
 import json
+import math
 import os
 import queue
 import socket
@@ -113,7 +114,12 @@ def pose(device):
 
 def expected_messages(frame):
     """What Pd prints for one JSON frame: a list of atoms per message."""
-    micros = round(frame["time"] * 1e6)
+    # Rounded as the monitor rounds (C++ std::round: a half away from zero),
+    # not as Python's round() does (a half to even).
+    scaled = frame["time"] * 1e6
+    micros = math.floor(scaled)
+    if scaled - micros >= 0.5:
+        micros += 1
     messages = [["halvex", "frame", frame["frame"], micros // 1000000, micros % 1000000],
                 ["halvex", "connected", 1 if frame["connected"] else 0]]
     for hand in ("left", "right"):
