@@ -79,8 +79,11 @@ bool OscSink::frame(const Frame &frame, std::string &) {
       }
     }
     destination.socket->send(boost::asio::buffer(bundle), 0, status);
-    // A refusal is the answer to an earlier datagram that found no receiver.
-    if (status && status != boost::asio::error::connection_refused) report(destination, status);
+    // A refusal is the answer to an earlier datagram that found no receiver
+    // (Winsock says "reset" for it).
+    const bool noReceiverYet = status == boost::asio::error::connection_refused ||
+                               status == boost::asio::error::connection_reset;
+    if (status && !noReceiverYet) report(destination, status);
   }
   return true;
 }
