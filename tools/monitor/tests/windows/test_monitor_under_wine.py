@@ -2,7 +2,8 @@
 stand-in and the Windows simulated runtime, each output read on the Linux side
 by a consumer this project did not write: Python's json and csv, liblo's
 Python binding for OSC, urllib for the web view; and the ZIP package unpacked
-into an empty directory, its monitor run from another one.
+into an empty directory, its monitor run from another one, and a host built
+as MSVC builds one linked against its Halvex.lib.
 
 The build passes what it built in the environment: HALVEX_WINE_RUNNER (the
 build's run-under-wine), HALVEX_MONITOR (the build tree's monitor),
@@ -194,37 +195,76 @@ def test_print_env_is_powershell_by_default(tmp_path):
     assert all(line.startswith('set "') and line.endswith('"') for line in out.splitlines())
 
 
-def test_the_zip_runs_from_another_directory(tmp_path):
-    packages = tmp_path / "cpack"
+@pytest.fixture(scope="module")
+def package(tmp_path_factory):
+    """The ZIP, made by cpack and unpacked by zipfile into an empty directory."""
+    scratch = tmp_path_factory.mktemp("package")
+    packages = scratch / "cpack"
     subprocess.run([os.environ["HALVEX_CPACK"], "-G", "ZIP", "--config",
                     os.environ["HALVEX_CPACK_CONFIG"], "-B", str(packages)],
                    check=True, capture_output=True, timeout=TIMEOUT)
     (archive,) = packages.glob("halvex-*-win64.zip")
-    unpacked = tmp_path / "unpacked"
+    unpacked = scratch / "unpacked"
     unpacked.mkdir()
-    with zipfile.ZipFile(archive) as package:
-        package.extractall(unpacked)
+    with zipfile.ZipFile(archive) as zipped:
+        zipped.extractall(unpacked)
     (top,) = unpacked.iterdir()
+    return top
+
+
+def test_the_zip_holds_the_kit(package):
     for part in ("bin/Halvex.dll", "bin/halvex-monitor.exe", "lib/libHalvex.dll.a",
                  "lib/Halvex.lib", "lib/cmake/Halvex/HalvexConfig.cmake", "include/halvex.h",
                  "lib/halvex/simulated-runtime/bin/vrclient_x64.dll",
                  "lib/halvex/simulated-runtime/bin/libsimvr.dll", "share/halvex/scenes/default.json",
                  "share/halvex/examples/csharp/Halvex.cs", "share/halvex/matlab/halvex_mex.c",
                  "doc/docs/windows.md", "LICENSE", "README.txt"):
-        assert (top / part).is_file(), part
-    assert list((top / "share/halvex/python").glob("halvex-*.whl"))
-    assert not (top / "bin/openvr_api.dll").exists()  # the official loader is the user's to add
+        assert (package / part).is_file(), part
+    assert list((package / "share/halvex/python").glob("halvex-*.whl"))
+    assert not (package / "bin/openvr_api.dll").exists()  # the official loader is the user's to add
+
+
+def test_the_zip_runs_from_another_directory(package, tmp_path):
     # Where the user puts the official loader: beside the monitor.
-    shutil.copy(os.environ["HALVEX_LOADER_STANDIN"], top / "bin/openvr_api.dll")
-    elsewhere = tmp_path / "elsewhere"
-    elsewhere.mkdir()
-    monitor = str(top / "bin/halvex-monitor.exe")
+    shutil.copy(os.environ["HALVEX_LOADER_STANDIN"], package / "bin/openvr_api.dll")
+    monitor = str(package / "bin/halvex-monitor.exe")
     status, out, err = run("--json", "--frames", "2", "--scene",
-                           str(top / "share/halvex/scenes/minimal.json"), cwd=elsewhere,
+                           str(package / "share/halvex/scenes/minimal.json"), cwd=tmp_path,
                            monitor=monitor)
     assert status == 0, err
     assert [frame["frame"] for frame in json_frames(out)] == [1, 2]
-    status, out, err = run("--print-env", cwd=elsewhere, monitor=monitor)
+    status, out, err = run("--print-env", cwd=tmp_path, monitor=monitor)
     assert status == 0, err
     assert "simulated-runtime'" in out.splitlines()[0] and "Halvex.dll'" in out
-    assert list(elsewhere.iterdir()) == []
+    assert list(tmp_path.iterdir()) == []
+
+
+def llvm_tool(name):
+    """clang-cl or lld-link, unversioned or of any LLVM version; None without one."""
+    found = shutil.which(name)
+    versioned = sorted(pathlib.Path("/usr/bin").glob(name + "-[0-9]*"))
+    return found or (str(versioned[-1]) if versioned else None)
+
+
+def test_an_msvc_style_consumer_links_halvex_lib(package, tmp_path):
+    clang_cl, lld_link = llvm_tool("clang-cl"), llvm_tool("lld-link")
+    if not clang_cl or not lld_link:
+        pytest.skip("no clang-cl or lld-link (clang-tools and lld, scripts/install-deps)")
+    source = pathlib.Path(__file__).with_name("msvc_consumer.c")
+    subprocess.run([clang_cl, "/nologo", "/c", "/O2", "/GS-", "/clang:-ffreestanding",
+                    "/I" + str(package / "include"), "/Fo" + str(tmp_path / "c.obj"),
+                    "--", str(source)],  # "--": a path such as /work/... is no option
+                   check=True, timeout=TIMEOUT)
+    # ExitProcess from KERNEL32.dll: mingw-w64's import library, which lld-link reads too.
+    subprocess.run([lld_link, "/nologo", str(tmp_path / "c.obj"), str(package / "lib/Halvex.lib"),
+                    "/usr/x86_64-w64-mingw32/lib/libkernel32.a", "/entry:start",
+                    "/subsystem:console", "/nodefaultlib", "/out:" + str(tmp_path / "host.exe")],
+                   check=True, timeout=TIMEOUT)
+    for dll in (package / "bin/Halvex.dll", os.environ["HALVEX_LOADER_STANDIN"]):
+        shutil.copy(dll, tmp_path)
+    # Paths of this machine as Wine shows them to the program.
+    env = dict(os.environ, VR_OVERRIDE="Z:" + str(package / "lib/halvex/simulated-runtime"),
+               HALVEX_SIM_SCENE="Z:" + MINIMAL)
+    done = subprocess.run([RUNNER, str(tmp_path / "host.exe")], env=env, cwd=tmp_path,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+    assert done.returncode == 0, done
