@@ -15,7 +15,10 @@ if(NOT HALVEX_WINE)
   return()
 endif()
 set(HALVEX_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
-set(HALVEX_WINE_PATH "${HALVEX_TEST_PATH_PREFIX}${SIMVR_RUNTIME_DIR}/bin")
+# And the test programs' directory, where the monitor of the build tree finds
+# the loader stand-in.
+set(HALVEX_WINE_PATH
+    "${HALVEX_TEST_PATH_PREFIX}${SIMVR_RUNTIME_DIR}/bin;${HALVEX_TEST_PATH_PREFIX}${HALVEX_TEST_PROGRAM_DIR}")
 set(HALVEX_WINE_RUNNER ${PROJECT_BINARY_DIR}/run-under-wine)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/run-under-wine.in ${HALVEX_WINE_RUNNER} @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE

@@ -38,7 +38,7 @@ endfunction()
 string(REPLACE "." "[.]" version_pattern "${VERSION}")
 expect_depends(${library_package} "libopenvr-api1")
 expect_depends(libhalvex-dev "${library_package} [(]= ${version_pattern}[)]")
-foreach(dependency IN ITEMS "${library_package} [(]= ${version_pattern}[)]" libopenvr-api1 liblo7)
+foreach(dependency IN ITEMS "${library_package} [(]= ${version_pattern}[)]" libopenvr-api1 liboscpack1)
   expect_depends(halvex-tools "${dependency}")
 endforeach()
 run("dpkg-deb -f" dpkg-deb -f ${WORK_DIR}/${library_package}_${VERSION}_${ARCHITECTURE}.deb

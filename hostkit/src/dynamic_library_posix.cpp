@@ -1,6 +1,7 @@
 #include "hostkit/dynamic_library.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 namespace hostkit {
 
@@ -21,6 +22,15 @@ void *openLoadedLibrary(const std::string &path) {
 }
 
 void *exportOf(void *library, const char *name) { return dlsym(library, name); }
+
+std::string fileOfLibrary(void *library) {
+  struct link_map *map = nullptr;
+  if (dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr &&
+      map->l_name[0] == '/') {
+    return map->l_name;
+  }
+  return {};
+}
 
 void closeLibrary(void *library) { dlclose(library); }
 

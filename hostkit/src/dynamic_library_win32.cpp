@@ -32,6 +32,13 @@ void *exportOf(void *library, const char *name) {
   return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
+std::string fileOfLibrary(void *library) {
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(library), path, sizeof path);
+  if (length == 0 || length >= sizeof path) return {};
+  return std::string(path, length);
+}
+
 void closeLibrary(void *library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
 }  // namespace hostkit

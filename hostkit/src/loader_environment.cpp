@@ -35,7 +35,9 @@ std::optional<LoaderScratch> makeLoaderScratch(const std::string &prefix, std::s
   const std::optional<std::string> directory = makeScratchDirectory(prefix, error);
   if (!directory) return std::nullopt;
   const std::string &made = *directory;
-  LoaderScratch scratch{made, made + "/config", made + "/log", made + "/openvrpaths.vrpath"};
+  // Joined with the platform's separator: a Windows path stays all backslashes.
+  const auto inside = [&made](const char *name) { return (fs::path(made) / name).string(); };
+  LoaderScratch scratch{made, inside("config"), inside("log"), inside("openvrpaths.vrpath")};
   std::error_code status;
   fs::create_directory(scratch.config, status);
   if (!status) fs::create_directory(scratch.log, status);

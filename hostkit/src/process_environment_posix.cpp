@@ -1,6 +1,9 @@
 #include "hostkit/process_environment.h"
 
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <cerrno>
 #include <cstring>
@@ -20,6 +23,13 @@ void setEnvironmentVariable(const std::string &name, const std::string &value) {
 }
 
 void unsetEnvironmentVariable(const std::string &name) { unsetenv(name.c_str()); }
+
+std::string runningExecutable() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  if (length <= 0) return {};
+  return std::string(path, static_cast<size_t>(length));
+}
 
 std::optional<std::string> makeScratchDirectory(const std::string &prefix, std::string &error) {
   std::error_code status;

@@ -28,6 +28,13 @@ void unsetEnvironmentVariable(const std::string &name) {
   SetEnvironmentVariableA(name.c_str(), nullptr);
 }
 
+std::string runningExecutable() {
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length >= sizeof path) return {};
+  return std::string(path, length);
+}
+
 std::optional<std::string> makeScratchDirectory(const std::string &prefix, std::string &error) {
   std::error_code status;
   const std::filesystem::path temporary = std::filesystem::temp_directory_path(status);

@@ -19,6 +19,9 @@ void *openLibrary(const std::string &path, std::string &error);
 void *openLoadedLibrary(const std::string &path);
 // The address of an export; null when the library lacks it.
 void *exportOf(void *library, const char *name);
+// The file the dynamic loader opened for the library, as an absolute path;
+// empty when the system does not say.
+std::string fileOfLibrary(void *library);
 // Drops one reference; the library is unloaded with its last.
 void closeLibrary(void *library);
 

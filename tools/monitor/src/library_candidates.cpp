@@ -1,8 +1,7 @@
 #include "library_candidates.h"
 
-#include <unistd.h>
+#include <hostkit/process_environment.h>
 
-#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -18,14 +17,10 @@ namespace {
 // running executable's path with symbolic links resolved; empty if the kernel
 // does not say.
 std::string installedLibraryDirectory() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (length <= 0) return {};
-  const std::string executable(path, static_cast<size_t>(length));
-  const size_t slash = executable.rfind('/');
-  if (slash == std::string::npos) return {};
+  const std::filesystem::path executable = hostkit::runningExecutable();
+  if (!executable.has_parent_path()) return {};
   const std::filesystem::path directory =
-      executable.substr(0, slash) + "/" HALVEX_MONITOR_LIBDIR_FROM_BINDIR;
+      executable.parent_path() / HALVEX_MONITOR_LIBDIR_FROM_BINDIR;
   return directory.lexically_normal().string();
 }
 #endif
@@ -61,14 +56,21 @@ std::string simulatedRuntimeDirectory(std::string &error) {
 #else
   const std::string libraryDirectory = installedLibraryDirectory();
   if (libraryDirectory.empty()) {
-    error = "cannot find the simulated runtime: /proc/self/exe does not say where this monitor is";
+    error = "cannot find the simulated runtime: the system does not say where this monitor is";
     return {};
   }
-  const std::string directory = libraryDirectory + "/" HALVEX_MONITOR_SIMVR_RUNTIME_FROM_LIBDIR;
+  const std::string directory =
+      (std::filesystem::path(libraryDirectory) / HALVEX_MONITOR_SIMVR_RUNTIME_FROM_LIBDIR)
+          .lexically_normal()
+          .string();
   const char *hint = "install Halvex with its simulated runtime, or use --runtime system";
 #endif
   // Where the loader finds the runtime module inside a runtime directory.
+#ifdef _WIN32
+  const std::string module = directory + "/bin/vrclient_x64.dll";
+#else
   const std::string module = directory + "/bin/linux64/vrclient.so";
+#endif
   std::error_code status;
   if (!std::filesystem::is_regular_file(module, status)) {
     error = "the simulated runtime is missing: no " + module + " (" + hint + ")";

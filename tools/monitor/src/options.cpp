@@ -182,6 +182,19 @@ std::string readOption(int argc, const char *const *argv, int &i, Options &optio
   const OptionKind *kind = kindOf(name);
   if (kind == nullptr) return "unknown option '" + name + "'" + suggestionFor(name);
   if (!kind->withPrintEnv) notForPrintEnv = name;
+  // The shell of --print-env only ever as --print-env=SHELL: a word after it is an argument.
+  if (name == "--print-env" && value) {
+    if (*value == "sh") {
+      options.envShell = EnvShell::Sh;
+    } else if (*value == "powershell") {
+      options.envShell = EnvShell::PowerShell;
+    } else if (*value == "cmd") {
+      options.envShell = EnvShell::Cmd;
+    } else {
+      return "--print-env: '" + *value + "' is none of sh, powershell and cmd";
+    }
+    return setFlag(name, options);
+  }
   if (!kind->takesValue) return value ? name + " takes no value" : setFlag(name, options);
   if (!value) {
     if (i + 1 >= argc) return name + " needs a value";
@@ -270,9 +283,14 @@ const char *usage() {
          "  --osc-doubles       the frame's time as one OSC double (d), not two\n"
          "                      integers (seconds, microseconds), for receivers that\n"
          "                      read OSC's 64-bit types\n"
-         "  --print-env         print shell 'export' lines that point any host at the\n"
-         "                      simulated runtime, then exit:\n"
-         "                      eval \"$(halvex-monitor --print-env)\"\n"
+         "  --print-env[=SHELL] print the lines that point any host at the simulated\n"
+         "                      runtime, for SHELL sh, powershell or cmd (default: "
+#ifdef _WIN32
+         "\n                      powershell), then exit:\n"
+         "                      halvex-monitor --print-env | Out-String | iex\n"
+#else
+         "sh),\n                      then exit: eval \"$(halvex-monitor --print-env)\"\n"
+#endif
          "  -h, --help          show this text\n"
          "  --version           print the version of Halvex and exit\n"
          "\n"

@@ -15,6 +15,15 @@ namespace monitor {
 
 enum class Runtime { Simulated, System };
 
+// The shell --print-env writes for: POSIX sh (export), PowerShell ($env:) or
+// cmd.exe (set).
+enum class EnvShell { Sh, PowerShell, Cmd };
+#ifdef _WIN32
+constexpr EnvShell kDefaultEnvShell = EnvShell::PowerShell;
+#else
+constexpr EnvShell kDefaultEnvShell = EnvShell::Sh;
+#endif
+
 struct Options {
   std::string library;  // empty: the default places
   Runtime runtime = Runtime::Simulated;
@@ -34,6 +43,7 @@ struct Options {
   bool help = false;
   bool version = false;   // print the version and exit
   bool printEnv = false;  // print the simulated runtime's environment and exit
+  EnvShell envShell = kDefaultEnvShell;
 };
 
 struct ParsedOptions {

@@ -1,5 +1,7 @@
 #include "osc_bundle.h"
 
+#include <osc/OscOutboundPacketStream.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -11,8 +13,8 @@ namespace {
 
 // OSC integers are signed 32-bit; an index or count above 2^31 - 1 keeps its
 // bits and reads back as unsigned.
-int32_t bitsAsInt32(uint32_t value) {
-  int32_t bits;
+osc::int32 bitsAsInt32(uint32_t value) {
+  osc::int32 bits;
   std::memcpy(&bits, &value, sizeof bits);
   return bits;
 }
@@ -28,80 +30,88 @@ float narrowed(double value) {
 // Seconds and microseconds, each a count from 0 up like the frame number. Both
 // stay below 2^24 for 194 days, so a receiver that keeps numbers as 32-bit
 // floats (Pure Data does) still holds them exactly.
-void addSecondsAndMicroseconds(lo_message message, double seconds) {
+void addSecondsAndMicroseconds(osc::OutboundPacketStream &stream, double seconds) {
   const double micros = std::isfinite(seconds) && seconds > 0.0 ? std::round(seconds * 1e6) : 0.0;
   const uint64_t total = micros < 9.2e18 ? static_cast<uint64_t>(micros) : 0;
-  lo_message_add_int32(message, static_cast<int32_t>((total / 1000000u) & 0x7FFFFFFFu));
-  lo_message_add_int32(message, static_cast<int32_t>(total % 1000000u));
+  stream << static_cast<osc::int32>((total / 1000000u) & 0x7FFFFFFFu)
+         << static_cast<osc::int32>(total % 1000000u);
 }
 
-void addFloats(lo_message message, std::initializer_list<double> values) {
-  for (double value : values) lo_message_add_float(message, narrowed(value));
+void addFloats(osc::OutboundPacketStream &stream, std::initializer_list<double> values) {
+  for (double value : values) stream << narrowed(value);
 }
 
-void addPose(lo_message message, const Pose &p) {
-  addFloats(message, {p.x, p.y, p.z, p.qw, p.qx, p.qy, p.qz});
+void addPose(osc::OutboundPacketStream &stream, const Pose &p) {
+  addFloats(stream, {p.x, p.y, p.z, p.qw, p.qx, p.qy, p.qz});
 }
 
-class Bundle {
- public:
-  explicit Bundle(lo_timetag time) : bundle_(lo_bundle_new(time)) {}
-  ~Bundle() { lo_bundle_free_recursive(bundle_); }
-  Bundle(const Bundle &) = delete;
-  Bundle &operator=(const Bundle &) = delete;
-
-  // A new message at `path` (copied), for the caller to fill.
-  lo_message add(const std::string &path) {
-    lo_message message = lo_message_new();
-    lo_bundle_add_message(bundle_, path.c_str(), message);
-    return message;
-  }
-
-  std::vector<unsigned char> bytes() const {
-    std::vector<unsigned char> data(lo_bundle_length(bundle_));
-    size_t size = data.size();
-    lo_bundle_serialise(bundle_, data.data(), &size);
-    data.resize(size);
-    return data;
-  }
-
- private:
-  lo_bundle bundle_;
-};
+// Room enough for any message of the bundle: its size field, an address up
+// to "/halvex/controller/right" or "/halvex/device/4294967295" (28 bytes
+// padded), a type tag string of up to eight arguments (12) and the arguments
+// (at most 32 bytes).
+constexpr size_t kMessageRoom = 4 + 28 + 12 + 32;
+constexpr size_t kBundleHead = 16;  // "#bundle\0" and the time tag
 
 }  // namespace
 
-std::vector<unsigned char> oscFrameBundle(const Frame &frame, lo_timetag time,
+std::vector<unsigned char> oscFrameBundle(const Frame &frame, uint64_t time,
                                           OscFrameTime frameTime) {
-  Bundle bundle(time);
-  lo_message message = bundle.add("/halvex/frame");
+  const size_t messages = 3 + frame.controllers.size() + frame.trackers.size() +
+                          frame.devices.size() + frame.presses.size();
+  std::vector<char> buffer(kBundleHead + messages * kMessageRoom);
+  osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+  stream << osc::BeginBundle(time);
+  stream << osc::BeginMessage("/halvex/frame");
   // Stays a count from 0 up: after 2^31 - 1 frames (24 days at 1000 Hz) it starts again at 0.
-  lo_message_add_int32(message, static_cast<int32_t>(frame.number & 0x7FFFFFFFu));
+  stream << static_cast<osc::int32>(frame.number & 0x7FFFFFFFu);
   if (frameTime == OscFrameTime::Double) {
-    lo_message_add_double(message, frame.time);
+    stream << frame.time;
   } else {
-    addSecondsAndMicroseconds(message, frame.time);
+    addSecondsAndMicroseconds(stream, frame.time);
   }
-  lo_message_add_int32(bundle.add("/halvex/connected"), frame.connected ? 1 : 0);
+  stream << osc::EndMessage;
+  stream << osc::BeginMessage("/halvex/connected")
+         << static_cast<osc::int32>(frame.connected ? 1 : 0) << osc::EndMessage;
   for (const ControllerSample &controller : frame.controllers) {
-    message = bundle.add(controller.left ? "/halvex/controller/left" : "/halvex/controller/right");
-    lo_message_add_int32(message, bitsAsInt32(controller.device.index));
-    addPose(message, controller.device.pose);
+    stream << osc::BeginMessage(controller.left ? "/halvex/controller/left"
+                                                : "/halvex/controller/right")
+           << bitsAsInt32(controller.device.index);
+    addPose(stream, controller.device.pose);
+    stream << osc::EndMessage;
   }
-  message = bundle.add("/halvex/trackers");
-  lo_message_add_int32(message, bitsAsInt32(frame.trackerCount));
-  lo_message_add_int32(message, bitsAsInt32(frame.highest));
+  stream << osc::BeginMessage("/halvex/trackers") << bitsAsInt32(frame.trackerCount)
+         << bitsAsInt32(frame.highest) << osc::EndMessage;
   for (const TrackerSample &tracker : frame.trackers) {
-    addPose(bundle.add("/halvex/tracker/" + std::to_string(tracker.device.index)),
-            tracker.device.pose);
+    const std::string path = "/halvex/tracker/" + std::to_string(tracker.device.index);
+    stream << osc::BeginMessage(path.c_str());
+    addPose(stream, tracker.device.pose);
+    stream << osc::EndMessage;
   }
   for (const DeviceSample &device : frame.devices) {
-    addPose(bundle.add("/halvex/device/" + std::to_string(device.index)), device.pose);
+    const std::string path = "/halvex/device/" + std::to_string(device.index);
+    stream << osc::BeginMessage(path.c_str());
+    addPose(stream, device.pose);
+    stream << osc::EndMessage;
   }
   for (const Pose &press : frame.presses) {
-    addFloats(bundle.add("/halvex/trigger"), {press.x, press.y, press.z});
+    stream << osc::BeginMessage("/halvex/trigger");
+    addFloats(stream, {press.x, press.y, press.z});
+    stream << osc::EndMessage;
   }
-  return bundle.bytes();
+  stream << osc::EndBundle;
+  const auto *data = reinterpret_cast<const unsigned char *>(stream.Data());
+  return std::vector<unsigned char>(data, data + stream.Size());
+}
+
+uint64_t oscTimeTag(std::chrono::system_clock::time_point moment) {
+  // From 1900 (NTP's epoch) to 1970 (the system clock's).
+  constexpr uint64_t kNtpToUnixSeconds = 2208988800u;
+  const auto sinceEpoch =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(moment.time_since_epoch()).count();
+  const uint64_t nanoseconds = sinceEpoch > 0 ? static_cast<uint64_t>(sinceEpoch) : 0;
+  const uint64_t seconds = nanoseconds / 1000000000u + kNtpToUnixSeconds;
+  const uint64_t fraction = ((nanoseconds % 1000000000u) << 32) / 1000000000u;
+  return (seconds << 32) | fraction;
 }
 
 }  // namespace monitor

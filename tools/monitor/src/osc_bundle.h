@@ -1,10 +1,10 @@
-// A frame as one OSC bundle, built and serialised by liblo. The addresses and
+// A frame as one OSC bundle, built and serialised by oscpack. The addresses and
 // argument types are documented in docs/streaming.md.
 #ifndef HALVEX_MONITOR_OSC_BUNDLE_H
 #define HALVEX_MONITOR_OSC_BUNDLE_H
 
-#include <lo/lo.h>
-
+#include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "frame_sampler.h"
@@ -21,8 +21,12 @@ enum class OscFrameTime { SecondsAndMicroseconds, Double };
 //   /halvex/frame i i i (or i d), /halvex/connected i,
 //   /halvex/controller/left|right i fffffff (hands with a device), /halvex/trackers i i,
 //   /halvex/tracker/N fffffff, /halvex/device/N fffffff, /halvex/trigger fff (one per press).
-std::vector<unsigned char> oscFrameBundle(const Frame &frame, lo_timetag time,
+std::vector<unsigned char> oscFrameBundle(const Frame &frame, uint64_t time,
                                           OscFrameTime frameTime);
+
+// `moment` as an OSC time tag: NTP time, seconds since 1900 in the high 32
+// bits and their fraction in the low 32.
+uint64_t oscTimeTag(std::chrono::system_clock::time_point moment);
 
 }  // namespace monitor
 

@@ -1,20 +1,13 @@
 #include "osc_sink.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/error.hpp>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace monitor {
-namespace {
 
-bool connectTo(int socket, const SocketAddress &address) {
-  return connect(socket, reinterpret_cast<const sockaddr *>(&address.address), address.length) == 0;
-}
-
-}  // namespace
+using boost::asio::ip::udp;
 
 OscSink::OscSink(std::vector<OscTarget> targets, OscFrameTime frameTime, bool underTable)
     : frameTime_(frameTime), underTable_(underTable) {
@@ -24,49 +17,44 @@ OscSink::OscSink(std::vector<OscTarget> targets, OscFrameTime frameTime, bool un
   }
 }
 
-OscSink::~OscSink() {
-  for (const Destination &destination : destinations_) {
-    if (destination.socket >= 0) close(destination.socket);
-  }
-}
+OscSink::~OscSink() = default;
 
 // The first address that connects; failing that, the first one a socket can
 // be had for, tried again at every frame (the network may come up later).
 bool OscSink::open(std::string &error) {
   for (Destination &destination : destinations_) {
-    int failure = 0;
+    boost::system::error_code failure;
     for (const SocketAddress &address : destination.target.addresses) {
-      const int fd =
-          socket(address.address.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
-      if (fd < 0) {
-        failure = errno;
+      udp::socket socket(context_);
+      boost::system::error_code status;
+      socket.open(address.protocol(), status);
+      if (!status) socket.non_blocking(true, status);
+      if (status) {
+        failure = status;
         continue;
       }
-      const bool connected = connectTo(fd, address);
-      if (connected || destination.socket < 0) {
-        if (destination.socket >= 0) close(destination.socket);
-        destination.socket = fd;
+      socket.connect(address, status);
+      const bool connected = !status;
+      if (connected || !destination.socket) {
+        destination.socket.emplace(std::move(socket));
         destination.address = address;
         destination.connected = connected;
-      } else {
-        close(fd);
       }
       if (connected) break;
     }
-    if (destination.socket < 0) {
+    if (!destination.socket) {
       error = "--osc " + destination.target.text +
-              ": cannot open a UDP socket for it: " + std::strerror(failure);
+              ": cannot open a UDP socket for it: " + failure.message();
       return false;
     }
   }
   return true;
 }
 
-void OscSink::report(Destination &destination, int failure) {
+void OscSink::report(Destination &destination, const boost::system::error_code &failure) {
   if (!destination.failure.empty()) return;
   destination.failure = "halvex-monitor: --osc " + destination.target.text +
-                        ": cannot send: " + std::strerror(failure) +
-                        " (shown once; sending goes on)\n";
+                        ": cannot send: " + failure.message() + " (shown once; sending goes on)\n";
   std::fputs(destination.failure.c_str(), stderr);
 }
 
@@ -78,21 +66,24 @@ bool OscSink::finish(std::string &) {
 }
 
 bool OscSink::frame(const Frame &frame, std::string &) {
-  lo_timetag now;
-  lo_timetag_now(&now);
-  const std::vector<unsigned char> bundle = oscFrameBundle(frame, now, frameTime_);
+  const std::vector<unsigned char> bundle =
+      oscFrameBundle(frame, oscTimeTag(std::chrono::system_clock::now()), frameTime_);
   for (Destination &destination : destinations_) {
+    boost::system::error_code status;
     if (!destination.connected) {
-      destination.connected = connectTo(destination.socket, destination.address);
+      destination.socket->connect(destination.address, status);
+      destination.connected = !status;
       if (!destination.connected) {
-        report(destination, errno);
+        report(destination, status);
         continue;
       }
     }
-    const ssize_t sent =
-        send(destination.socket, bundle.data(), bundle.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    // A refusal is the answer to an earlier datagram that found no receiver.
-    if (sent < 0 && errno != ECONNREFUSED) report(destination, errno);
+    destination.socket->send(boost::asio::buffer(bundle), 0, status);
+    // A refusal is the answer to an earlier datagram that found no receiver
+    // (Winsock says "reset" for it).
+    const bool noReceiverYet = status == boost::asio::error::connection_refused ||
+                               status == boost::asio::error::connection_reset;
+    if (status && !noReceiverYet) report(destination, status);
   }
   return true;
 }

@@ -2,6 +2,10 @@
 #ifndef HALVEX_MONITOR_OSC_SINK_H
 #define HALVEX_MONITOR_OSC_SINK_H
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,13 +36,14 @@ class OscSink : public FrameSink {
  private:
   struct Destination {
     OscTarget target;
-    int socket = -1;
+    std::optional<boost::asio::ip::udp::socket> socket;
     SocketAddress address{};  // the one of target.addresses the socket is for
     bool connected = false;
     std::string failure;  // the line shown for the first failure, else empty
   };
-  static void report(Destination &destination, int failure);
+  static void report(Destination &destination, const boost::system::error_code &failure);
 
+  boost::asio::io_context context_;  // the sockets' own; nothing runs in it
   std::vector<Destination> destinations_;
   OscFrameTime frameTime_;
   bool underTable_;

@@ -1,10 +1,8 @@
 #include "osc_target.h"
 
-#include <netdb.h>
 #include <number_text/number_text.h>
 
-#include <cerrno>
-#include <cstring>
+#include <boost/asio/io_context.hpp>
 
 namespace monitor {
 
@@ -28,27 +26,23 @@ bool parseOscTarget(const std::string &text, OscTarget &target, std::string &err
     return false;
   }
 
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_DGRAM;
-  hints.ai_protocol = IPPROTO_UDP;
-  hints.ai_flags = AI_NUMERICSERV | (bracketed ? AI_NUMERICHOST : 0);
-  addrinfo *found = nullptr;
-  const int status = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
-  if (status != 0 || found == nullptr) {
+  // The system's resolver (getaddrinfo) through Asio, which also starts the
+  // socket library where one must be started (Windows).
+  using Resolver = boost::asio::ip::udp::resolver;
+  boost::asio::io_context context;
+  Resolver resolver(context);
+  const Resolver::flags flags =
+      Resolver::numeric_service | (bracketed ? Resolver::numeric_host : Resolver::flags());
+  boost::system::error_code status;
+  const Resolver::results_type found = resolver.resolve(host, port, flags, status);
+  if (status || found.empty()) {
     error = "cannot resolve '" + host + "' of '" + text +
-            "': " + (status == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(status));
+            "': " + (status ? status.message() : std::string("no address"));
     return false;
   }
   target.text = text;
   target.addresses.clear();
-  for (const addrinfo *entry = found; entry != nullptr; entry = entry->ai_next) {
-    SocketAddress address{};
-    std::memcpy(&address.address, entry->ai_addr, entry->ai_addrlen);
-    address.length = entry->ai_addrlen;
-    target.addresses.push_back(address);
-  }
-  freeaddrinfo(found);
+  for (const auto &entry : found) target.addresses.push_back(entry.endpoint());
   return true;
 }
 

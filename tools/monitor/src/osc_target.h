@@ -3,17 +3,14 @@
 #ifndef HALVEX_MONITOR_OSC_TARGET_H
 #define HALVEX_MONITOR_OSC_TARGET_H
 
-#include <sys/socket.h>
+#include <boost/asio/ip/udp.hpp>
 
 #include <string>
 #include <vector>
 
 namespace monitor {
 
-struct SocketAddress {
-  sockaddr_storage address;
-  socklen_t length;
-};
+using SocketAddress = boost::asio::ip::udp::endpoint;
 
 struct OscTarget {
   std::string text;                      // as given, for messages

@@ -1,9 +1,6 @@
 #include "print_env.h"
 
-#include <dlfcn.h>
-#include <link.h>
-#include <signal.h>
-
+#include <hostkit/dynamic_library.h>
 #include <hostkit/halvex_binding.h>
 #include <hostkit/loader_environment.h>
 
@@ -18,6 +15,7 @@
 
 #include "exit_codes.h"
 #include "library_candidates.h"
+#include "run_signals.h"
 #include "scene_check.h"
 
 namespace monitor {
@@ -28,11 +26,8 @@ namespace fs = std::filesystem;
 // The file the dynamic loader opened for `library`, absolute: a bare soname
 // is resolved through the loader's search path as it was.
 std::string loadedFile(const hostkit::BoundHalvex &library) {
-  struct link_map *map = nullptr;
-  if (dlinfo(library.handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr &&
-      map->l_name != nullptr && map->l_name[0] == '/') {
-    return map->l_name;
-  }
+  const std::string loaded = hostkit::fileOfLibrary(library.handle);
+  if (!loaded.empty()) return loaded;
   std::error_code status;
   const fs::path absolute = fs::absolute(library.path, status);
   return status ? library.path : absolute.lexically_normal().string();
@@ -54,13 +49,13 @@ bool writeAll(const std::string &text, std::string &why) {
   return false;
 }
 
-// One shell word that stands for `value` exactly, whatever it holds: the
-// value in single quotes, each single quote written as '\''.
-std::string shellQuoted(const std::string &value) {
+// A word that stands for `value` exactly, whatever it holds, in single quotes:
+// for sh each single quote written as '\'', for PowerShell doubled.
+std::string singleQuoted(const std::string &value, const char *quote) {
   std::string quoted = "'";
   for (const char c : value) {
     if (c == '\'') {
-      quoted += "'\\''";
+      quoted += quote;
     } else {
       quoted += c;
     }
@@ -68,11 +63,31 @@ std::string shellQuoted(const std::string &value) {
   return quoted + "'";
 }
 
+// The line that sets NAME to `value` in `shell`; false when cmd.exe could not
+// be given the value exactly (a double quote, a line end or a percent sign,
+// which `set "NAME=value"` would take as syntax).
+bool assignment(EnvShell shell, const std::string &name, const std::string &value,
+                std::string &line) {
+  switch (shell) {
+    case EnvShell::Sh:
+      line = "export " + name + "=" + singleQuoted(value, "'\\''") + "\n";
+      return true;
+    case EnvShell::PowerShell:
+      line = "$env:" + name + " = " + singleQuoted(value, "''") + "\n";
+      return true;
+    case EnvShell::Cmd:
+      if (value.find_first_of("\"\r\n%") != std::string::npos) return false;
+      line = "set \"" + name + "=" + value + "\"\n";
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int printEnvironment(const Options &options) {
   // A closed pipe is a write error reported below, not a silent death.
-  signal(SIGPIPE, SIG_IGN);
+  ignoreBrokenPipe();
   std::string error;
   if (!options.scene.empty() && !sceneReadable(options.scene, error)) {
     return fail(kBadScene, "--scene: " + error);
@@ -94,15 +109,25 @@ int printEnvironment(const Options &options) {
   variables.emplace_back("HALVEX_LIBRARY", loadedFile(*library));
   if (!scene.empty()) variables.emplace_back("HALVEX_SIM_SCENE", scene);
 
+  // Nobody will use the scratch directory of lines that never arrive.
+  auto dropScratch = [&scratch] {
+    std::error_code ignored;
+    if (scratch) fs::remove_all(scratch->directory, ignored);
+  };
   std::string text;
   for (const auto &[name, value] : variables) {
-    text += "export " + name + "=" + shellQuoted(value) + "\n";
+    std::string line;
+    if (!assignment(options.envShell, name, value, line)) {
+      dropScratch();
+      return fail(kSetupFailed, "--print-env=cmd: " + name + " would be '" + value +
+                                    "', which cmd.exe's set cannot take as it is (a \", % or "
+                                    "line end): use powershell or sh");
+    }
+    text += line;
   }
   std::string why;
   if (!writeAll(text, why)) {
-    // Nobody will use the scratch directory of lines that never arrived.
-    std::error_code ignored;
-    if (scratch) fs::remove_all(scratch->directory, ignored);
+    dropScratch();
     return fail(kWriteFailed, "cannot write the environment to standard output: " + why);
   }
   return kDone;

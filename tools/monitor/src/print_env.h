@@ -1,5 +1,6 @@
 // halvex-monitor --print-env: the environment that points any host at the
-// simulated runtime, as POSIX shell lines for `eval "$(halvex-monitor --print-env)"`.
+// simulated runtime, as lines for a shell: POSIX sh (`eval "$(halvex-monitor
+// --print-env=sh)"`), PowerShell or cmd.exe.
 #ifndef HALVEX_MONITOR_PRINT_ENV_H
 #define HALVEX_MONITOR_PRINT_ENV_H
 
@@ -9,7 +10,8 @@
 
 namespace monitor {
 
-// Prints `export NAME='value'` lines: VR_OVERRIDE (the simulated runtime's
+// Prints `export NAME='value'` lines (PowerShell: `$env:NAME = 'value'`,
+// cmd.exe: `set "NAME=value"`): VR_OVERRIDE (the simulated runtime's
 // directory), VR_CONFIG_PATH, VR_LOG_PATH and VR_PATHREG_OVERRIDE (inside a
 // scratch directory made for the shell and left in place), HALVEX_LIBRARY (the
 // library the monitor would load, as an absolute path) and, with --scene,

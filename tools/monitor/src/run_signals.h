@@ -1,5 +1,7 @@
 // Signals as requests to the run loop: their handlers only note them (and wake
 // the loop), the loop acts on them between frames, never in the middle of one.
+// One file per platform: POSIX signals, or the Windows console's control
+// events (SetConsoleCtrlHandler), where Ctrl-Z and the resize do not exist.
 #ifndef HALVEX_MONITOR_RUN_SIGNALS_H
 #define HALVEX_MONITOR_RUN_SIGNALS_H
 
@@ -11,6 +13,9 @@ namespace monitor {
 // the scratch directory are put in order; a closed pipe shows as a failed write.
 // Call before anything that must be undone.
 void watchStopSignals();
+
+// A closed pipe shows as a failed write rather than ending the process (SIGPIPE).
+void ignoreBrokenPipe();
 
 bool stopRequested();
 

@@ -239,48 +239,4 @@ int TerminalSession::finish() {
   return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
 }
 
-std::vector<Screen> screensIn(const std::string &output, size_t from) {
-  std::vector<Screen> screens;
-  size_t searched = from;
-  for (;;) {
-    const size_t end = output.find("\x1b[J", searched);
-    if (end == std::string::npos) return screens;
-    const size_t start = output.rfind("\x1b[H", end);
-    if (start != std::string::npos && start >= searched) {
-      std::string text;
-      for (size_t i = start + 3; i < end; ++i) {
-        if (output[i] == '\r') continue;  // the terminal adds one before each line feed
-        if (output[i] != '\x1b') {
-          text += output[i];
-          continue;
-        }
-        // A control sequence: ESC [ parameters, then a final byte from '@' to '~'.
-        ++i;
-        if (i < end && output[i] == '[') {
-          while (i + 1 < end && !(output[i + 1] >= '@' && output[i + 1] <= '~')) ++i;
-          ++i;
-        }
-      }
-      Screen screen;
-      size_t at = 0;
-      for (;;) {
-        const size_t next = text.find('\n', at);
-        screen.rows.push_back(text.substr(at, next - at));
-        if (next == std::string::npos) break;
-        at = next + 1;
-      }
-      screens.push_back(std::move(screen));
-    }
-    searched = end + 3;
-  }
-}
-
-size_t columnsOf(const std::string &row) {
-  size_t columns = 0;
-  for (char byte : row) {
-    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) ++columns;
-  }
-  return columns;
-}
-
 }  // namespace monitor_test

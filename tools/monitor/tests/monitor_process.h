@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "screen_capture.h"
+
 namespace monitor_test {
 
 struct Outcome {
@@ -104,18 +106,6 @@ class TerminalSession {
   pid_t shell_ = -1;
   std::string output_;
 };
-
-// A frame of the table as the screen shows it: the text from a cursor-home to
-// the clear-below that ends the frame, cut into rows, escape sequences removed.
-struct Screen {
-  std::vector<std::string> rows;
-};
-
-// Every complete frame drawn in `output` from position `from`.
-std::vector<Screen> screensIn(const std::string &output, size_t from = 0);
-
-// Columns a row takes (one per UTF-8 character).
-size_t columnsOf(const std::string &row);
 
 }  // namespace monitor_test
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "monitor_process.h"
 #include "room_picture.h"
+#include "screen_capture.h"
 #include "table_view.h"
 
 namespace {

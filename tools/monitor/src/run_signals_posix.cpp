@@ -82,6 +82,8 @@ void watchStopSignals() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+void ignoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
+
 bool stopRequested() { return g_stop != 0; }
 
 void watchTerminalSignals(bool on) {

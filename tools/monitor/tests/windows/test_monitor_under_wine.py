@@ -1,0 +1,270 @@
+"""halvex-monitor.exe of the Windows build under Wine, through the test loader
+stand-in and the Windows simulated runtime, each output read on the Linux side
+by a consumer this project did not write: Python's json and csv, liblo's
+Python binding for OSC, urllib for the web view; and the ZIP package unpacked
+into an empty directory, its monitor run from another one, and a host built
+as MSVC builds one linked against its Halvex.lib.
+
+The build passes what it built in the environment: HALVEX_WINE_RUNNER (the
+build's run-under-wine), HALVEX_MONITOR (the build tree's monitor),
+HALVEX_SCENES_DIR, HALVEX_CPACK_CONFIG (the build's CPackConfig.cmake),
+HALVEX_CPACK and HALVEX_LOADER_STANDIN (the stand-in openvr_api.dll)."""
+
+import csv
+import json
+import os
+import pathlib
+import shutil
+import socket
+import subprocess
+import threading
+import time
+import urllib.request
+import zipfile
+
+import liblo
+import pytest
+
+RUNNER = os.environ["HALVEX_WINE_RUNNER"]
+MONITOR = os.environ["HALVEX_MONITOR"]
+SCENES = pathlib.Path(os.environ["HALVEX_SCENES_DIR"])
+MINIMAL = str(SCENES / "minimal.json")
+# A generous bound for a loaded machine; a run that hangs fails rather than waits.
+TIMEOUT = 240
+
+# The minimal scene: static devices, one trigger press at time 0.
+RIGHT_HAND = (3, 0.25, 1.0, -0.5)
+TRACKER = (5, 1.0, 1.25, 0.5)
+
+
+def run(*args, cwd=None, monitor=MONITOR):
+    """The monitor's exit status, standard output and standard error."""
+    env = dict(os.environ)
+    env.pop("HALVEX_SIM_SCENE", None)
+    done = subprocess.run([RUNNER, monitor, *args], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, timeout=TIMEOUT)
+    return done.returncode, done.stdout, done.stderr
+
+
+def json_frames(stdout):
+    return [json.loads(line) for line in stdout.splitlines() if line.strip()]
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def test_plain_lines_carry_the_scene(tmp_path):
+    status, out, err = run("--plain", "--frames", "3", "--scene", MINIMAL, cwd=tmp_path)
+    assert status == 0, err
+    lines = out.splitlines()
+    assert lines[0].startswith("connect library=") and "status=VRInitError_None" in lines[0]
+    assert [line.split()[1] for line in lines if line.startswith("frame ")] == ["1", "2", "3"]
+    index, x, y, z = RIGHT_HAND
+    right = [line for line in lines if line.startswith("controller 1 hand=right")]
+    assert right == [f"controller 1 hand=right index={index} x={x:g} y={y:g} z={z:g} "
+                     "qw=1 qx=0 qy=0 qz=0"]
+
+
+def test_json_lines_are_the_frames():
+    status, out, err = run("--json", "--frames", "3", "--scene", MINIMAL)
+    assert status == 0, err
+    frames = json_frames(out)
+    assert [frame["frame"] for frame in frames] == [1, 2, 3]
+    index, x, y, z = RIGHT_HAND
+    for frame in frames:
+        assert frame["connected"] is True
+        assert (frame["right"]["index"], frame["right"]["x"], frame["right"]["y"],
+                frame["right"]["z"]) == (index, x, y, z)
+        assert frame["trackers"]["count"] == 1
+    assert frames[0]["trigger"] == [{"x": x, "y": y, "z": z}]
+
+
+def test_csv_rows_hold_every_device_shown(tmp_path):
+    status, _, err = run("--plain", "--frames", "2", "--scene", MINIMAL, "--csv", "poses.csv",
+                         cwd=tmp_path)
+    assert status == 0, err
+    with open(tmp_path / "poses.csv", newline="") as file:
+        rows = list(csv.reader(file))
+    assert rows[0] == ["time", "device", "x", "y", "z", "qw", "qx", "qy", "qz"]
+    by_device = {}
+    for row in rows[1:]:
+        by_device.setdefault(int(row[1]), []).append([float(value) for value in row[2:5]])
+    assert sorted(by_device) == [RIGHT_HAND[0], TRACKER[0]]
+    assert by_device[TRACKER[0]] == [list(TRACKER[1:])] * 2
+
+
+def test_a_recording_replays_as_it_was_recorded(tmp_path):
+    status, recorded, err = run("--json", "--frames", "4", "--record", "session.json",
+                                cwd=tmp_path)
+    assert status == 0, err
+    assert (tmp_path / "session.json").is_file() and (tmp_path / "session.csv").is_file()
+    assert not [name for name in os.listdir(tmp_path) if ".tmp-" in name]
+    status, replayed, err = run("--json", "--frames", "1", "--scene", "session.json",
+                                cwd=tmp_path)
+    assert status == 0, err
+    first, again = json_frames(recorded)[0], json_frames(replayed)[0]
+    assert again["trackers"]["count"] == first["trackers"]["count"]
+    for hand in ("left", "right"):
+        for axis in ("x", "y", "z"):
+            assert again[hand][axis] == pytest.approx(first[hand][axis], abs=1e-5)
+
+
+def test_osc_bundles_reach_a_linux_receiver():
+    port = free_port()
+    server = liblo.Server(port, liblo.UDP)
+    frames, tags = [], []
+    server.add_method("/halvex/frame", None, lambda path, args: frames.append(args[0]))
+    server.add_bundle_handlers(lambda tag, data: tags.append(tag), lambda data: None)
+    stop = threading.Event()
+
+    def receive():
+        while not stop.is_set():
+            server.recv(50)
+
+    receiver = threading.Thread(target=receive)
+    receiver.start()
+    try:
+        status, _, err = run("--json", "--frames", "5", "--rate", "20", "--scene", MINIMAL,
+                             "--osc", f"127.0.0.1:{port}")
+        deadline = time.monotonic() + 10
+        while len(frames) < 5 and time.monotonic() < deadline:
+            time.sleep(0.05)
+    finally:
+        stop.set()
+        receiver.join()
+        server.free()
+    assert status == 0, err
+    assert frames == [1, 2, 3, 4, 5]
+    # Time tags in NTP time (liblo's, seconds since 1900), of now: all 64 bits arrived.
+    assert len(tags) >= 5
+    for tag in tags:
+        assert abs(tag - liblo.time()) < 120
+
+
+def test_the_web_view_streams_frames_to_a_linux_client(tmp_path):
+    env = dict(os.environ)
+    env.pop("HALVEX_SIM_SCENE", None)
+    out_path = tmp_path / "out"
+    with open(out_path, "w") as out, open(tmp_path / "err", "w") as err:
+        monitor = subprocess.Popen([RUNNER, MONITOR, "--plain", "--web", "127.0.0.1:0", "--rate",
+                                    "20", "--frames", "100", "--scene", MINIMAL],
+                                   stdin=subprocess.DEVNULL, stdout=out, stderr=err, env=env)
+    try:
+        url = ""
+        deadline = time.monotonic() + TIMEOUT
+        while not url and time.monotonic() < deadline and monitor.poll() is None:
+            for line in out_path.read_text().splitlines():
+                if line.startswith("connect ") and " web=" in line:
+                    url = line.split(" web=")[1].split()[0]
+            time.sleep(0.05)
+        assert url, (tmp_path / "err").read_text()
+        events = []
+        with urllib.request.urlopen(url + "frames", timeout=TIMEOUT) as stream:
+            for raw in stream:
+                line = raw.decode().rstrip("\r\n")
+                if line.startswith("data: "):
+                    events.append(json.loads(line[len("data: "):]))
+    finally:
+        status = monitor.wait(timeout=TIMEOUT)
+    assert status == 0
+    assert events[-1] == {"end": True}
+    numbers = [event["frame"] for event in events[:-1]]
+    assert numbers == list(range(numbers[0], 101))
+    assert events[0]["right"]["index"] == RIGHT_HAND[0]
+
+
+def test_list_names_every_device():
+    status, out, err = run("--list", "--scene", MINIMAL)
+    assert status == 0, err
+    indices = [line.split()[0] for line in out.splitlines()]
+    assert indices == ["index=0", "index=3", "index=5"]
+    assert "role=right_hand" in out.splitlines()[1]
+
+
+def test_print_env_is_powershell_by_default(tmp_path):
+    status, out, err = run("--print-env", "--scene", MINIMAL)
+    assert status == 0, err
+    names = [line.split(" = ")[0] for line in out.splitlines()]
+    assert names == ["$env:VR_OVERRIDE", "$env:VR_CONFIG_PATH", "$env:VR_LOG_PATH",
+                     "$env:VR_PATHREG_OVERRIDE", "$env:HALVEX_LIBRARY", "$env:HALVEX_SIM_SCENE"]
+    status, out, err = run("--print-env=cmd")
+    assert status == 0, err
+    assert all(line.startswith('set "') and line.endswith('"') for line in out.splitlines())
+
+
+@pytest.fixture(scope="module")
+def package(tmp_path_factory):
+    """The ZIP, made by cpack and unpacked by zipfile into an empty directory."""
+    scratch = tmp_path_factory.mktemp("package")
+    packages = scratch / "cpack"
+    subprocess.run([os.environ["HALVEX_CPACK"], "-G", "ZIP", "--config",
+                    os.environ["HALVEX_CPACK_CONFIG"], "-B", str(packages)],
+                   check=True, capture_output=True, timeout=TIMEOUT)
+    (archive,) = packages.glob("halvex-*-win64.zip")
+    unpacked = scratch / "unpacked"
+    unpacked.mkdir()
+    with zipfile.ZipFile(archive) as zipped:
+        zipped.extractall(unpacked)
+    (top,) = unpacked.iterdir()
+    return top
+
+
+def test_the_zip_holds_the_kit(package):
+    for part in ("bin/Halvex.dll", "bin/halvex-monitor.exe", "lib/libHalvex.dll.a",
+                 "lib/Halvex.lib", "lib/cmake/Halvex/HalvexConfig.cmake", "include/halvex.h",
+                 "lib/halvex/simulated-runtime/bin/vrclient_x64.dll",
+                 "lib/halvex/simulated-runtime/bin/libsimvr.dll", "share/halvex/scenes/default.json",
+                 "share/halvex/examples/csharp/Halvex.cs", "share/halvex/matlab/halvex_mex.c",
+                 "doc/docs/windows.md", "LICENSE", "README.txt"):
+        assert (package / part).is_file(), part
+    assert list((package / "share/halvex/python").glob("halvex-*.whl"))
+    assert not (package / "bin/openvr_api.dll").exists()  # the official loader is the user's to add
+
+
+def test_the_zip_runs_from_another_directory(package, tmp_path):
+    # Where the user puts the official loader: beside the monitor.
+    shutil.copy(os.environ["HALVEX_LOADER_STANDIN"], package / "bin/openvr_api.dll")
+    monitor = str(package / "bin/halvex-monitor.exe")
+    status, out, err = run("--json", "--frames", "2", "--scene",
+                           str(package / "share/halvex/scenes/minimal.json"), cwd=tmp_path,
+                           monitor=monitor)
+    assert status == 0, err
+    assert [frame["frame"] for frame in json_frames(out)] == [1, 2]
+    status, out, err = run("--print-env", cwd=tmp_path, monitor=monitor)
+    assert status == 0, err
+    assert "simulated-runtime'" in out.splitlines()[0] and "Halvex.dll'" in out
+    assert list(tmp_path.iterdir()) == []
+
+
+def llvm_tool(name):
+    """clang-cl or lld-link, unversioned or of any LLVM version; None without one."""
+    found = shutil.which(name)
+    versioned = sorted(pathlib.Path("/usr/bin").glob(name + "-[0-9]*"))
+    return found or (str(versioned[-1]) if versioned else None)
+
+
+def test_an_msvc_style_consumer_links_halvex_lib(package, tmp_path):
+    clang_cl, lld_link = llvm_tool("clang-cl"), llvm_tool("lld-link")
+    if not clang_cl or not lld_link:
+        pytest.skip("no clang-cl or lld-link (clang-tools and lld, scripts/install-deps)")
+    source = pathlib.Path(__file__).with_name("msvc_consumer.c")
+    subprocess.run([clang_cl, "/nologo", "/c", "/O2", "/GS-", "/clang:-ffreestanding",
+                    "/I" + str(package / "include"), "/Fo" + str(tmp_path / "c.obj"),
+                    "--", str(source)],  # "--": a path such as /work/... is no option
+                   check=True, timeout=TIMEOUT)
+    # ExitProcess from KERNEL32.dll: mingw-w64's import library, which lld-link reads too.
+    subprocess.run([lld_link, "/nologo", str(tmp_path / "c.obj"), str(package / "lib/Halvex.lib"),
+                    "/usr/x86_64-w64-mingw32/lib/libkernel32.a", "/entry:start",
+                    "/subsystem:console", "/nodefaultlib", "/out:" + str(tmp_path / "host.exe")],
+                   check=True, timeout=TIMEOUT)
+    for dll in (package / "bin/Halvex.dll", os.environ["HALVEX_LOADER_STANDIN"]):
+        shutil.copy(dll, tmp_path)
+    # Paths of this machine as Wine shows them to the program.
+    env = dict(os.environ, VR_OVERRIDE="Z:" + str(package / "lib/halvex/simulated-runtime"),
+               HALVEX_SIM_SCENE="Z:" + MINIMAL)
+    done = subprocess.run([RUNNER, str(tmp_path / "host.exe")], env=env, cwd=tmp_path,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+    assert done.returncode == 0, done
