@@ -1,5 +1,6 @@
 #include "scene_hook.h"
 
+#include "remote_hook.h"
 #include "state.h"
 
 #include <simvr_scene/default_scene.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace simvr {
 namespace {
@@ -40,6 +42,8 @@ void serve(scene::SceneEngine &engine, double seconds) noexcept {
 }  // namespace
 
 vr::EVRInitError startScene() {
+  const std::string remote = remoteUrl("");
+  if (!remote.empty()) return startRemote(remote);
   try {
     scene::ParseResult result = readScene();
     if (!result.scene) {

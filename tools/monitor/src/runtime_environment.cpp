@@ -6,6 +6,7 @@ namespace monitor {
 
 bool RuntimeEnvironment::setUp(const Options &options, std::string &error) {
   if (!options.scene.empty()) loader_.set("HALVEX_SIM_SCENE", options.scene);
+  if (!options.remote.empty()) loader_.set("HALVEX_SIM_REMOTE", options.remote);
   if (options.runtime == Runtime::System) return true;
 
   const std::string runtimeDirectory = simulatedRuntimeDirectory(error);
