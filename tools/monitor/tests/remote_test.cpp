@@ -239,6 +239,16 @@ TEST_F(RemoteTest, AStreamWithATokenIsReadOnlyWithIt) {
       {url + "?token=" + kToken, 0, ""},
       {"http://127.0.0.1:1/frames", 4, "no frame from http://127.0.0.1:1/frames within 2 s"},
   };
+  // As a header too; the page and its scripts need none.
+  const auto one = [](const std::string &) { return true; };
+  EXPECT_EQ(
+      web_test::readEvents(address, one, {{"Authorization", std::string("Bearer ") + kToken}}),
+      200);
+  EXPECT_EQ(web_test::readEvents(address, one, {{"Authorization", "Bearer not-the-token-012345"}}),
+            401);
+  const auto page = web_test::get(address, "/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.url);
     const Process host = launch("host", {"--remote", c.url, "--json", "--frames", "3"});
