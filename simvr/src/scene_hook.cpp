@@ -53,6 +53,7 @@ vr::EVRInitError startScene() {
     }
     // A scene that refuses connections serves nothing.
     if (result.scene->refusal != vr::VRInitError_None) return result.scene->refusal;
+    if (!result.scene->remote.empty()) return startRemote(result.scene->remote);
     // Nothing of an earlier connection's scene stays behind.
     clearEvents();
     for (uint32_t i = 0; i < kSlotCount; ++i) setSerialNumber(i, "");

@@ -138,12 +138,12 @@ TEST(SceneParserTest, RefusesBadScenesNamingFilePlaceAndProblem) {
       {"no devices", "{}", "", "room.json: devices: missing field"},
       {"unknown top field", R"({"devices": [], "colour": 1})", "",
        "room.json: colour: unknown field (expected one of devices, events, refuse_connection, "
-       "description)"},
+       "description, remote)"},
       {"duplicate field", R"({"devices": [{"index": 1, "index": 2}]})", "",
        "room.json: devices[0].index: the field appears twice"},
       {"control characters in a name", R"({"devices": [], "a\nb": 1})", "",
        "room.json: a?b: unknown field (expected one of devices, events, refuse_connection, "
-       "description)"},
+       "description, remote)"},
       {"devices not an array", R"({"devices": {}})", "",
        "room.json: devices: expected an array, found an object"},
       {"unknown device field",
@@ -221,6 +221,10 @@ TEST(SceneParserTest, RefusesBadScenesNamingFilePlaceAndProblem) {
        withDevice(
            R"({"index": 1, "class": "hmd", "motion": {"type": "static", "position": [0, 1, 0]}, "pose_lost": [{"from": 1, "to": 3, "every": 2}]})"),
        "", "room.json: devices[0].pose_lost[0].every: must be longer than the interval from..to"},
+      {"remote not a string", R"({"remote": 8080})", "",
+       "room.json: remote: expected a string, found a number"},
+      {"remote empty", R"({"remote": ""})", "",
+       "room.json: remote: expected a URL, found an empty string"},
       {"refusal of 0", R"({"devices": [], "refuse_connection": 0})", "", kRefusalExpected},
       {"negative refusal", R"({"devices": [], "refuse_connection": -1})", "", kRefusalExpected},
       {"refusal beyond 32 bits", R"({"devices": [], "refuse_connection": 2147483648})", "",
@@ -284,7 +288,8 @@ TEST(SceneParserTest, RefusesBadScenesNamingFilePlaceAndProblem) {
       // Whatever the input holds, names and values in messages are shortened.
       {"huge field name", R"({"devices": [], ")" + std::string(5000, 'k') + R"(": 1})", "",
        "room.json: " + kShortK +
-           ": unknown field (expected one of devices, events, refuse_connection, description)"},
+           ": unknown field (expected one of devices, events, refuse_connection, description, "
+           "remote)"},
       {"huge class", withDevice(R"({"index": 1, "class": ")" + std::string(5000, 'k') + R"("})"),
        "",
        "room.json: devices[0].class: unknown class \"" + kShortK +

@@ -260,6 +260,15 @@ TEST_F(RemoteTest, AStreamWithATokenIsReadOnlyWithIt) {
     EXPECT_EQ(err.find(kToken), std::string::npos) << err;
     EXPECT_EQ(readFile(room.err).find(kToken), std::string::npos);
   }
+  // A scene can name the remote room in place of devices of its own.
+  const auto remoteScene =
+      scene("remote.json", R"({"remote": ")" + url + "?token=" + kToken + R"("})");
+  const Process host = launch("host", {"--scene", remoteScene.string(), "--json", "--frames", "3"});
+  EXPECT_EQ(wait(host), 0) << readFile(host.err);
+  const std::vector<Json> frames = jsonLines(host.out);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames.back()["trackers"]["count"], 2);
+
   kill(room.pid, SIGINT);
   EXPECT_EQ(wait(room), 0) << readFile(room.err);
 }

@@ -113,6 +113,9 @@ struct Scene {
   std::vector<Event> events;
   // Anything but None: every connection is refused with this error.
   vr::EVRInitError refusal = vr::VRInitError_None;
+  // Not empty: the room is another monitor's stream at this URL, and the
+  // devices and events above are not played.
+  std::string remote;
 };
 
 }  // namespace simvr::scene
