@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace simvr {
@@ -76,13 +77,23 @@ void serve(Served &served) noexcept {
 // One feed per process: a host that connects again keeps reading the stream
 // it reads, and one that names another URL ends the old feed's thread.
 struct CurrentFeed {
+  std::mutex lock;  // apart from the state's: the exit handler takes only this
   std::shared_ptr<RemoteFeed> feed;
   std::string url;
+  bool exitHandled = false;
 };
 
 CurrentFeed &currentFeed() {
   static CurrentFeed current;
   return current;
+}
+
+// The thread ends before the process does, so nothing of it runs while the
+// process tears down (and leak checkers find no thread mid-read).
+void finishAtExit() {
+  CurrentFeed &current = currentFeed();
+  std::lock_guard<std::mutex> lock(current.lock);
+  if (current.feed) current.feed->finish();
 }
 
 }  // namespace
@@ -103,9 +114,14 @@ vr::EVRInitError startRemote(const std::string &url) {
       return vr::VRInitError_Init_InstallationCorrupt;
     }
     CurrentFeed &current = currentFeed();
+    std::lock_guard<std::mutex> lock(current.lock);
+    if (!current.exitHandled) {
+      std::atexit(finishAtExit);
+      current.exitHandled = true;
+    }
     std::shared_ptr<RemoteFeed> &feed = current.feed;
     if (feed && current.url != url) {
-      feed->stop();
+      feed->finish();
       feed.reset();
     }
     if (!feed) {
@@ -120,7 +136,7 @@ vr::EVRInitError startRemote(const std::string &url) {
       complain(outcome == RemoteFeed::Outcome::Unauthorized
                    ? why
                    : "no frame from " + shown + " within 2 s" + (why.empty() ? "" : ": " + why));
-      feed->stop();
+      feed->finish();
       feed.reset();
       return vr::VRInitError_Init_NoServerForBackgroundApp;
     }

@@ -35,7 +35,8 @@ constexpr size_t kReadBytes = 16 * 1024;
 // Runs one asynchronous operation of the stream to its end (or its deadline)
 // on this thread: the stream's deadlines work only for asynchronous ones.
 template <typename Start>
-Error complete(net::io_context &io, Start start, size_t *bytes = nullptr) {
+Error complete(net::io_context &io, const std::atomic<bool> &stopping, Start start,
+               size_t *bytes = nullptr) {
   Error result = net::error::would_block;
   start([&result, bytes](Error error, auto... rest) {
     result = error;
@@ -45,8 +46,11 @@ Error complete(net::io_context &io, Start start, size_t *bytes = nullptr) {
     }
   });
   io.restart();
+  // finish() sets the flag before it stops the context: either is seen here.
+  if (stopping) return net::error::operation_aborted;
   io.run();
-  return result;
+  // Stopped from outside: the operation is abandoned with the connection.
+  return result == net::error::would_block ? net::error::operation_aborted : result;
 }
 
 }  // namespace
@@ -54,11 +58,22 @@ Error complete(net::io_context &io, Start start, size_t *bytes = nullptr) {
 RemoteFeed::RemoteFeed(RemoteUrl url, std::string shownUrl)
     : url_(std::move(url)), shown_(std::move(shownUrl)) {}
 
+RemoteFeed::~RemoteFeed() { finish(); }
+
 std::shared_ptr<RemoteFeed> RemoteFeed::start(RemoteUrl url, std::string shownUrl) {
   auto feed = std::make_shared<RemoteFeed>(std::move(url), std::move(shownUrl));
-  // Detached, holding the feed: it ends with the process, or after stop().
-  std::thread([feed] { feed->run(); }).detach();
+  feed->thread_ = std::thread([raw = feed.get()] { raw->run(); });
   return feed;
+}
+
+void RemoteFeed::finish() {
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    stopping_ = true;
+    if (running_ != nullptr) running_->stop();
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
 }
 
 RemoteFeed::Outcome RemoteFeed::waitForFrame(std::chrono::steady_clock::time_point since,
@@ -152,14 +167,26 @@ void RemoteFeed::run() {
       if (unauthorized_) return;  // the same token will not do better
     }
     if (!error.empty()) fail(error, false);
-    if (stopping_) return;
-    std::this_thread::sleep_for(backoff);
+    std::unique_lock<std::mutex> lock(lock_);
+    if (changed_.wait_for(lock, backoff, [this] { return stopping_.load(); })) return;
     backoff = std::min(backoff * 2, std::chrono::milliseconds(kLastBackoff));
   }
 }
 
 bool RemoteFeed::session(std::string &error) {
   net::io_context io;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (stopping_) return false;
+    running_ = &io;
+  }
+  struct Unregister {
+    RemoteFeed &feed;
+    ~Unregister() {
+      std::lock_guard<std::mutex> lock(feed.lock_);
+      feed.running_ = nullptr;
+    }
+  } unregister{*this};
   tcp::resolver resolver(io);
   Error status;
   const tcp::resolver::results_type addresses = resolver.resolve(url_.host, url_.port, status);
@@ -169,7 +196,7 @@ bool RemoteFeed::session(std::string &error) {
   }
   beast::tcp_stream stream(io);
   stream.expires_after(kConnectLimit);
-  status = complete(io, [&](auto handler) { stream.async_connect(addresses, handler); });
+  status = complete(io, stopping_, [&](auto handler) { stream.async_connect(addresses, handler); });
   if (status) {
     error = "cannot connect to " + shown_ + ": " + status.message();
     return false;
@@ -180,13 +207,15 @@ bool RemoteFeed::session(std::string &error) {
   request.set(http::field::host, url_.authority);
   request.set(http::field::accept, "text/event-stream");
   request.set(http::field::user_agent, "halvex-simulated-runtime");
-  status = complete(io, [&](auto handler) { http::async_write(stream, request, handler); });
+  status =
+      complete(io, stopping_, [&](auto handler) { http::async_write(stream, request, handler); });
   beast::flat_buffer buffer(kHeadBytes + kReadBytes);
   http::response_parser<http::empty_body> parser;
   parser.header_limit(kHeadBytes);
   if (!status) {
-    status = complete(
-        io, [&](auto handler) { http::async_read_header(stream, buffer, parser, handler); });
+    status = complete(io, stopping_, [&](auto handler) {
+      http::async_read_header(stream, buffer, parser, handler);
+    });
   }
   if (status) {
     error = "no answer from " + shown_ + ": " + status.message();
@@ -233,7 +262,8 @@ bool RemoteFeed::session(std::string &error) {
     size_t bytes = 0;
     stream.expires_after(kIdleLimit);
     status = complete(
-        io, [&](auto handler) { stream.async_read_some(net::buffer(chunk), handler); }, &bytes);
+        io, stopping_, [&](auto handler) { stream.async_read_some(net::buffer(chunk), handler); },
+        &bytes);
     if (status) {
       error = shown_ + ": " +
               (status == beast::error::timeout ? std::string("silent for 3 s")

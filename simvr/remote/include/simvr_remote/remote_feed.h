@@ -3,9 +3,8 @@
 // not yet taken, for a runtime to serve. It reconnects when the stream ends or
 // falls silent, waiting longer each time (0.1 s doubling to 2 s).
 //
-// The thread holds the feed it fills, so it may outlive every other owner: it
-// ends with the process, or soon after stop(). It touches nothing but the
-// feed; everything here is safe to call from any thread.
+// The thread touches nothing but the feed it fills. finish() ends it and waits
+// for it; everything else here is safe to call from any thread.
 #ifndef SIMVR_REMOTE_REMOTE_FEED_H
 #define SIMVR_REMOTE_REMOTE_FEED_H
 
@@ -19,6 +18,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+
+namespace boost::asio {
+class io_context;
+}
 
 namespace simvr::remote {
 
@@ -56,10 +60,12 @@ class RemoteFeed {
   std::string lastError();
   const std::string &shownUrl() const { return shown_; }
 
-  // Asks the thread to end; it does within kIdleLimit.
-  void stop() { stopping_ = true; }
+  // Ends the thread at once, wherever it waits (a name being resolved
+  // excepted), and joins it.
+  void finish();
 
   RemoteFeed(RemoteUrl url, std::string shownUrl);
+  ~RemoteFeed();
 
  private:
   void run();
@@ -71,6 +77,7 @@ class RemoteFeed {
   const RemoteUrl url_;
   const std::string shown_;  // the URL with its token hidden, for messages
   std::atomic<bool> stopping_{false};
+  std::thread thread_;
 
   std::mutex lock_;
   std::condition_variable changed_;
@@ -83,6 +90,7 @@ class RemoteFeed {
   size_t pressHead_ = 0;
   size_t pressCount_ = 0;
   uint64_t dropped_ = 0;
+  boost::asio::io_context *running_ = nullptr;  // the session's, while one runs
 
   // Of the thread only: the frame being read, and the last frame number.
   RemoteFrame reading_;
