@@ -387,7 +387,8 @@ function showStatus() {
 
 // A view beyond the loopback asks for its token: the page's own ?token= goes on to the stream.
 const token = new URLSearchParams(window.location.search).get('token');
-const source = new EventSource(token === null ? '/frames' : `/frames?token=${encodeURIComponent(token)}`);
+const streamPath = token === null ? '/frames' : `/frames?token=${encodeURIComponent(token)}`;
+const source = new EventSource(streamPath);
 source.onopen = () => { state.stream = 'open'; showStatus(); };
 source.onerror = () => {
   if (state.stream !== 'ended') state.stream = 'closed';
