@@ -230,6 +230,11 @@ bool RemoteFeed::session(std::string &error) {
     error = shown_ + " answered " + std::to_string(code) + ", not a stream of frames";
     return false;
   }
+  // A monitor's stream is the connection's bytes as they come, never chunks.
+  if (parser.chunked()) {
+    error = shown_ + " answered in chunks, not a monitor's stream of frames";
+    return false;
+  }
 
   SseEvents events;
   const auto held = buffer.data();
