@@ -1,5 +1,6 @@
 #include "scene_hook.h"
 
+#include "remote_hook.h"
 #include "state.h"
 
 #include <simvr_scene/default_scene.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace simvr {
 namespace {
@@ -36,6 +38,8 @@ void serveScene(State &s, scene::SceneEngine &engine, double seconds, Reads read
 }
 
 vr::EVRInitError startScene() {
+  const std::string remote = remoteUrl("");
+  if (!remote.empty()) return startRemote(remote);
   try {
     scene::ParseResult result = readScene();
     if (!result.scene) {
@@ -45,6 +49,7 @@ vr::EVRInitError startScene() {
     }
     // A scene that refuses connections serves nothing.
     if (result.scene->refusal != vr::VRInitError_None) return result.scene->refusal;
+    if (!result.scene->remote.empty()) return startRemote(result.scene->remote);
     // Nothing of an earlier connection's scene stays behind.
     clearEvents();
     for (uint32_t i = 0; i < kSlotCount; ++i) setSerialNumber(i, "");

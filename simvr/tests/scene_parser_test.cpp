@@ -106,7 +106,7 @@ TEST(SceneParserTest, BuiltInSceneIsTheDefaultJsonFile) {
 std::string withDevice(const std::string &device) { return R"({"devices": [)" + device + "]}"; }
 // The fields a scene's top level may have.
 const std::string kTopFields =
-    "devices, events, event_file, role_changes, refuse_connection, description";
+    "devices, events, event_file, role_changes, refuse_connection, description, remote";
 
 // A tracker at index 1, a controller at 3 and `changes` as role_changes.
 std::string withRoleChanges(const std::string &changes) {
@@ -236,6 +236,10 @@ TEST(SceneParserTest, RefusesBadScenesNamingFilePlaceAndProblem) {
        withDevice(
            R"({"index": 1, "class": "hmd", "motion": {"type": "static", "position": [0, 1, 0]}, "pose_lost": [{"from": 1, "to": 3, "every": 2}]})"),
        "", "room.json: devices[0].pose_lost[0].every: must be longer than the interval from..to"},
+      {"remote not a string", R"({"remote": 8080})", "",
+       "room.json: remote: expected a string, found a number"},
+      {"remote empty", R"({"remote": ""})", "",
+       "room.json: remote: expected a URL, found an empty string"},
       {"refusal of 0", R"({"devices": [], "refuse_connection": 0})", "", kRefusalExpected},
       {"negative refusal", R"({"devices": [], "refuse_connection": -1})", "", kRefusalExpected},
       {"refusal beyond 32 bits", R"({"devices": [], "refuse_connection": 2147483648})", "",

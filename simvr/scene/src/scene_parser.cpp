@@ -214,9 +214,16 @@ class Parser {
     const std::string top = "top level";
     if (!root.is_object()) fail(top, "expected an object, found " + typeName(root));
     fields(root, "",
-           {"devices", "events", "event_file", "role_changes", "refuse_connection", "description"});
+           {"devices", "events", "event_file", "role_changes", "refuse_connection", "description",
+            "remote"});
     if (root.contains("description")) text(root["description"], "description");
     Scene scene;
+    // A remote room needs no devices of its own: they come from the stream.
+    if (root.contains("remote")) {
+      scene.remote = text(root["remote"], "remote");
+      if (scene.remote.empty()) fail("remote", "expected a URL, found an empty string");
+      if (!root.contains("devices")) return scene;
+    }
     if (root.contains("refuse_connection")) {
       scene.refusal = initError(root["refuse_connection"], "refuse_connection");
     }

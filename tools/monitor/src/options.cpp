@@ -1,6 +1,10 @@
 #include "options.h"
 
+#include <monitor_web/web_token.h>
 #include <number_text/number_text.h>
+#if HALVEX_MONITOR_READS_SCENES
+#include <simvr_remote/remote_url.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +50,7 @@ constexpr OptionKind kOptionKinds[] = {
     {"--frames", true, false},       {"--csv", true, false},       {"--record", true, false},
     {"--device", true, false},       {"--osc", true, false},       {"--web", true, false},
     {"--osc-doubles", false, false}, {"--version", false, true},   {"--digits", true, false},
+    {"--remote", true, true},        {"--web-token", true, false},
 };
 
 // The short forms, each the same as its long one.
@@ -140,6 +145,18 @@ std::string setValue(const std::string &name, const std::string &value, Options 
       return "--web: '" + value +
              "' is not [ADDRESS:]PORT, e.g. 8080, 127.0.0.1:8080 or [::1]:8080";
     }
+  } else if (name == "--web-token") {
+    std::string error;
+    if (!validWebToken(value, error)) return "--web-token: " + error;
+    options.webToken = value;
+  } else if (name == "--remote") {
+    std::string error;
+#if HALVEX_MONITOR_READS_SCENES
+    if (!simvr::remote::parseRemoteUrl(value, error)) return "--remote: " + error;
+#else
+    return "--remote: this monitor was built without the simulated runtime";
+#endif
+    options.remote = value;
   } else if (name == "--digits") {
     uint64_t digits = 0;
     if (!number_text::parseUnsigned(value, digits) || digits > kMostDigits) {
@@ -215,8 +232,16 @@ std::string combinationFault(const Options &options, const std::string &notForPr
     return "--digits is for the table and the plain lines: --json writes every value exactly";
   }
   if (options.printEnv && !notForPrintEnv.empty()) {
-    return "--print-env takes only --library, --runtime and --scene, not " + notForPrintEnv;
+    return "--print-env takes only --library, --runtime, --scene and --remote, not " +
+           notForPrintEnv;
   }
+  if (!options.remote.empty() && !options.scene.empty()) {
+    return "--remote and --scene exclude each other: the room comes from the remote monitor";
+  }
+  if (!options.remote.empty() && options.runtime == Runtime::System) {
+    return "--remote is read by the simulated runtime: it takes no --runtime system";
+  }
+  if (!options.webToken.empty() && !options.web) return "--web-token goes with --web";
   if (options.list && (!options.csv.empty() || !options.record.empty() || options.frames ||
                        !options.osc.empty() || options.web || options.digits)) {
     return "--list shows the devices once and exits: it takes no --csv, --record, --frames, "
@@ -267,8 +292,14 @@ const char *usage() {
          "                      also serve a live 3D view of the room to a browser at\n"
          "                      http://ADDRESS:PORT/ (ADDRESS defaults to 127.0.0.1;\n"
          "                      port 0 picks a free one); frames as Server-Sent Events\n"
-         "                      at /frames. No password: anyone who can reach the\n"
-         "                      address sees the tracking data\n"
+         "                      at /frames. Beyond the loopback a token is required\n"
+         "                      (--web-token, else a random one printed at start)\n"
+         "  --web-token TOKEN   the token --web asks of its clients (Authorization:\n"
+         "                      Bearer TOKEN, or ?token=TOKEN); 16 to 128 characters\n"
+         "                      of A-Z a-z 0-9 - . _ ~\n"
+         "  --remote URL        the simulated runtime reads the live room of another\n"
+         "                      monitor's --web, http://HOST:PORT/frames[?token=T]\n"
+         "                      (HALVEX_SIM_REMOTE)\n"
          "  --list              list the connected devices and exit, one line each:\n"
          "                      index=I class=C serial=\"S\" model=\"M\" [role=HAND];\n"
          "                      with --json one JSON array\n"

@@ -108,6 +108,7 @@ int printEnvironment(const Options &options) {
   }
   variables.emplace_back("HALVEX_LIBRARY", loadedFile(*library));
   if (!scene.empty()) variables.emplace_back("HALVEX_SIM_SCENE", scene);
+  if (!options.remote.empty()) variables.emplace_back("HALVEX_SIM_REMOTE", options.remote);
 
   // Nobody will use the scratch directory of lines that never arrive.
   auto dropScratch = [&scratch] {

@@ -13,7 +13,8 @@ namespace monitor {
 // For the simulated runtime: points VR_OVERRIDE at the runtime directory built
 // with the monitor and the loader's config, log and path registry into a
 // scratch directory. For the system runtime it leaves the loader's variables
-// alone. A scene names HALVEX_SIM_SCENE either way. Whatever was set is put
+// alone. A scene names HALVEX_SIM_SCENE either way (and empties an inherited
+// HALVEX_SIM_REMOTE); --remote names HALVEX_SIM_REMOTE. Whatever was set is put
 // back, and the scratch directory removed, when this object goes.
 class RuntimeEnvironment {
  public:

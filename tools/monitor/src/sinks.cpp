@@ -14,7 +14,7 @@ bool openSinks(const Options &options, FrameSinks &sinks, std::string &error) {
   std::unique_ptr<WebSink> webSink;
   std::string web;
   if (options.web) {
-    webSink = std::make_unique<WebSink>(*options.web);
+    webSink = std::make_unique<WebSink>(*options.web, options.webToken);
     if (!webSink->open(error)) return false;
     web = webSink->url();
   }

@@ -2,18 +2,23 @@
 
 #include <cstdio>
 
+#include <monitor_web/web_token.h>
+
 #include "frame_json.h"
 
 namespace monitor {
 
 bool WebSink::open(std::string &error) {
-  if (!isLoopback(address_.host)) {
+  // Beyond the loopback the stream is for those given its token. The one
+  // made here is printed once, on this line; no other line shows a token.
+  if (!isLoopback(address_.host) && token_.empty()) {
+    token_ = randomWebToken();
     std::fprintf(stderr,
-                 "halvex-monitor: --web %s is open beyond this machine, without a password: "
-                 "anyone who can reach it sees the tracking data\n",
-                 hostAndPort(address_.host, address_.port).c_str());
+                 "halvex-monitor: --web %s is open beyond this machine: its stream asks for the "
+                 "token %s (not encrypted; see docs/remote.md)\n",
+                 hostAndPort(address_.host, address_.port).c_str(), token_.c_str());
   }
-  return server_.start(address_, error);
+  return server_.start(address_, error, token_);
 }
 
 bool WebSink::frame(const Frame &frame, std::string &) {

@@ -17,7 +17,9 @@ namespace monitor {
 
 class WebSink : public FrameSink {
  public:
-  explicit WebSink(WebAddress address) : address_(std::move(address)) {}
+  // An empty token: none on the loopback, a random one beyond it.
+  WebSink(WebAddress address, std::string token)
+      : address_(std::move(address)), token_(std::move(token)) {}
 
   // Listens, so a port in use fails the run before anything connects.
   bool open(std::string &error) override;
@@ -33,6 +35,7 @@ class WebSink : public FrameSink {
   void publishKept();
 
   WebAddress address_;
+  std::string token_;
   WebServer server_;
   Frame kept_{};       // the latest frame nobody watched; number 0: none yet
   bool held_ = false;  // frames are not published, and the server knows

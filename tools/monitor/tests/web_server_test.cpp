@@ -327,12 +327,37 @@ TEST_F(WebViewTest, ListensOnTheIPv6Loopback) {
 
 // Beyond the loopback the user is told what that exposes. (An address of no
 // interface here, from the range kept for documentation: nothing listens.)
-TEST_F(WebViewTest, AnAddressBeyondThisMachineIsWarnedAbout) {
-  const monitor_test::Outcome result = run({"--web", "192.0.2.1:8080", "--frames", "1"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err,
-            "halvex-monitor: --web 192.0.2.1:8080 is open beyond this machine, without a "
-            "password: anyone who can reach it sees the tracking data\n"
+// Beyond the loopback the stream asks for a token: a random one, printed
+// once and different each run, or the one given, which is never printed.
+TEST_F(WebViewTest, AnAddressBeyondThisMachineAsksForAToken) {
+  const std::string start =
+      "halvex-monitor: --web 192.0.2.1:8080 is open beyond this machine: its stream asks for the "
+      "token ";
+  const std::string end =
+      " (not encrypted; see docs/remote.md)\n"
+      "halvex-monitor: --web: cannot listen on 192.0.2.1:8080: Cannot assign requested address\n";
+  std::vector<std::string> tokens;
+  for (int run = 0; run < 2; ++run) {
+    const monitor_test::Outcome result = this->run({"--web", "192.0.2.1:8080", "--frames", "1"});
+    EXPECT_EQ(result.status, 1);
+    ASSERT_EQ(result.err.rfind(start, 0), 0u) << result.err;
+    ASSERT_GE(result.err.size(), start.size() + end.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - end.size()), end) << result.err;
+    const std::string token =
+        result.err.substr(start.size(), result.err.size() - start.size() - end.size());
+    EXPECT_EQ(token.size(), 32u) << token;
+    EXPECT_EQ(
+        token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+        std::string::npos)
+        << token;
+    tokens.push_back(token);
+  }
+  EXPECT_NE(tokens[0], tokens[1]);
+
+  const monitor_test::Outcome given =
+      run({"--web", "192.0.2.1:8080", "--web-token", "given-token-0123456789", "--frames", "1"});
+  EXPECT_EQ(given.status, 1);
+  EXPECT_EQ(given.err,
             "halvex-monitor: --web: cannot listen on 192.0.2.1:8080: Cannot assign requested "
             "address\n");
 }

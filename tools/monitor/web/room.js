@@ -385,7 +385,10 @@ function showStatus() {
   });
 }
 
-const source = new EventSource('/frames');
+// A view beyond the loopback asks for its token: the page's own ?token= goes on to the stream.
+const token = new URLSearchParams(window.location.search).get('token');
+const streamPath = token === null ? '/frames' : `/frames?token=${encodeURIComponent(token)}`;
+const source = new EventSource(streamPath);
 source.onopen = () => { state.stream = 'open'; showStatus(); };
 source.onerror = () => {
   if (state.stream !== 'ended') state.stream = 'closed';

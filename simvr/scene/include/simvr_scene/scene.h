@@ -127,6 +127,9 @@ struct Scene {
   // devices' roles (which hold from the start).
   std::vector<HandChange> leftHandChanges;
   std::vector<HandChange> rightHandChanges;
+  // Not empty: the room is another monitor's stream at this URL, and the
+  // devices and events above are not played.
+  std::string remote;
 };
 
 }  // namespace simvr::scene

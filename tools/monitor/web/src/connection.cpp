@@ -110,6 +110,7 @@ void Connection::readRestOfHead() {
 void Connection::onHead() {
   const auto &request = parser_->get();
   const auto host = request.find(http::field::host);
+  const auto authorization = request.find(http::field::authorization);
   const bool hasBody = parser_->chunked() || request.count(http::field::transfer_encoding) > 0 ||
                        (parser_->content_length() && *parser_->content_length() > 0);
   RouteRequest asked{
@@ -120,7 +121,11 @@ void Connection::onHead() {
       host == request.end() ? std::string_view()
                             : std::string_view(host->value().data(), host->value().size()),
       hasBody,
-      server_.authorities.empty() ? nullptr : &server_.authorities};
+      server_.authorities.empty() ? nullptr : &server_.authorities,
+      server_.token,
+      authorization == request.end()
+          ? std::string_view()
+          : std::string_view(authorization->value().data(), authorization->value().size())};
   const Route route = routeRequest(asked);
   if (server_.stopping) return close();
   switch (route.kind) {
@@ -164,6 +169,7 @@ void Connection::refuse(int status, const char *text) {
       Body::value_type(text, head ? 0 : std::char_traits<char>::length(text));
   if (status == 405) response_->set(http::field::allow, "GET");
   if (status == 503) response_->set(http::field::retry_after, "5");
+  if (status == 401) response_->set(http::field::www_authenticate, "Bearer");
   answer(false);
 }
 

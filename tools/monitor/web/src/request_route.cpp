@@ -1,5 +1,7 @@
 #include "request_route.h"
 
+#include <monitor_web/web_token.h>
+
 #include <string>
 
 namespace monitor {
@@ -62,6 +64,12 @@ Route routeRequest(const RouteRequest &request) {
     return route;
   }
   if (request.method != "GET") return refused(405, "only GET is answered\n");
+  // The page and its scripts hold nothing of the room: only the stream asks
+  // for the token.
+  if (route.kind == Route::Frames && !request.token.empty() &&
+      !requestHasToken(request.target, request.authorization, request.token)) {
+    return refused(401, "the stream needs its token: Authorization: Bearer TOKEN or ?token=\n");
+  }
   return route;
 }
 

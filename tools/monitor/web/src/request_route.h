@@ -20,6 +20,9 @@ struct RouteRequest {
   bool hasBody;             // a Content-Length above 0, or Transfer-Encoding
   // Authorities accepted, in lower case; null: any (a server beyond the loopback).
   const std::set<std::string> *authorities;
+  // The token /frames asks for; empty: none.
+  std::string_view token = {};
+  std::string_view authorization = {};  // the Authorization header's value
 };
 
 struct Route {

@@ -32,6 +32,7 @@ class WebServer::Impl {
   std::atomic<size_t> viewers{0};       // `streams`, for the frame loop to read
   std::set<std::string> authorities;    // Host values answered to; empty: any
   std::string url;
+  std::string token;  // what /frames asks for; empty: nothing
   bool stopping = false;
 
   // Set while a wake-up of the streams is queued, so a burst of frames queues one.

@@ -113,8 +113,9 @@ void WebServer::publish(std::string json) {
   net::post(impl_->io, [impl = impl_.get()] { impl->wakeStreams(); });
 }
 
-bool WebServer::start(const WebAddress &address, std::string &error) {
+bool WebServer::start(const WebAddress &address, std::string &error, const std::string &token) {
   Impl &impl = *impl_;
+  impl.token = token;
   Error failure;
   const net::ip::address host = net::ip::make_address(address.host, failure);
   const tcp::endpoint endpoint(host, static_cast<unsigned short>(address.port));

@@ -20,7 +20,8 @@ class WebServer {
 
   // Binds and starts serving on the server's thread. False, with a message
   // naming the address, when the address cannot be listened on.
-  bool start(const WebAddress &address, std::string &error);
+  // With a token, /frames is streamed only to a request that carries it.
+  bool start(const WebAddress &address, std::string &error, const std::string &token = "");
 
   // "http://127.0.0.1:8080/", with the port actually bound.
   const std::string &url() const;

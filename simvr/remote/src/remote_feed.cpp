@@ -1,0 +1,286 @@
+#include <simvr_remote/remote_feed.h>
+#include <simvr_remote/sse_events.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <algorithm>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+namespace simvr::remote {
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using Error = boost::system::error_code;
+using namespace std::chrono_literals;
+
+constexpr auto kConnectLimit = 2s;  // to connect, send the request and read the answer's head
+constexpr auto kFirstBackoff = 100ms;
+constexpr auto kLastBackoff = 2000ms;
+constexpr size_t kHeadBytes = 8 * 1024;  // an answer's head, at most
+constexpr size_t kReadBytes = 16 * 1024;
+
+// Runs one asynchronous operation of the stream to its end (or its deadline)
+// on this thread: the stream's deadlines work only for asynchronous ones.
+template <typename Start>
+Error complete(net::io_context &io, const std::atomic<bool> &stopping, Start start,
+               size_t *bytes = nullptr) {
+  Error result = net::error::would_block;
+  start([&result, bytes](Error error, auto... rest) {
+    result = error;
+    if (bytes != nullptr) {
+      if constexpr (sizeof...(rest) == 1 && (std::is_integral_v<decltype(rest)> && ...))
+        *bytes = (static_cast<size_t>(rest), ...);
+    }
+  });
+  io.restart();
+  // finish() sets the flag before it stops the context: either is seen here.
+  if (stopping) return net::error::operation_aborted;
+  io.run();
+  // Stopped from outside: the operation is abandoned with the connection.
+  return result == net::error::would_block ? net::error::operation_aborted : result;
+}
+
+}  // namespace
+
+RemoteFeed::RemoteFeed(RemoteUrl url, std::string shownUrl)
+    : url_(std::move(url)), shown_(std::move(shownUrl)) {}
+
+RemoteFeed::~RemoteFeed() { finish(); }
+
+std::shared_ptr<RemoteFeed> RemoteFeed::start(RemoteUrl url, std::string shownUrl) {
+  auto feed = std::make_shared<RemoteFeed>(std::move(url), std::move(shownUrl));
+  feed->thread_ = std::thread([raw = feed.get()] { raw->run(); });
+  return feed;
+}
+
+void RemoteFeed::finish() {
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    stopping_ = true;
+    if (running_ != nullptr) running_->stop();
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+RemoteFeed::Outcome RemoteFeed::waitForFrame(std::chrono::steady_clock::time_point since,
+                                             std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(lock_);
+  changed_.wait_for(lock, timeout,
+                    [&] { return (hasFrame_ && receivedAt_ >= since) || unauthorized_; });
+  if (unauthorized_) return Outcome::Unauthorized;
+  return hasFrame_ && receivedAt_ >= since ? Outcome::Frame : Outcome::Failed;
+}
+
+bool RemoteFeed::latest(RemoteFrame &frame, std::chrono::steady_clock::time_point &receivedAt) {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (!hasFrame_) return false;
+  frame = latest_;
+  receivedAt = receivedAt_;
+  return true;
+}
+
+size_t RemoteFeed::takePresses(PressPosition *out, size_t room) {
+  std::lock_guard<std::mutex> lock(lock_);
+  const size_t taken = std::min(room, pressCount_);
+  for (size_t i = 0; i < taken; ++i) {
+    out[i] = presses_[pressHead_];
+    pressHead_ = (pressHead_ + 1) % kMaxPendingPresses;
+  }
+  pressCount_ -= taken;
+  return taken;
+}
+
+uint64_t RemoteFeed::droppedPresses() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return dropped_;
+}
+
+std::string RemoteFeed::lastError() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return error_;
+}
+
+void RemoteFeed::fail(const std::string &error, bool unauthorized) {
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    error_ = error;
+    unauthorized_ = unauthorized;
+  }
+  changed_.notify_all();
+}
+
+void RemoteFeed::received(const RemoteFrame &frame) {
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    // A device seen before and missing now is one whose pose is lost (the
+    // sender lists trackers with a valid pose only): it stays, invalid. A
+    // sender that started again (its numbers from 1) begins a new room.
+    const bool sameRun = hasFrame_ && frame.number > latest_.number;
+    for (uint32_t i = 0; i < kDeviceCount; ++i) {
+      DeviceState &slot = latest_.devices[i];
+      if (frame.devices[i].connected || !sameRun) {
+        slot = frame.devices[i];
+      } else {
+        slot.poseIsValid = false;
+      }
+    }
+    latest_.number = frame.number;
+    latest_.leftHand = frame.leftHand;
+    latest_.rightHand = frame.rightHand;
+    for (size_t i = 0; i < frame.pressCount; ++i) {
+      if (pressCount_ == kMaxPendingPresses) {
+        pressHead_ = (pressHead_ + 1) % kMaxPendingPresses;
+        --pressCount_;
+        ++dropped_;
+      }
+      presses_[(pressHead_ + pressCount_) % kMaxPendingPresses] = frame.presses[i];
+      ++pressCount_;
+    }
+    hasFrame_ = true;
+    receivedAt_ = std::chrono::steady_clock::now();
+    error_.clear();
+  }
+  changed_.notify_all();
+}
+
+void RemoteFeed::run() {
+  auto backoff = std::chrono::milliseconds(kFirstBackoff);
+  while (!stopping_) {
+    std::string error;
+    if (session(error)) backoff = kFirstBackoff;
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      if (unauthorized_) return;  // the same token will not do better
+    }
+    if (!error.empty()) fail(error, false);
+    std::unique_lock<std::mutex> lock(lock_);
+    if (changed_.wait_for(lock, backoff, [this] { return stopping_.load(); })) return;
+    backoff = std::min(backoff * 2, std::chrono::milliseconds(kLastBackoff));
+  }
+}
+
+bool RemoteFeed::session(std::string &error) {
+  net::io_context io;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (stopping_) return false;
+    running_ = &io;
+  }
+  struct Unregister {
+    RemoteFeed &feed;
+    ~Unregister() {
+      std::lock_guard<std::mutex> lock(feed.lock_);
+      feed.running_ = nullptr;
+    }
+  } unregister{*this};
+  tcp::resolver resolver(io);
+  Error status;
+  const tcp::resolver::results_type addresses = resolver.resolve(url_.host, url_.port, status);
+  if (status) {
+    error = "cannot resolve " + url_.host + ": " + status.message();
+    return false;
+  }
+  beast::tcp_stream stream(io);
+  stream.expires_after(kConnectLimit);
+  status = complete(io, stopping_, [&](auto handler) { stream.async_connect(addresses, handler); });
+  if (status) {
+    error = "cannot connect to " + shown_ + ": " + status.message();
+    return false;
+  }
+  stream.socket().set_option(tcp::no_delay(true), status);
+
+  http::request<http::empty_body> request{http::verb::get, url_.target, 11};
+  request.set(http::field::host, url_.authority);
+  request.set(http::field::accept, "text/event-stream");
+  request.set(http::field::user_agent, "halvex-simulated-runtime");
+  status =
+      complete(io, stopping_, [&](auto handler) { http::async_write(stream, request, handler); });
+  beast::flat_buffer buffer(kHeadBytes + kReadBytes);
+  http::response_parser<http::empty_body> parser;
+  parser.header_limit(kHeadBytes);
+  if (!status) {
+    status = complete(io, stopping_, [&](auto handler) {
+      http::async_read_header(stream, buffer, parser, handler);
+    });
+  }
+  if (status) {
+    error = "no answer from " + shown_ + ": " + status.message();
+    return false;
+  }
+  const unsigned code = parser.get().result_int();
+  if (code == 401) {
+    fail("refused by " + shown_ + ": 401, the token is wrong or missing", true);
+    return false;
+  }
+  if (code != 200) {
+    error = shown_ + " answered " + std::to_string(code) + ", not a stream of frames";
+    return false;
+  }
+  // A monitor's stream is the connection's bytes as they come, never chunks.
+  if (parser.chunked()) {
+    error = shown_ + " answered in chunks, not a monitor's stream of frames";
+    return false;
+  }
+
+  SseEvents events;
+  const auto held = buffer.data();
+  events.append(std::string_view(static_cast<const char *>(held.data()), held.size()));
+  std::array<char, kReadBytes> chunk;
+  bool firstFrame = true;
+  bool gotFrame = false;
+  while (!stopping_) {
+    SseEvents::Event event;
+    while (events.next(event)) {
+      if (event.name == "end") {
+        error = shown_ + ": the sender stopped";
+        return gotFrame;
+      }
+      if (event.name != "message") continue;
+      std::string why;
+      if (!parseRemoteFrame(event.data, reading_, why)) {
+        error = shown_ + ": " + why;
+        return gotFrame;
+      }
+      // A stream starts with the sender's latest frame: the one already
+      // served before a reconnection is not served twice.
+      const bool again = firstFrame && reading_.number == lastNumber_;
+      firstFrame = false;
+      lastNumber_ = reading_.number;
+      if (again) continue;
+      received(reading_);
+      gotFrame = true;
+    }
+    size_t bytes = 0;
+    stream.expires_after(kIdleLimit);
+    status = complete(
+        io, stopping_, [&](auto handler) { stream.async_read_some(net::buffer(chunk), handler); },
+        &bytes);
+    if (status) {
+      error = shown_ + ": " +
+              (status == beast::error::timeout ? std::string("silent for 3 s")
+                                               : "the stream ended (" + status.message() + ")");
+      return gotFrame;
+    }
+    if (!events.append(std::string_view(chunk.data(), bytes))) {
+      error = shown_ + ": an event beyond 256 KiB, not a stream of frames";
+      return gotFrame;
+    }
+  }
+  return gotFrame;
+}
+
+}  // namespace simvr::remote

@@ -1,0 +1,124 @@
+#include <simvr_remote/remote_frame.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace simvr::remote {
+namespace {
+
+using Json = nlohmann::json;
+
+// A pose number: null stands for a value that was not finite.
+double number(const Json &object, const char *key) {
+  const auto found = object.find(key);
+  if (found == object.end()) throw std::invalid_argument(std::string("no \"") + key + "\"");
+  if (found->is_null()) return std::numeric_limits<double>::quiet_NaN();
+  if (!found->is_number()) throw std::invalid_argument(std::string("\"") + key + "\" is no number");
+  return found->get<double>();
+}
+
+uint32_t indexOf(const Json &device) {
+  const auto found = device.find("index");
+  if (found == device.end() || !found->is_number_unsigned() ||
+      found->get<uint64_t>() >= kDeviceCount) {
+    throw std::invalid_argument("a device's \"index\" is 0 to 63");
+  }
+  return static_cast<uint32_t>(found->get<uint64_t>());
+}
+
+// The device a frame names, in its slot; returns its index.
+uint32_t place(const Json &device, vr::ETrackedDeviceClass deviceClass, RemoteFrame &frame) {
+  if (!device.is_object()) throw std::invalid_argument("a device is no object");
+  const uint32_t index = indexOf(device);
+  DeviceState &slot = frame.devices[index];
+  slot.pose =
+      matrixOf(number(device, "x"), number(device, "y"), number(device, "z"), number(device, "qw"),
+               number(device, "qx"), number(device, "qy"), number(device, "qz"));
+  slot.poseIsValid = true;
+  slot.connected = true;
+  // A controller or tracker keeps its class when it is asked for with --device too.
+  if (slot.deviceClass == vr::TrackedDeviceClass_Invalid) slot.deviceClass = deviceClass;
+  return index;
+}
+
+const Json &member(const Json &object, const char *key) {
+  const auto found = object.find(key);
+  if (found == object.end()) throw std::invalid_argument(std::string("no \"") + key + "\"");
+  return *found;
+}
+
+const Json &array(const Json &object, const char *key) {
+  const Json &list = member(object, key);
+  if (!list.is_array() || list.size() > kDeviceCount + kMaxPressesPerFrame) {
+    throw std::invalid_argument(std::string("\"") + key + "\" is no list of at most 128");
+  }
+  return list;
+}
+
+vr::TrackedDeviceIndex_t hand(const Json &frameObject, const char *key, RemoteFrame &frame) {
+  const Json &device = member(frameObject, key);
+  if (device.is_null()) return vr::k_unTrackedDeviceIndexInvalid;
+  return place(device, vr::TrackedDeviceClass_Controller, frame);
+}
+
+}  // namespace
+
+vr::HmdMatrix34_t matrixOf(double x, double y, double z, double qw, double qx, double qy,
+                           double qz) {
+  // The rotation of the unit quaternion, in double, each element then
+  // rounded once to the float the runtime holds.
+  const double m[3][3] = {
+      {1 - 2 * (qy * qy + qz * qz), 2 * (qx * qy - qz * qw), 2 * (qx * qz + qy * qw)},
+      {2 * (qx * qy + qz * qw), 1 - 2 * (qx * qx + qz * qz), 2 * (qy * qz - qx * qw)},
+      {2 * (qx * qz - qy * qw), 2 * (qy * qz + qx * qw), 1 - 2 * (qx * qx + qy * qy)}};
+  const double position[3] = {x, y, z};
+  vr::HmdMatrix34_t matrix{};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) matrix.m[r][c] = static_cast<float>(m[r][c]);
+    matrix.m[r][3] = static_cast<float>(position[r]);
+  }
+  return matrix;
+}
+
+bool parseRemoteFrame(std::string_view text, RemoteFrame &frame, std::string &error) {
+  try {
+    const Json json = Json::parse(text);
+    if (!json.is_object()) throw std::invalid_argument("a frame is one JSON object");
+    const Json &frameNumber = member(json, "frame");
+    if (!frameNumber.is_number_unsigned()) {
+      throw std::invalid_argument("\"frame\" is no frame number");
+    }
+    frame.number = frameNumber.get<uint64_t>();
+    frame.devices.fill(DeviceState{});
+    frame.pressCount = 0;
+    frame.leftHand = hand(json, "left", frame);
+    frame.rightHand = hand(json, "right", frame);
+    const Json &trackers = member(json, "trackers");
+    if (!trackers.is_object()) throw std::invalid_argument("\"trackers\" is no object");
+    for (const Json &device : array(trackers, "devices")) {
+      place(device, vr::TrackedDeviceClass_GenericTracker, frame);
+    }
+    for (const Json &device : array(json, "devices")) {
+      place(device,
+            device.is_object() && device.value("index", 1) == 0 ? vr::TrackedDeviceClass_HMD
+                                                                : vr::TrackedDeviceClass_Invalid,
+            frame);
+    }
+    for (const Json &press : array(json, "trigger")) {
+      if (!press.is_object()) throw std::invalid_argument("a trigger press is no object");
+      if (frame.pressCount == kMaxPressesPerFrame) break;
+      frame.presses[frame.pressCount++] = PressPosition{static_cast<float>(number(press, "x")),
+                                                        static_cast<float>(number(press, "y")),
+                                                        static_cast<float>(number(press, "z"))};
+    }
+    return true;
+  } catch (const std::exception &e) {
+    error = std::string("not a frame: ") + e.what();
+    return false;
+  }
+}
+
+}  // namespace simvr::remote

@@ -1,0 +1,276 @@
+// A host on one side, a monitor's web view on the other, over the loopback:
+// a second monitor reads the first one's room through --remote, that is
+// through libHalvex and the simulated runtime's remote source, as any host
+// reads it with `--print-env --remote`.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "monitor_process.h"
+#include "web_client.h"
+
+namespace {
+
+using namespace monitor_test;
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr char kToken[] = "remote-test-token-0123456789";
+
+// A still room: a headset, a right controller, two trackers, one turned.
+constexpr char kStillScene[] = R"({"devices": [
+  {"index": 0, "class": "hmd", "motion": {"type": "static", "position": [0.0, 1.7, 0.1]}},
+  {"index": 3, "class": "controller", "role": "right_hand",
+   "motion": {"type": "static", "position": [0.25, 1.0, -0.5]}},
+  {"index": 5, "class": "generic_tracker",
+   "motion": {"type": "static", "position": [1.0, 1.25, 0.5],
+              "orientation": [0.9238795, 0.0, 0.3826834, 0.0]}},
+  {"index": 6, "class": "generic_tracker",
+   "motion": {"type": "static", "position": [-0.75, 0.3, 1.125]}}]})";
+
+struct Process {
+  pid_t pid = -1;
+  std::filesystem::path out, err;
+};
+
+class RemoteTest : public MonitorTest {
+ protected:
+  Process launch(const std::string &name, const std::vector<std::string> &args) {
+    Process process{-1, scratch_ / (name + ".out"), scratch_ / (name + ".err")};
+    Environment env = baseEnvironment();
+    process.pid = fork();
+    if (process.pid == 0) {
+      const int out = open(process.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open(process.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int in = open("/dev/null", O_RDONLY);
+      if (out < 0 || err < 0 || in < 0) _exit(126);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      execMonitor(args, env);
+    }
+    return process;
+  }
+
+  static int wait(const Process &process) {
+    int status = 0;
+    waitpid(process.pid, &status, 0);
+    return exitStatus(status);
+  }
+
+  std::filesystem::path scene(const std::string &name, const std::string &text) {
+    const auto path = scratch_ / name;
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  // The sender: the scene served at a free loopback port, at 50 Hz.
+  Process sender(const std::filesystem::path &sceneFile, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"--scene", sceneFile.string(), "--plain",  "--rate", "50",
+                                  "--web",   "127.0.0.1:0",      "--device", "0"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return launch("sender", args);
+  }
+
+  std::string urlOf(const Process &process, web_test::Address &address) {
+    const auto found = web_test::waitForWebAddress(process.out, [] { return true; });
+    if (!found) return "";
+    address = *found;
+    return "http://" + web_test::authority(address) + "/frames";
+  }
+
+  static std::vector<Json> jsonLines(const std::filesystem::path &file) {
+    std::vector<Json> frames;
+    for (const std::string &line : lines(readFile(file))) frames.push_back(Json::parse(line));
+    return frames;
+  }
+
+  // Waits until `file` holds at least `count` lines, 30 s at most.
+  static bool waitForLines(const std::filesystem::path &file, size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (lines(readFile(file)).size() >= count) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+};
+
+void expectSamePose(const Json &sent, const Json &read, const std::string &where) {
+  SCOPED_TRACE(where);
+  ASSERT_TRUE(read.is_object()) << read;
+  EXPECT_EQ(read["index"], sent["index"]);
+  // The position is the runtime's float, exactly; the quaternion comes back
+  // from the matrix made of it, to a float's precision.
+  for (const char *key : {"x", "y", "z"}) EXPECT_EQ(read[key], sent[key]) << key;
+  for (const char *key : {"qw", "qx", "qy", "qz"}) {
+    EXPECT_NEAR(read[key].get<double>(), sent[key].get<double>(), 1e-6) << key;
+  }
+}
+
+TEST_F(RemoteTest, AStillRoomReadsAsTheSenderServesIt) {
+  const Process room = sender(scene("still.json", kStillScene));
+  web_test::Address address;
+  const std::string url = urlOf(room, address);
+  ASSERT_NE(url, "") << readFile(room.err);
+  std::string sent;
+  web_test::readEvents(address, [&](const std::string &data) {
+    sent = data;
+    return true;
+  });
+  const Process host =
+      launch("host", {"--remote", url, "--json", "--frames", "5", "--device", "0"});
+  const int hostStatus = wait(host);
+  kill(room.pid, SIGINT);
+  EXPECT_EQ(wait(room), 0) << readFile(room.err);
+  ASSERT_EQ(hostStatus, 0) << readFile(host.err);
+
+  const Json truth = Json::parse(sent);
+  const std::vector<Json> frames = jsonLines(host.out);
+  ASSERT_EQ(frames.size(), 5u);
+  const Json &read = frames.back();
+  EXPECT_EQ(read["connected"], true);
+  EXPECT_EQ(read["left"], nullptr);
+  expectSamePose(truth["right"], read["right"], "right");
+  EXPECT_EQ(read["trackers"]["count"], truth["trackers"]["count"]);
+  EXPECT_EQ(read["trackers"]["highest"], truth["trackers"]["highest"]);
+  ASSERT_EQ(read["trackers"]["devices"].size(), 2u);
+  for (size_t n = 0; n < 2; ++n) {
+    expectSamePose(truth["trackers"]["devices"][n], read["trackers"]["devices"][n],
+                   "tracker " + std::to_string(n));
+  }
+  expectSamePose(truth["devices"][0], read["devices"][0], "headset");
+}
+
+// Presses each at a place of its own, from 1.5 s every 0.1 s, so the host's
+// list can be laid beside the sender's.
+std::string pressScene() {
+  std::string events;
+  for (int i = 0; i < 30; ++i) {
+    if (!events.empty()) events += ",\n";
+    const std::string x = std::to_string(i) + "e-2";
+    events += R"({"time": )" + std::to_string(1.5 + 0.1 * i) +
+              R"(, "device": 3, "type": "button_press", "button": "trigger", "position": [)" + x +
+              ", 1.0, -0.5]}";
+  }
+  return std::string(R"({"devices": [
+  {"index": 3, "class": "controller", "role": "right_hand",
+   "motion": {"type": "static", "position": [0.25, 1.0, -0.5]}},
+  {"index": 5, "class": "generic_tracker",
+   "motion": {"type": "static", "position": [1.0, 1.25, 0.5]}}],
+  "events": [)") +
+         events + "]}";
+}
+
+// The x of each "press N time=T x=X y= z=" line.
+std::vector<double> sentPresses(const std::string &plain) {
+  std::vector<double> xs;
+  for (const std::string &line : lines(plain)) {
+    if (line.rfind("press ", 0) != 0) continue;
+    const size_t at = line.find(" x=") + 3;
+    xs.push_back(static_cast<float>(std::stod(line.substr(at, line.find(' ', at) - at))));
+  }
+  return xs;
+}
+
+TEST_F(RemoteTest, EveryPressOnceAndSilenceMakesPosesInvalidUntilFramesReturn) {
+  const Process room = sender(scene("presses.json", pressScene()), {"--frames", "250"});
+  web_test::Address address;
+  const std::string url = urlOf(room, address);
+  ASSERT_NE(url, "") << readFile(room.err);
+  const Process host = launch("host", {"--remote", url, "--json", "--rate", "50"});
+  ASSERT_TRUE(waitForLines(host.out, 5)) << readFile(host.err);
+
+  // The sender stops for 0.8 s: its stream goes silent, the link stays.
+  std::this_thread::sleep_for(500ms);
+  kill(room.pid, SIGSTOP);
+  std::this_thread::sleep_for(800ms);
+  kill(room.pid, SIGCONT);
+  EXPECT_EQ(wait(room), 0) << readFile(room.err);
+  // What the sender streamed before its end reaches the host.
+  std::this_thread::sleep_for(500ms);
+  kill(host.pid, SIGINT);
+  EXPECT_EQ(wait(host), 0) << readFile(host.err);
+
+  const std::vector<double> sent = sentPresses(readFile(room.out));
+  ASSERT_EQ(sent.size(), 30u);
+  std::vector<double> read;
+  std::vector<int> trackerCounts;
+  for (const Json &frame : jsonLines(host.out)) {
+    for (const Json &press : frame["trigger"]) read.push_back(press["x"].get<double>());
+    trackerCounts.push_back(frame["trackers"]["count"].get<int>());
+  }
+  // The host came after some presses, and gets every one from then on, once, in order.
+  ASSERT_GE(read.size(), 10u);
+  const std::vector<double> tail(sent.end() - static_cast<long>(read.size()), sent.end());
+  EXPECT_EQ(read, tail);
+
+  // Tracked, then silent (every pose invalid: no tracker counts), then tracked again.
+  const auto tracked = std::find(trackerCounts.begin(), trackerCounts.end(), 1);
+  const auto silent = std::find(tracked, trackerCounts.end(), 0);
+  const auto back = std::find(silent, trackerCounts.end(), 1);
+  EXPECT_NE(back, trackerCounts.end()) << "tracker counts: " << Json(trackerCounts);
+}
+
+TEST_F(RemoteTest, AStreamWithATokenIsReadOnlyWithIt) {
+  const Process room = sender(scene("still.json", kStillScene), {"--web-token", kToken});
+  web_test::Address address;
+  const std::string url = urlOf(room, address);
+  ASSERT_NE(url, "") << readFile(room.err);
+  struct Case {
+    std::string url;
+    int status;
+    std::string said;
+  };
+  const Case cases[] = {
+      {url, 4, "401"},
+      {url + "?token=remote-test-token-0123456780", 4, "401"},
+      {url + "?token=" + kToken, 0, ""},
+      {"http://127.0.0.1:1/frames", 4, "no frame from http://127.0.0.1:1/frames within 2 s"},
+  };
+  // As a header too; the page and its scripts need none.
+  const auto one = [](const std::string &) { return true; };
+  EXPECT_EQ(
+      web_test::readEvents(address, one, {{"Authorization", std::string("Bearer ") + kToken}}),
+      200);
+  EXPECT_EQ(web_test::readEvents(address, one, {{"Authorization", "Bearer not-the-token-012345"}}),
+            401);
+  const auto page = web_test::get(address, "/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.url);
+    const Process host = launch("host", {"--remote", c.url, "--json", "--frames", "3"});
+    const int status = wait(host);
+    const std::string err = readFile(host.err);
+    EXPECT_EQ(status, c.status) << err;
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    // The token is never printed, whatever the outcome.
+    EXPECT_EQ(err.find(kToken), std::string::npos) << err;
+    EXPECT_EQ(readFile(room.err).find(kToken), std::string::npos);
+  }
+  // A scene can name the remote room in place of devices of its own.
+  const auto remoteScene =
+      scene("remote.json", R"({"remote": ")" + url + "?token=" + kToken + R"("})");
+  const Process host = launch("host", {"--scene", remoteScene.string(), "--json", "--frames", "3"});
+  EXPECT_EQ(wait(host), 0) << readFile(host.err);
+  const std::vector<Json> frames = jsonLines(host.out);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames.back()["trackers"]["count"], 2);
+
+  kill(room.pid, SIGINT);
+  EXPECT_EQ(wait(room), 0) << readFile(room.err);
+}
+
+}  // namespace
