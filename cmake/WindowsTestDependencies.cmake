@@ -25,7 +25,7 @@ endif()
 # Boost.Asio and Boost.Beast for the monitor's --web and --osc, header-only:
 # Debian's /usr/include/boost seen through a directory of the build tree in
 # which it is the only entry (a symbolic link).
-if(HALVEX_BUILD_TOOLS AND NOT TARGET Boost::headers)
+if((HALVEX_BUILD_TOOLS OR HALVEX_BUILD_SIMULATOR) AND NOT TARGET Boost::headers)
   find_path(HALVEX_BOOST_INCLUDE_DIR boost/version.hpp PATHS /usr/include NO_DEFAULT_PATH
             NO_CMAKE_FIND_ROOT_PATH)
   if(NOT HALVEX_BOOST_INCLUDE_DIR)
