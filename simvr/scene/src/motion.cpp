@@ -13,6 +13,14 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The steps of a pose evaluation, inlined into it: one straight run the
+// processor can overlap, rather than calls it waits on.
+#if defined(__GNUC__)
+#define SIMVR_INLINE inline __attribute__((always_inline))
+#else
+#define SIMVR_INLINE inline
+#endif
+
 Vec3 operator+(const Vec3 &a, const Vec3 &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 operator-(const Vec3 &a, const Vec3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec3 operator*(double s, const Vec3 &v) { return {s * v.x, s * v.y, s * v.z}; }
@@ -48,7 +56,7 @@ const double *sineTable() {
   return table.data();
 }
 
-inline __attribute__((always_inline)) SinCos sinCosOfTurns(double turns) {
+SIMVR_INLINE SinCos sinCosOfTurns(double turns) {
   // Past 2^40 turns (beyond any scene's clock) first wrapped, so that the
   // rounding below stays exact.
   if (!(std::abs(turns) < 0x1p40)) turns -= std::floor(turns);
@@ -87,18 +95,18 @@ void circleBasis(const Vec3 &axis, Vec3 &u, Vec3 &v) {
   v = cross(axis, u);
 }
 
-Vec3 circleAt(const PreparedMotion &c, double seconds) {
+SIMVR_INLINE Vec3 circleAt(const PreparedMotion &c, double seconds) {
   const SinCos angle = sinCosOfTurns(seconds * c.rate + c.phase);
   return c.centre + c.radius * (angle.cos * c.u + angle.sin * c.v);
 }
 
-Vec3 lineAt(const PreparedMotion &l, double seconds) {
+SIMVR_INLINE Vec3 lineAt(const PreparedMotion &l, double seconds) {
   const double s = (1.0 - sinCosOfTurns(seconds * l.rate + l.phase).cos) / 2.0;
   return l.from + s * l.span;
 }
 
 // The sway's angle at `seconds`, in turns.
-double swayTurns(const PreparedMotion &m, double seconds) {
+SIMVR_INLINE double swayTurns(const PreparedMotion &m, double seconds) {
   return m.swayAmplitude * sinCosOfTurns(seconds * m.swayRate).sin;
 }
 
@@ -134,8 +142,8 @@ void product(const Rotation &a, const Rotation &b, Rotation &out) {
 
 // r turned by the sway at `seconds`: r + sin a (K r) + (1 - cos a) (K^2 r),
 // with K r and K^2 r as given.
-void sway(const PreparedMotion &m, double seconds, const Rotation &crossR,
-          const Rotation &crossSquaredR, Rotation &r) {
+SIMVR_INLINE void sway(const PreparedMotion &m, double seconds, const Rotation &crossR,
+                       const Rotation &crossSquaredR, Rotation &r) {
   const SinCos angle = sinCosOfTurns(swayTurns(m, seconds));
   const double versine = 1.0 - angle.cos;
   for (int row = 0; row < 3; ++row) {
