@@ -35,44 +35,28 @@ Quat multiply(const Quat &a, const Quat &b) {
       a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
 }
 
-// Sine and cosine of `turns` whole turns: split into 256ths of a turn, whose sines come from a
-// table, and an angle x within half a 256th of the nearest one (|x| < 0.0123), where the Taylor
-// series to x^5 and x^6 are within 1e-17 of the true values; the two joined by the angle-sum
-// formulas. A pure function of its argument, and a fraction of what libm's sine and cosine cost
-// (they take radians and must first reduce them by pi).
+// Sine and cosine of `turns` whole turns, from libm. The whole turns are
+// taken away first (exactly, below 2^52 turns), so libm is handed an angle
+// within half a turn of zero, however long the scene has run.
 struct SinCos {
   double sin, cos;
 };
 
-constexpr int kSteps = 256;  // a power of two: the table index is a mask
-
-// sin(2 pi k / kSteps) for k = 0 .. kSteps - 1, worked out on first use.
-const double *sineTable() {
-  static const std::array<double, kSteps> table = [] {
-    std::array<double, kSteps> t{};
-    for (int k = 0; k < kSteps; ++k) t[k] = std::sin(2.0 * kPi * k / kSteps);
-    return t;
-  }();
-  return table.data();
-}
-
 SIMVR_INLINE SinCos sinCosOfTurns(double turns) {
-  // Past 2^40 turns (beyond any scene's clock) first wrapped, so that the
-  // rounding below stays exact.
-  if (!(std::abs(turns) < 0x1p40)) turns -= std::floor(turns);
-  const double steps = kSteps * turns;  // exact
-  // The nearest whole number: adding and taking away 1.5 * 2^52 rounds away
-  // the fraction (round to nearest, as the build never changes the mode).
-  const double nearest = (steps + 0x1.8p52) - 0x1.8p52;
-  const double x = (steps - nearest) * (2.0 * kPi / kSteps);
-  const double x2 = x * x;
-  const double s = x * (1.0 + x2 * (-1.0 / 6.0 + x2 * (1.0 / 120.0)));
-  const double c = 1.0 + x2 * (-1.0 / 2.0 + x2 * (1.0 / 24.0 + x2 * (-1.0 / 720.0)));
-  const auto k = static_cast<int64_t>(nearest);
-  const double *table = sineTable();
-  const double sinK = table[k & (kSteps - 1)];
-  const double cosK = table[(k + kSteps / 4) & (kSteps - 1)];
-  return {sinK * c + cosK * s, cosK * c - sinK * s};
+  // The nearest whole number of turns: adding and taking away 1.5 * 2^52
+  // rounds away the fraction (round to nearest, as the build never changes
+  // the mode); beyond 2^51 turns every double is whole or half.
+  const double whole = std::abs(turns) < 0x1p51 ? (turns + 0x1.8p52) - 0x1.8p52 : std::round(turns);
+  const double angle = 2.0 * kPi * (turns - whole);
+  SinCos result;
+#if defined(__GLIBC__)
+  // One call for both, as glibc offers it.
+  ::sincos(angle, &result.sin, &result.cos);
+#else
+  result.sin = std::sin(angle);
+  result.cos = std::cos(angle);
+#endif
+  return result;
 }
 
 Quat aboutAxis(const Vec3 &axis, double turns) {
