@@ -3,9 +3,7 @@
 #include <simvr_scene/prepared_device.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 namespace simvr::scene {
