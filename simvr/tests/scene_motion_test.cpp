@@ -1,10 +1,13 @@
 // Motion as a pure function of time, pinned at chosen instants; pose
 // validity; the quaternion-to-matrix conversion the runtime serves.
 #include <simvr_scene/motion.h>
+#include <simvr_scene/prepared_device.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <memory>
 
 namespace halvex_test {
 namespace {
@@ -83,6 +86,64 @@ TEST(SceneMotionTest, SwayTurnsTheOrientationBackAndForth) {
   expectAt(poseAt(swaying, 1.0).position, 0.0, 1.0, 0.0);
 }
 
+// The runtime's own sine and cosine against libm's, over every part of a
+// turn and at large times: a circle about y sits at centre + r (cos a, 0,
+// -sin a).
+TEST(SceneMotionTest, CircleFollowsTheTrueSineAndCosine) {
+  const Motion m = circle({0, 1, 0}, 0.1);
+  for (int i = 0; i <= 4000; ++i) {
+    const double seconds = i < 2000 ? i * 0.0037 : 1e6 + i * 0.61;
+    const double angle = 2.0 * 3.14159265358979323846 * (seconds / 4.0 + 0.1);
+    SCOPED_TRACE(seconds);
+    const Vec3 at = poseAt(m, seconds).position;
+    EXPECT_NEAR(at.x, 1.0 + 0.5 * std::cos(angle), 1e-9);
+    EXPECT_NEAR(at.z, 3.0 - 0.5 * std::sin(angle), 1e-9);
+  }
+}
+
+// The matrix the runtime serves, built without the quaternion, is the
+// pose's: the same position, the same rotation to float precision.
+TEST(SceneMotionTest, PreparedMatrixIsThePose) {
+  const Sway tilted{normalized(Vec3{0.3, 1.0, -0.4}), 40.0, 3.0};
+  const Quat turned = normalized(Quat{0.9, 0.1, -0.3, 0.2});
+  CircleMotion c;
+  c.centre = {0.2, 1.4, -0.3};
+  c.radius = 0.3;
+  c.period = 5.0;
+  c.axis = normalized(Vec3{0.0, 0.2, 1.0});
+  c.orientation = turned;
+  LineMotion l;
+  l.from = {-1.0, 0.5, 0.0};
+  l.to = {1.0, 1.5, 0.5};
+  l.period = 2.5;
+  l.phase = -0.3;
+  l.orientation = turned;
+  KeyframeMotion k;
+  k.frames = std::make_shared<const std::vector<Keyframe>>(std::vector<Keyframe>{
+      {0.0, {{0, 1, 0}, {}}}, {2.0, {{1, 1, 0}, turned}}, {3.0, {{1, 2, 0}, {0, 1, 0, 0}}}});
+  k.loop = true;
+  const Motion motions[] = {
+      {StaticMotion{{{0.5, 1.0, 2.0}, turned}}, tilted},
+      {c, std::nullopt},
+      {c, Sway{{1, 0, 0}, 180.0, 7.0}},
+      {l, tilted},
+      {k, std::nullopt},
+      {k, tilted},
+  };
+  for (size_t i = 0; i < std::size(motions); ++i) {
+    const PreparedMotion prepared = prepare(motions[i]);
+    for (const double seconds : {0.0, 0.37, 1.0, 2.2, 2.99, 17.125, 86400.5, 1e7 + 0.25}) {
+      SCOPED_TRACE(testing::Message() << "motion " << i << " at " << seconds);
+      const vr::HmdMatrix34_t served = matrixAt(prepared, seconds);
+      const vr::HmdMatrix34_t pose = toMatrix(poseAt(motions[i], seconds));
+      for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(served.m[r][3], pose.m[r][3]);
+        for (int col = 0; col < 3; ++col) EXPECT_NEAR(served.m[r][col], pose.m[r][col], 3e-7);
+      }
+    }
+  }
+}
+
 TEST(SceneMotionTest, SamePoseAtTheSameInstant) {
   const Motion m = circle({0.3, 1.0, 0.2}, 0.1);
   const Pose a = poseAt(m, 1234.5678);
@@ -106,7 +167,7 @@ TEST(SceneMotionTest, PoseLostInOnceAndRepeatingIntervals) {
     SCOPED_TRACE(c.seconds);
     EXPECT_EQ(poseValidAt(lost, c.seconds), c.valid);
   }
-  EXPECT_TRUE(poseValidAt({}, 3.0));
+  EXPECT_TRUE(poseValidAt(std::vector<LostInterval>{}, 3.0));
 }
 
 TEST(SceneMotionTest, QuaternionBecomesTheRotationOfTheMatrix) {

@@ -4,11 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace simvr::scene {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+
+// The steps of a pose evaluation, inlined into it: one straight run the
+// processor can overlap, rather than calls it waits on.
+#if defined(__GNUC__)
+#define SIMVR_INLINE inline __attribute__((always_inline))
+#else
+#define SIMVR_INLINE inline
+#endif
 
 Vec3 operator+(const Vec3 &a, const Vec3 &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 operator-(const Vec3 &a, const Vec3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -24,9 +33,33 @@ Quat multiply(const Quat &a, const Quat &b) {
       a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
 }
 
-Quat aboutAxis(const Vec3 &axis, double radians) {
-  const double s = std::sin(radians / 2.0);
-  return {std::cos(radians / 2.0), s * axis.x, s * axis.y, s * axis.z};
+// Sine and cosine of `turns` whole turns, from libm. The whole turns are
+// taken away first (exactly, below 2^52 turns), so libm is handed an angle
+// within half a turn of zero, however long the scene has run.
+struct SinCos {
+  double sin, cos;
+};
+
+SIMVR_INLINE SinCos sinCosOfTurns(double turns) {
+  // The nearest whole number of turns: adding and taking away 1.5 * 2^52
+  // rounds away the fraction (round to nearest, as the build never changes
+  // the mode); beyond 2^51 turns every double is whole or half.
+  const double whole = std::abs(turns) < 0x1p51 ? (turns + 0x1.8p52) - 0x1.8p52 : std::round(turns);
+  const double angle = 2.0 * kPi * (turns - whole);
+  SinCos result;
+#if defined(__GLIBC__)
+  // One call for both, as glibc offers it.
+  ::sincos(angle, &result.sin, &result.cos);
+#else
+  result.sin = std::sin(angle);
+  result.cos = std::cos(angle);
+#endif
+  return result;
+}
+
+Quat aboutAxis(const Vec3 &axis, double turns) {
+  const SinCos half = sinCosOfTurns(turns / 2.0);
+  return {half.cos, half.sin * axis.x, half.sin * axis.y, half.sin * axis.z};
 }
 
 // Normalised linear interpolation along the shorter arc.
@@ -34,13 +67,6 @@ Quat blend(const Quat &a, Quat b, double s) {
   if (a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z < 0.0) b = {-b.w, -b.x, -b.y, -b.z};
   return normalized(Quat{a.w + s * (b.w - a.w), a.x + s * (b.x - a.x), a.y + s * (b.y - a.y),
                          a.z + s * (b.z - a.z)});
-}
-
-// Turns of a periodic motion, wrapped to [0, 1) so large times keep precision
-// in the trigonometry.
-double turns(double seconds, double period, double phase) {
-  const double t = seconds / period + phase;
-  return t - std::floor(t);
 }
 
 // The first in-plane direction of a circle: room x projected onto the plane,
@@ -51,15 +77,62 @@ void circleBasis(const Vec3 &axis, Vec3 &u, Vec3 &v) {
   v = cross(axis, u);
 }
 
-Pose circleAt(const PreparedMotion &c, double seconds) {
-  const double angle = 2.0 * kPi * turns(seconds, c.period, c.phase);
-  return {c.centre + c.radius * (std::cos(angle) * c.u + std::sin(angle) * c.v),
-          c.pose.orientation};
+SIMVR_INLINE Vec3 circleAt(const PreparedMotion &c, double seconds) {
+  const SinCos angle = sinCosOfTurns(seconds * c.rate + c.phase);
+  return c.centre + c.radius * (angle.cos * c.u + angle.sin * c.v);
 }
 
-Pose lineAt(const PreparedMotion &l, double seconds) {
-  const double s = (1.0 - std::cos(2.0 * kPi * turns(seconds, l.period, l.phase))) / 2.0;
-  return {l.from + s * l.span, l.pose.orientation};
+SIMVR_INLINE Vec3 lineAt(const PreparedMotion &l, double seconds) {
+  const double s = (1.0 - sinCosOfTurns(seconds * l.rate + l.phase).cos) / 2.0;
+  return l.from + s * l.span;
+}
+
+// The sway's angle at `seconds`, in turns.
+SIMVR_INLINE double swayTurns(const PreparedMotion &m, double seconds) {
+  return m.swayAmplitude * sinCosOfTurns(seconds * m.swayRate).sin;
+}
+
+void rotationOf(const Quat &q, Rotation &r) {
+  r[0][0] = 1 - 2 * (q.y * q.y + q.z * q.z);
+  r[0][1] = 2 * (q.x * q.y - q.w * q.z);
+  r[0][2] = 2 * (q.x * q.z + q.w * q.y);
+  r[1][0] = 2 * (q.x * q.y + q.w * q.z);
+  r[1][1] = 1 - 2 * (q.x * q.x + q.z * q.z);
+  r[1][2] = 2 * (q.y * q.z - q.w * q.x);
+  r[2][0] = 2 * (q.x * q.z - q.w * q.y);
+  r[2][1] = 2 * (q.y * q.z + q.w * q.x);
+  r[2][2] = 1 - 2 * (q.x * q.x + q.y * q.y);
+}
+
+vr::HmdMatrix34_t matrixOf(const Rotation &r, const Vec3 &position) {
+  const double p[3] = {position.x, position.y, position.z};
+  vr::HmdMatrix34_t m{};
+  for (int row = 0; row < 3; ++row) {
+    for (int c = 0; c < 3; ++c) m.m[row][c] = static_cast<float>(r[row][c]);
+    m.m[row][3] = static_cast<float>(p[row]);
+  }
+  return m;
+}
+
+void product(const Rotation &a, const Rotation &b, Rotation &out) {
+  for (int row = 0; row < 3; ++row) {
+    for (int c = 0; c < 3; ++c) {
+      out[row][c] = a[row][0] * b[0][c] + a[row][1] * b[1][c] + a[row][2] * b[2][c];
+    }
+  }
+}
+
+// r turned by the sway at `seconds`: r + sin a (K r) + (1 - cos a) (K^2 r),
+// with K r and K^2 r as given.
+SIMVR_INLINE void sway(const PreparedMotion &m, double seconds, const Rotation &crossR,
+                       const Rotation &crossSquaredR, Rotation &r) {
+  const SinCos angle = sinCosOfTurns(swayTurns(m, seconds));
+  const double versine = 1.0 - angle.cos;
+  for (int row = 0; row < 3; ++row) {
+    for (int c = 0; c < 3; ++c) {
+      r[row][c] = r[row][c] + angle.sin * crossR[row][c] + versine * crossSquaredR[row][c];
+    }
+  }
 }
 
 Pose keyframesAt(const PreparedMotion &k, double seconds) {
@@ -85,6 +158,7 @@ struct Preparation {
   void operator()(const StaticMotion &m) const {
     p.kind = PreparedMotion::Kind::Static;
     p.pose = m.pose;
+    rotationOf(p.pose.orientation, p.rotation);
   }
   void operator()(const CircleMotion &m) const {
     p.kind = PreparedMotion::Kind::Circle;
@@ -92,16 +166,20 @@ struct Preparation {
     p.radius = m.radius;
     circleBasis(m.axis, p.u, p.v);
     p.period = m.period;
+    p.rate = 1.0 / m.period;
     p.phase = m.phase;
     p.pose.orientation = m.orientation;
+    rotationOf(p.pose.orientation, p.rotation);
   }
   void operator()(const LineMotion &m) const {
     p.kind = PreparedMotion::Kind::Line;
     p.from = m.from;
     p.span = m.to - m.from;
     p.period = m.period;
+    p.rate = 1.0 / m.period;
     p.phase = m.phase;
     p.pose.orientation = m.orientation;
+    rotationOf(p.pose.orientation, p.rotation);
   }
   void operator()(const KeyframeMotion &m) const {
     p.kind = PreparedMotion::Kind::Keyframes;
@@ -129,6 +207,22 @@ PreparedMotion prepare(const Motion &motion) {
   PreparedMotion p;
   std::visit(Preparation{p}, motion.path);
   p.sway = motion.sway;
+  if (p.sway) {
+    const Vec3 &k = p.sway->axis;
+    p.swayRate = 1.0 / p.sway->period;
+    p.swayAmplitude = p.sway->amplitudeDegrees / 360.0;
+    const Rotation cross = {{0.0, -k.z, k.y}, {k.z, 0.0, -k.x}, {-k.y, k.x, 0.0}};
+    std::memcpy(p.swayCross, cross, sizeof cross);
+    // K^2 = k k^T - 1 for a unit axis.
+    const double axis[3] = {k.x, k.y, k.z};
+    for (int row = 0; row < 3; ++row) {
+      for (int c = 0; c < 3; ++c) {
+        p.swayCrossSquared[row][c] = axis[row] * axis[c] - (row == c ? 1.0 : 0.0);
+      }
+    }
+    product(p.swayCross, p.rotation, p.swayCrossRotation);
+    product(p.swayCrossSquared, p.rotation, p.swayCrossSquaredRotation);
+  }
   p.fixed = p.kind == PreparedMotion::Kind::Static && !p.sway;
   if (p.fixed) p.matrix = toMatrix(p.pose);
   return p;
@@ -141,27 +235,57 @@ Pose poseAt(const PreparedMotion &motion, double seconds) noexcept {
     case PreparedMotion::Kind::Static:
       break;
     case PreparedMotion::Kind::Circle:
-      pose = circleAt(motion, seconds);
+      pose.position = circleAt(motion, seconds);
       break;
     case PreparedMotion::Kind::Line:
-      pose = lineAt(motion, seconds);
+      pose.position = lineAt(motion, seconds);
       break;
     case PreparedMotion::Kind::Keyframes:
       pose = keyframesAt(motion, seconds);
       break;
   }
   if (motion.sway) {
-    const Sway &sway = *motion.sway;
-    const double degrees =
-        sway.amplitudeDegrees * std::sin(2.0 * kPi * turns(seconds, sway.period, 0.0));
-    pose.orientation =
-        normalized(multiply(aboutAxis(sway.axis, degrees * kPi / 180.0), pose.orientation));
+    pose.orientation = normalized(
+        multiply(aboutAxis(motion.sway->axis, swayTurns(motion, seconds)), pose.orientation));
   }
   return pose;
 }
 
+// The same pose, its rotation built as a matrix: the path's prepared one,
+// turned by the sway, with no quaternion to multiply and normalise.
 vr::HmdMatrix34_t matrixAt(const PreparedMotion &motion, double seconds) noexcept {
-  return motion.fixed ? motion.matrix : toMatrix(poseAt(motion, seconds));
+  if (motion.fixed) return motion.matrix;
+  seconds = std::max(seconds, 0.0);
+  Rotation r;
+  std::memcpy(r, motion.rotation, sizeof r);
+  Vec3 position = motion.pose.position;
+  switch (motion.kind) {
+    case PreparedMotion::Kind::Static:
+      break;
+    case PreparedMotion::Kind::Circle:
+      position = circleAt(motion, seconds);
+      break;
+    case PreparedMotion::Kind::Line:
+      position = lineAt(motion, seconds);
+      break;
+    case PreparedMotion::Kind::Keyframes: {
+      const Pose pose = keyframesAt(motion, seconds);
+      position = pose.position;
+      rotationOf(pose.orientation, r);
+      break;
+    }
+  }
+  if (motion.sway) {
+    if (motion.kind == PreparedMotion::Kind::Keyframes) {
+      Rotation crossR, crossSquaredR;
+      product(motion.swayCross, r, crossR);
+      product(motion.swayCrossSquared, r, crossSquaredR);
+      sway(motion, seconds, crossR, crossSquaredR, r);
+    } else {
+      sway(motion, seconds, motion.swayCrossRotation, motion.swayCrossSquaredRotation, r);
+    }
+  }
+  return matrixOf(r, position);
 }
 
 PreparedPoseLoss prepare(const std::vector<LostInterval> &lost) {
@@ -244,19 +368,9 @@ bool poseValidAt(const std::vector<LostInterval> &lost, double seconds) {
 }
 
 vr::HmdMatrix34_t toMatrix(const Pose &pose) {
-  const Quat &q = pose.orientation;
-  const double rotation[3][3] = {
-      {1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y - q.w * q.z), 2 * (q.x * q.z + q.w * q.y)},
-      {2 * (q.x * q.y + q.w * q.z), 1 - 2 * (q.x * q.x + q.z * q.z), 2 * (q.y * q.z - q.w * q.x)},
-      {2 * (q.x * q.z - q.w * q.y), 2 * (q.y * q.z + q.w * q.x), 1 - 2 * (q.x * q.x + q.y * q.y)},
-  };
-  const double position[3] = {pose.position.x, pose.position.y, pose.position.z};
-  vr::HmdMatrix34_t m{};
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) m.m[r][c] = static_cast<float>(rotation[r][c]);
-    m.m[r][3] = static_cast<float>(position[r]);
-  }
-  return m;
+  Rotation r;
+  rotationOf(pose.orientation, r);
+  return matrixOf(r, pose.position);
 }
 
 }  // namespace simvr::scene

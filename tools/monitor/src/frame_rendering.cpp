@@ -3,7 +3,9 @@
 #include <number_text/number_text.h>
 #include <openvr.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "init_error_names.h"
 
@@ -18,16 +20,32 @@ std::string valueText(double value, std::optional<int> digits) {
   return digits ? rounded(value, *digits) : number_text::general(value, 9);
 }
 
-std::string plainPose(const Pose &p, std::optional<int> digits) {
-  return "x=" + valueText(p.x, digits) + " y=" + valueText(p.y, digits) +
-         " z=" + valueText(p.z, digits) + " qw=" + valueText(p.qw, digits) +
-         " qx=" + valueText(p.qx, digits) + " qy=" + valueText(p.qy, digits) +
-         " qz=" + valueText(p.qz, digits);
+// Each value appended as " key=value"; the values fit the strings' own
+// storage, so nothing is allocated once `text` has grown to a frame's size.
+void appendValue(std::string &text, const char *key, double value, std::optional<int> digits) {
+  text += key;
+  text += valueText(value, digits);
 }
 
-std::string plainPosition(const Pose &p, std::optional<int> digits) {
-  return "x=" + valueText(p.x, digits) + " y=" + valueText(p.y, digits) +
-         " z=" + valueText(p.z, digits);
+void appendPosition(std::string &text, const Pose &p, std::optional<int> digits) {
+  appendValue(text, "x=", p.x, digits);
+  appendValue(text, " y=", p.y, digits);
+  appendValue(text, " z=", p.z, digits);
+}
+
+void appendPose(std::string &text, const Pose &p, std::optional<int> digits) {
+  appendPosition(text, p, digits);
+  appendValue(text, " qw=", p.qw, digits);
+  appendValue(text, " qx=", p.qx, digits);
+  appendValue(text, " qy=", p.qy, digits);
+  appendValue(text, " qz=", p.qz, digits);
+}
+
+void appendNumber(std::string &text, const char *key, uint64_t value) {
+  char digits[20];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  text += key;
+  text.append(digits, end);
 }
 
 }  // namespace
@@ -49,31 +67,62 @@ std::string connectLine(const Session &session) {
          (session.web.empty() ? "" : " web=" + session.web) + "\n";
 }
 
-std::string plainFrame(const Frame &frame, std::optional<int> digits) {
-  const std::string number = std::to_string(frame.number);
-  std::string text =
-      "frame " + number + " time=" + number_text::fixed(frame.time, 6) +
-      " connected=" + (frame.connected ? "yes" : "no") + " left=" + deviceIndexText(frame.left) +
-      " right=" + deviceIndexText(frame.right) + " trackers=" + std::to_string(frame.trackerCount) +
-      " highest=" + std::to_string(frame.highest) + "\n";
+void appendPlainFrame(std::string &text, const Frame &frame, std::optional<int> digits) {
+  const auto number = [&] { appendNumber(text, " ", frame.number); };
+  text += "frame";
+  number();
+  text += " time=";
+  text += number_text::fixed(frame.time, 6);
+  text += frame.connected ? " connected=yes" : " connected=no";
+  text += " left=";
+  text += deviceIndexText(frame.left);
+  text += " right=";
+  text += deviceIndexText(frame.right);
+  text += " trackers=";
+  text += std::to_string(frame.trackerCount);
+  text += " highest=";
+  text += std::to_string(frame.highest);
+  text += '\n';
   for (const ControllerSample &controller : frame.controllers) {
-    text += "controller " + number + " hand=" + (controller.left ? "left" : "right") +
-            " index=" + std::to_string(controller.device.index) + " " +
-            plainPose(controller.device.pose, digits) + "\n";
+    text += "controller";
+    number();
+    text += controller.left ? " hand=left" : " hand=right";
+    appendNumber(text, " index=", controller.device.index);
+    text += ' ';
+    appendPose(text, controller.device.pose, digits);
+    text += '\n';
   }
   for (const TrackerSample &tracker : frame.trackers) {
-    text += "tracker " + number + " n=" + std::to_string(tracker.n) +
-            " index=" + std::to_string(tracker.device.index) + " " +
-            plainPose(tracker.device.pose, digits) + "\n";
+    text += "tracker";
+    number();
+    appendNumber(text, " n=", tracker.n);
+    appendNumber(text, " index=", tracker.device.index);
+    text += ' ';
+    appendPose(text, tracker.device.pose, digits);
+    text += '\n';
   }
   for (const DeviceSample &device : frame.devices) {
-    text += "device " + number + " index=" + std::to_string(device.index) + " " +
-            plainPose(device.pose, digits) + "\n";
+    text += "device";
+    number();
+    appendNumber(text, " index=", device.index);
+    text += ' ';
+    appendPose(text, device.pose, digits);
+    text += '\n';
   }
   for (const Pose &press : frame.presses) {
-    text += "press " + number + " time=" + number_text::fixed(frame.time, 6) + " " +
-            plainPosition(press, digits) + "\n";
+    text += "press";
+    number();
+    text += " time=";
+    text += number_text::fixed(frame.time, 6);
+    text += ' ';
+    appendPosition(text, press, digits);
+    text += '\n';
   }
+}
+
+std::string plainFrame(const Frame &frame, std::optional<int> digits) {
+  std::string text;
+  appendPlainFrame(text, frame, digits);
   return text;
 }
 

@@ -24,6 +24,9 @@ std::string rounded(double value, int digits);
 // One frame as plain lines, each "<kind> <frame> key=value...": each value
 // with `digits` decimals, or without, as it round-trips.
 std::string plainFrame(const Frame &frame, std::optional<int> digits = std::nullopt);
+// The same appended to `text`: a caller that keeps one string for every
+// frame allocates nothing once it has grown to a frame's size.
+void appendPlainFrame(std::string &text, const Frame &frame, std::optional<int> digits);
 
 }  // namespace monitor
 

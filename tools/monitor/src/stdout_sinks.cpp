@@ -27,12 +27,15 @@ class PlainSink : public FrameSink {
     return writeStandardOutput(connectLine(withWeb(session, web_)), error);
   }
   bool frame(const Frame &frame, std::string &error) override {
-    return writeStandardOutput(plainFrame(frame, digits_), error);
+    text_.clear();
+    appendPlainFrame(text_, frame, digits_);
+    return writeStandardOutput(text_, error);
   }
 
  private:
   std::string web_;
   std::optional<int> digits_;
+  std::string text_;  // kept from frame to frame
 };
 
 // One JSON object per frame and line, nothing else: no connect line. The web

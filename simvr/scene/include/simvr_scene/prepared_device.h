@@ -1,8 +1,10 @@
 // A scene device made ready to be evaluated many times a second: everything
 // about its motion that does not depend on time worked out once, when the
 // scene is loaded, and its pose-loss intervals sorted for binary search.
-// Evaluating one never allocates, and gives exactly what poseAt and
-// poseValidAt give for the device's motion and intervals at the same time.
+// Evaluating one never allocates, and gives what poseAt and poseValidAt give
+// for the device's motion and intervals at the same time: the same positions
+// and validity, the same rotation to float precision (a matrix built without
+// the quaternion).
 #ifndef SIMVR_SCENE_PREPARED_DEVICE_H
 #define SIMVR_SCENE_PREPARED_DEVICE_H
 
@@ -16,16 +18,22 @@
 
 namespace simvr::scene {
 
+// A rotation as the 3x3 matrix it applies, rows first.
+using Rotation = double[3][3];
+
 struct PreparedMotion {
   enum class Kind { Static, Circle, Line, Keyframes };
   Kind kind = Kind::Static;
   // Static: the pose; the others: the orientation the path carries.
   Pose pose;
+  // The same orientation as a matrix (all but keyframes).
+  Rotation rotation{};
   // Circle: centre + radius (cos a u + sin a v); line: from + s (to - from).
   Vec3 centre, u, v;
   double radius = 0.0;
   Vec3 from, span;
   double period = 1.0;
+  double rate = 1.0;  // turns a second: 1 / period
   double phase = 0.0;
   // Keyframes: the rows, the recording's time at scene time 0 and the length.
   KeyframeRows frames;
@@ -33,6 +41,16 @@ struct PreparedMotion {
   double length = 0.0;
   bool loop = false;
   std::optional<Sway> sway;
+  // The sway's turns a second, its amplitude in turns, and the cross-product
+  // matrix K of its axis and K^2: turned by angle a, the path's rotation is
+  // (1 + sin a K + (1 - cos a) K^2) times it.
+  double swayRate = 0.0;
+  double swayAmplitude = 0.0;
+  Rotation swayCross{};
+  Rotation swayCrossSquared{};
+  // K and K^2 times the path's rotation, for paths that keep one.
+  Rotation swayCrossRotation{};
+  Rotation swayCrossSquaredRotation{};
   // A static path without sway: the matrix it always shows.
   bool fixed = false;
   vr::HmdMatrix34_t matrix{};
