@@ -89,7 +89,22 @@ bool RemoteFeed::latest(RemoteFrame &frame, std::chrono::steady_clock::time_poin
   std::lock_guard<std::mutex> lock(lock_);
   if (!hasFrame_) return false;
   frame = latest_;
+  applyRemoteDevices(devices_, frame);
   receivedAt = receivedAt_;
+  return true;
+}
+
+bool RemoteFeed::serials(uint64_t &version, std::array<std::string, kDeviceCount> &out) {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (version == devicesVersion_) return false;
+  for (uint32_t i = 0; i < kDeviceCount; ++i) {
+    if (devices_[i].hasSerial) {
+      out[i] = devices_[i].serial;
+    } else {
+      out[i].clear();
+    }
+  }
+  version = devicesVersion_;
   return true;
 }
 
@@ -248,6 +263,17 @@ bool RemoteFeed::session(std::string &error) {
       if (event.name == "end") {
         error = shown_ + ": the sender stopped";
         return gotFrame;
+      }
+      if (event.name == "devices") {
+        std::string why;
+        if (!parseRemoteDevices(event.data, readingDevices_, why)) {
+          error = shown_ + ": " + why;
+          return gotFrame;
+        }
+        std::lock_guard<std::mutex> lock(lock_);
+        devices_.swap(readingDevices_);
+        ++devicesVersion_;
+        continue;
       }
       if (event.name != "message") continue;
       std::string why;

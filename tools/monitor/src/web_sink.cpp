@@ -21,6 +21,18 @@ bool WebSink::open(std::string &error) {
   return server_.start(address_, error, token_);
 }
 
+bool WebSink::connected(const Session &, std::string &) {
+  // Classes and serials for the devices event when the loader holds the library's connection.
+  std::string unreachable;
+  if (const auto identity = RuntimeIdentity::attach(unreachable)) devices_.identify(*identity);
+  return true;
+}
+
+void WebSink::publishFrame(const Frame &frame) {
+  if (devices_.update(frame)) server_.publishState("devices", devices_.json());
+  server_.publish(frameJsonLine(frame));
+}
+
 bool WebSink::frame(const Frame &frame, std::string &) {
   if (!server_.hasViewers()) {
     // The server is told before it is asked again, so a viewer that comes
@@ -36,14 +48,14 @@ bool WebSink::frame(const Frame &frame, std::string &) {
     }
   }
   publishKept();
-  server_.publish(frameJsonLine(frame));
+  publishFrame(frame);
   return true;
 }
 
 void WebSink::publishKept() {
   if (!held_) return;
   held_ = false;
-  if (kept_.number != 0) server_.publish(frameJsonLine(kept_));
+  if (kept_.number != 0) publishFrame(kept_);
 }
 
 bool WebSink::finish(std::string &) {

@@ -153,6 +153,72 @@ TEST_F(RemoteTest, AStillRoomReadsAsTheSenderServesIt) {
   expectSamePose(truth["devices"][0], read["devices"][0], "headset");
 }
 
+// Which device is which: classes (a base station asked for with --device),
+// serials and a tracker whose pose is lost, read by a host through the
+// remote runtime exactly as the sender's runtime serves them. The host's
+// own web view tells what its runtime answers.
+TEST_F(RemoteTest, ClassesSerialsAndValidityReadAsTheSenderServesThem) {
+  constexpr char kScene[] = R"({"devices": [
+  {"index": 0, "class": "hmd", "label": "HMD-A1",
+   "motion": {"type": "static", "position": [0.0, 1.7, 0.1]}},
+  {"index": 2, "class": "tracking_reference", "label": "LHB-77",
+   "motion": {"type": "static", "position": [2.0, 2.5, 2.0]}},
+  {"index": 3, "class": "controller", "role": "left_hand", "label": "CTL-L",
+   "motion": {"type": "static", "position": [-0.25, 1.0, -0.5]}},
+  {"index": 5, "class": "generic_tracker", "label": "TRK-5",
+   "motion": {"type": "static", "position": [1.0, 1.25, 0.5]}},
+  {"index": 6, "class": "generic_tracker", "label": "TRK-6",
+   "pose_lost": [{"from": 0.3, "to": 1000.0}],
+   "motion": {"type": "static", "position": [1.0, 1.5, 0.5]}}]})";
+  const Process room = sender(scene("identity.json", kScene), {"--device", "2"});
+  web_test::Address address;
+  const std::string url = urlOf(room, address);
+  ASSERT_NE(url, "") << readFile(room.err);
+  const Process host = launch("host", {"--remote", url, "--plain", "--web", "127.0.0.1:0",
+                                       "--device", "0", "--device", "2", "--device", "6"});
+  web_test::Address hostAddress;
+  ASSERT_NE(urlOf(host, hostAddress), "") << readFile(host.err);
+
+  // Once the tracker's loss has reached the host: what the host's runtime
+  // says of each device, beside what the sender's says.
+  auto devicesOnceLost = [](const web_test::Address &from) {
+    std::string devices;
+    int frames = 0, sinceLoss = 0;
+    web_test::readNamedEvents(from, [&](const std::string &name, const std::string &data) {
+      if (name == "devices") devices = data;
+      if (name != "message") return false;
+      ++frames;
+      if (devices.find(R"("TRK-6","role":null,"connected":true,"valid":false)") !=
+          std::string::npos) {
+        ++sinceLoss;
+      }
+      return sinceLoss == 3 || frames > 2000;
+    });
+    return devices;
+  };
+  const std::string read = devicesOnceLost(hostAddress);
+  const std::string sent = devicesOnceLost(address);
+  kill(host.pid, SIGINT);
+  EXPECT_EQ(wait(host), 0) << readFile(host.err);
+  kill(room.pid, SIGINT);
+  EXPECT_EQ(wait(room), 0) << readFile(room.err);
+
+  const Json expected = Json::parse(R"({"devices": [
+    {"index": 0, "class": "hmd", "serial": "HMD-A1", "role": null, "connected": true, "valid": true},
+    {"index": 2, "class": "tracking_reference", "serial": "LHB-77", "role": null, "connected": true,
+     "valid": true},
+    {"index": 3, "class": "controller", "serial": "CTL-L", "role": "left_hand", "connected": true,
+     "valid": true},
+    {"index": 5, "class": "generic_tracker", "serial": "TRK-5", "role": null, "connected": true,
+     "valid": true},
+    {"index": 6, "class": "generic_tracker", "serial": "TRK-6", "role": null, "connected": true,
+     "valid": false}]})");
+  ASSERT_FALSE(sent.empty());
+  ASSERT_FALSE(read.empty()) << readFile(host.err);
+  EXPECT_EQ(Json::parse(sent), expected);
+  EXPECT_EQ(Json::parse(read), expected);
+}
+
 // Presses each at a place of its own, from 1.5 s every 0.1 s, so the host's
 // list can be laid beside the sender's.
 std::string pressScene() {

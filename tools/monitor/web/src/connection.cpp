@@ -229,7 +229,7 @@ void Connection::startStream() {
   self_ = shared_from_this();
   ++server_.streams;
   server_.viewers = server_.streams;
-  cursor_ = server_.hub.startCursor();
+  cursor_ = server_.hub.start(state_);
   prepare(200, "text/event-stream");
   response_->keep_alive(false);
   serializer_.emplace(*response_);
@@ -246,9 +246,14 @@ void Connection::startStream() {
 void Connection::pump() {
   if (phase_ != Phase::Stream || writing_) return;
   if (ended_) return close();
+  if (!state_.empty()) {
+    event_.swap(state_);
+    state_.clear();
+    return writeEvent();
+  }
   switch (server_.hub.take(cursor_, frame_)) {
     case FrameHub::Next::Frame:
-      event_.assign("data: ").append(frame_).append("\n\n");
+      event_.swap(frame_);
       break;
     case FrameHub::Next::Pending:
       return;

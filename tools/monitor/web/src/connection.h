@@ -83,6 +83,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   uint64_t cursor_ = 0;
   std::string frame_;
   std::string event_;
+  std::string state_;  // the state the hub held when the stream began, sent first
   bool writing_ = false;
   bool sentSinceBeat_ = false;
   bool ended_ = false;

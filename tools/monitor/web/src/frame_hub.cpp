@@ -14,6 +14,15 @@ void FrameHub::publish(std::string text) {
   // `text` now holds the frame that dropped out of the ring; freed on return, unlocked.
 }
 
+void FrameHub::publishState(std::string text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  state_.assign(text);
+  stateAt_ = count_;
+  ring_[count_ % ring_.size()].swap(text);
+  ++count_;
+  held_ = false;
+}
+
 void FrameHub::hold() {
   std::lock_guard<std::mutex> lock(mutex_);
   held_ = true;
@@ -27,6 +36,17 @@ void FrameHub::close() {
 uint64_t FrameHub::startCursor() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return count_ == 0 || held_ ? count_ : count_ - 1;
+}
+
+uint64_t FrameHub::start(std::string &state) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const uint64_t cursor = count_ == 0 || held_ ? count_ : count_ - 1;
+  if (!state_.empty() && stateAt_ < cursor) {
+    state.assign(state_);
+  } else {
+    state.clear();
+  }
+  return cursor;
 }
 
 FrameHub::Next FrameHub::take(uint64_t &cursor, std::string &text) const {

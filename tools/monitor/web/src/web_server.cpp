@@ -108,7 +108,20 @@ bool WebServer::hasViewers() const { return impl_->viewers.load() > 0; }
 void WebServer::hold() { impl_->hub.hold(); }
 
 void WebServer::publish(std::string json) {
+  json.insert(0, "data: ").append("\n\n");
   impl_->hub.publish(std::move(json));
+  wake();
+}
+
+void WebServer::publishState(const char *name, const std::string &json) {
+  std::string event;
+  event.reserve(json.size() + 32);
+  event.append("event: ").append(name).append("\ndata: ").append(json).append("\n\n");
+  impl_->hub.publishState(std::move(event));
+  wake();
+}
+
+void WebServer::wake() {
   if (!impl_->thread.joinable() || impl_->wakeQueued.exchange(true)) return;
   net::post(impl_->io, [impl = impl_.get()] { impl->wakeStreams(); });
 }

@@ -20,6 +20,11 @@ class FrameHub {
   // Called by the frame loop; the lock is held only to swap the text in.
   void publish(std::string text);
 
+  // Publishes a state that holds until the next one (which devices there
+  // are): in the ring, in order with the rest, and kept apart too, so a new
+  // reader that starts after it gets it first.
+  void publishState(std::string text);
+
   // The frames since the last one published are not published (nobody was
   // watching): a new reader waits for the next one instead of starting with
   // an old one. Publishing again ends this.
@@ -31,6 +36,9 @@ class FrameHub {
   // The sequence number a new reader starts from: the latest frame, so it
   // has something to show at once, or the first one still to come.
   uint64_t startCursor() const;
+  // The same, and in `state` the latest state published before that place
+  // (empty when there is none, or the reader meets it in the ring).
+  uint64_t start(std::string &state) const;
 
   enum class Next {
     Frame,    // `text` holds frame number `cursor`, and `cursor` moved on by one
@@ -44,6 +52,8 @@ class FrameHub {
   mutable std::mutex mutex_;
   std::vector<std::string> ring_;
   uint64_t count_ = 0;  // frames published so far; frame k sits at ring_[k % size]
+  std::string state_;
+  uint64_t stateAt_ = 0;  // its place in the ring
   bool held_ = false;
   bool closed_ = false;
 };

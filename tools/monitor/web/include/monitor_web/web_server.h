@@ -38,6 +38,11 @@ class WebServer {
   // Called by the frame loop with one frame's JSON object; never blocks on viewers.
   void publish(std::string json);
 
+  // A named event that holds until the next one of its kind (`devices`):
+  // streamed in order with the frames, and sent to each viewer that comes
+  // later before its first frame. `json` is one line.
+  void publishState(const char *name, const std::string &json);
+
   // Hands every viewer what is left of the published frames and the stream's
   // `end` event, closes every connection and joins the server's thread:
   // within web_limits::kStopGrace and a little more, whatever the clients do.
@@ -46,6 +51,8 @@ class WebServer {
   class Impl;
 
  private:
+  void wake();
+
   std::unique_ptr<Impl> impl_;
 };
 
