@@ -10,8 +10,10 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -51,6 +53,18 @@ Error complete(net::io_context &io, const std::atomic<bool> &stopping, Start sta
   io.run();
   // Stopped from outside: the operation is abandoned with the connection.
   return result == net::error::would_block ? net::error::operation_aborted : result;
+}
+
+// A gap event's {"first":N,"last":M}.
+bool parseGap(std::string_view text, uint64_t &first, uint64_t &last) {
+  const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+  if (!json.is_object() || !json.contains("first") || !json.contains("last") ||
+      !json["first"].is_number_unsigned() || !json["last"].is_number_unsigned()) {
+    return false;
+  }
+  first = json["first"].get<uint64_t>();
+  last = json["last"].get<uint64_t>();
+  return true;
 }
 
 }  // namespace
@@ -222,6 +236,9 @@ bool RemoteFeed::session(std::string &error) {
   request.set(http::field::host, url_.authority);
   request.set(http::field::accept, "text/event-stream");
   request.set(http::field::user_agent, "halvex-simulated-runtime");
+  // As a browser's EventSource does: the sender resumes after the last frame
+  // taken, so no press of the frames sent meanwhile is lost.
+  if (lastNumber_ != 0) request.set("Last-Event-ID", std::to_string(lastNumber_));
   status =
       complete(io, stopping_, [&](auto handler) { http::async_write(stream, request, handler); });
   beast::flat_buffer buffer(kHeadBytes + kReadBytes);
@@ -263,6 +280,21 @@ bool RemoteFeed::session(std::string &error) {
       if (event.name == "end") {
         error = shown_ + ": the sender stopped";
         return gotFrame;
+      }
+      if (event.name == "gap") {
+        // The sender no longer holds the frames since the last one taken.
+        uint64_t first = 0, last = 0;
+        if (!parseGap(event.data, first, last)) {
+          error = shown_ + ": not a gap event";
+          return gotFrame;
+        }
+        std::fprintf(stderr,
+                     "simulated runtime: %s: frames %llu to %llu were missed while reconnecting "
+                     "(the sender no longer held them; presses in them are lost)\n",
+                     shown_.c_str(), static_cast<unsigned long long>(first),
+                     static_cast<unsigned long long>(last));
+        std::fflush(stderr);
+        continue;
       }
       if (event.name == "devices") {
         std::string why;

@@ -30,11 +30,11 @@ bool WebSink::connected(const Session &, std::string &) {
 
 void WebSink::publishFrame(const Frame &frame) {
   if (devices_.update(frame)) server_.publishState("devices", devices_.json());
-  server_.publish(frameJsonLine(frame));
+  server_.publish(frameJsonLine(frame), frame.number);
 }
 
 bool WebSink::frame(const Frame &frame, std::string &) {
-  if (!server_.hasViewers()) {
+  if (!server_.wantsFrames()) {
     // The server is told before it is asked again, so a viewer that comes
     // in between waits for this frame instead of starting with an old one.
     if (!held_) {
@@ -42,7 +42,7 @@ bool WebSink::frame(const Frame &frame, std::string &) {
       held_ = true;
       kept_.number = 0;
     }
-    if (!server_.hasViewers()) {
+    if (!server_.wantsFrames()) {
       kept_ = frame;  // copies into the vectors' room of the last time
       return true;
     }

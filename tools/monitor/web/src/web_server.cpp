@@ -3,6 +3,9 @@
 
 #include <boost/asio/post.hpp>
 
+#include <charconv>
+#include <chrono>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -105,11 +108,23 @@ const std::string &WebServer::url() const { return impl_->url; }
 
 bool WebServer::hasViewers() const { return impl_->viewers.load() > 0; }
 
+bool WebServer::wantsFrames() const {
+  if (hasViewers()) return true;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  const auto left = impl_->lastViewerLeft.load();
+  using Ticks = std::chrono::steady_clock::duration;
+  return left != std::numeric_limits<int64_t>::min() &&
+         now - left < std::chrono::duration_cast<Ticks>(web_limits::kResumeGrace).count();
+}
+
 void WebServer::hold() { impl_->hub.hold(); }
 
-void WebServer::publish(std::string json) {
-  json.insert(0, "data: ").append("\n\n");
-  impl_->hub.publish(std::move(json));
+void WebServer::publish(std::string json, uint64_t number) {
+  char id[32] = "id: ";
+  const auto end = std::to_chars(id + 4, id + sizeof id - 1, number).ptr;
+  *end = '\n';
+  json.insert(0, "data: ").insert(0, id, static_cast<size_t>(end + 1 - id)).append("\n\n");
+  impl_->hub.publish(std::move(json), number);
   wake();
 }
 

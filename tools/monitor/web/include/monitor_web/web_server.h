@@ -6,6 +6,7 @@
 
 #include <monitor_web/web_address.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -30,13 +31,18 @@ class WebServer {
   // need not make the frames' JSON at all.
   bool hasViewers() const;
 
+  // Whether frames are wanted: a viewer streams, or the last one left within
+  // web_limits::kResumeGrace and may come back for what it missed.
+  bool wantsFrames() const;
+
   // The frames from now until the next publish() are not published: a viewer
   // that comes meanwhile waits for the next one published instead of
   // starting with an old one.
   void hold();
 
-  // Called by the frame loop with one frame's JSON object; never blocks on viewers.
-  void publish(std::string json);
+  // Called by the frame loop with one frame's JSON object and its number
+  // (the event's id, from 1); never blocks on viewers.
+  void publish(std::string json, uint64_t number);
 
   // A named event that holds until the next one of its kind (`devices`):
   // streamed in order with the frames, and sent to each viewer that comes
