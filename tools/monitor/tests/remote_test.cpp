@@ -2,14 +2,19 @@
 // a second monitor reads the first one's room through --remote, that is
 // through libHalvex and the simulated runtime's remote source, as any host
 // reads it with `--print-env --remote`.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -219,14 +224,14 @@ TEST_F(RemoteTest, ClassesSerialsAndValidityReadAsTheSenderServesThem) {
   EXPECT_EQ(Json::parse(read), expected);
 }
 
-// Presses each at a place of its own, from 1.5 s every 0.1 s, so the host's
+// Presses each at a place of its own, from 1.5 s (or `from`) every 0.1 s, so the host's
 // list can be laid beside the sender's.
-std::string pressScene() {
+std::string pressScene(double from = 1.5) {
   std::string events;
   for (int i = 0; i < 30; ++i) {
     if (!events.empty()) events += ",\n";
     const std::string x = std::to_string(i) + "e-2";
-    events += R"({"time": )" + std::to_string(1.5 + 0.1 * i) +
+    events += R"({"time": )" + std::to_string(from + 0.1 * i) +
               R"(, "device": 3, "type": "button_press", "button": "trigger", "position": [)" + x +
               ", 1.0, -0.5]}";
   }
@@ -287,6 +292,136 @@ TEST_F(RemoteTest, EveryPressOnceAndSilenceMakesPosesInvalidUntilFramesReturn) {
   const auto silent = std::find(tracked, trackerCounts.end(), 0);
   const auto back = std::find(silent, trackerCounts.end(), 1);
   EXPECT_NE(back, trackerCounts.end()) << "tracker counts: " << Json(trackerCounts);
+}
+
+// A TCP relay on the loopback between the host and the sender that can be
+// cut: the connection relayed is closed at once, and while cut, those that
+// come are closed as they come, as a link that went down.
+class Relay {
+ public:
+  // Listens on [::1] at the sender's port: an authority the sender answers
+  // to (it refuses a Host it does not know), on another address.
+  explicit Relay(int target) : target_(target) {
+    listen_ = socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 at{};
+    at.sin6_family = AF_INET6;
+    at.sin6_addr = in6addr_loopback;
+    at.sin6_port = htons(static_cast<uint16_t>(target));
+    if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 ||
+        listen(listen_, 8) != 0) {
+      return;
+    }
+    listening_ = true;
+    thread_ = std::thread([this] { run(); });
+  }
+  ~Relay() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    closePair();
+    if (listen_ >= 0) close(listen_);
+  }
+  bool listening() const { return listening_; }
+  void cut(bool down) { down_ = down; }
+  int relayed() const { return relayed_; }
+
+ private:
+  void closePair() {
+    for (int &fd : pair_) {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+  }
+  void run() {
+    char chunk[16384];
+    while (!stop_) {
+      if (down_ && pair_[0] >= 0) closePair();
+      pollfd fds[3] = {{listen_, POLLIN, 0}, {pair_[0], POLLIN, 0}, {pair_[1], POLLIN, 0}};
+      if (poll(fds, 3, 20) <= 0) continue;  // the bound only lets stop_ and down_ be seen
+      if (fds[0].revents & POLLIN) {
+        const int client = accept(listen_, nullptr, nullptr);
+        if (client >= 0 && down_) {
+          close(client);
+        } else if (client >= 0) {
+          closePair();
+          pair_[0] = client;
+          pair_[1] = socket(AF_INET, SOCK_STREAM, 0);
+          sockaddr_in to{};
+          to.sin_family = AF_INET;
+          to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+          to.sin_port = htons(static_cast<uint16_t>(target_));
+          if (connect(pair_[1], reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) closePair();
+          ++relayed_;
+        }
+      }
+      for (int side = 0; side < 2; ++side) {
+        if (pair_[side] < 0 || !(fds[1 + side].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const ssize_t got = read(pair_[side], chunk, sizeof chunk);
+        bool ok = got > 0;
+        for (ssize_t sent = 0; ok && sent < got;) {
+          const ssize_t n = write(pair_[1 - side], chunk + sent, static_cast<size_t>(got - sent));
+          ok = n > 0;
+          sent += n;
+        }
+        if (!ok) {
+          closePair();
+          break;
+        }
+      }
+    }
+  }
+
+  int target_;
+  int listen_ = -1;
+  bool listening_ = false;
+  int pair_[2] = {-1, -1};
+  std::atomic<bool> down_{false}, stop_{false};
+  std::atomic<int> relayed_{0};
+  std::thread thread_;
+};
+
+// The link cut for a second while the sender's presses go on: the host
+// reconnects, gives the last frame it got, and the sender resumes after it,
+// so every press arrives, once, in order.
+TEST_F(RemoteTest, NoPressIsLostOrDoubledAcrossACutLink) {
+  const auto began = std::chrono::steady_clock::now();
+  const Process room = sender(scene("presses.json", pressScene(3.0)), {"--frames", "400"});
+  web_test::Address address;
+  ASSERT_NE(urlOf(room, address), "") << readFile(room.err);
+  Relay relay(address.port);
+  if (!relay.listening()) {
+    kill(room.pid, SIGINT);
+    wait(room);
+    GTEST_SKIP() << "no IPv6 loopback to relay on";
+  }
+  const std::string url = "http://[::1]:" + std::to_string(address.port) + "/frames";
+  const Process host = launch("host", {"--remote", url, "--json", "--rate", "50"});
+  ASSERT_TRUE(waitForLines(host.out, 5)) << readFile(host.err);
+  const bool beforePresses = std::chrono::steady_clock::now() - began < 2.5s;
+
+  std::this_thread::sleep_until(began + 3.5s);  // among the presses
+  relay.cut(true);
+  std::this_thread::sleep_for(1s);
+  relay.cut(false);
+  EXPECT_EQ(wait(room), 0) << readFile(room.err);
+  std::this_thread::sleep_for(500ms);
+  kill(host.pid, SIGINT);
+  EXPECT_EQ(wait(host), 0) << readFile(host.err);
+
+  EXPECT_GE(relay.relayed(), 2);  // connected again after the cut
+  const std::vector<double> sent = sentPresses(readFile(room.out));
+  ASSERT_EQ(sent.size(), 30u);
+  std::vector<double> read;
+  for (const Json &frame : jsonLines(host.out)) {
+    for (const Json &press : frame["trigger"]) read.push_back(press["x"].get<double>());
+  }
+  if (beforePresses) {
+    EXPECT_EQ(read, sent);
+  } else {  // a machine too loaded to connect in time: every press from then on
+    ASSERT_FALSE(read.empty());
+    const std::vector<double> tail(sent.end() - static_cast<long>(read.size()), sent.end());
+    EXPECT_EQ(read, tail);
+  }
+  EXPECT_EQ(readFile(host.err).find("missed"), std::string::npos) << readFile(host.err);
 }
 
 TEST_F(RemoteTest, AStreamWithATokenIsReadOnlyWithIt) {
