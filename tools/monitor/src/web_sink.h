@@ -1,7 +1,8 @@
 // --web: the live room view as one more output of the run loop. Each frame
 // goes to the web server's viewers as its JSON object (the shape of --json);
-// while nobody watches, no JSON is made: the latest frame is only kept, and
-// the first viewer to come starts with it. Before a frame goes the `devices`
+// while nobody watches (and has not for web_limits::kResumeGrace), no JSON is
+// made: the latest frame is only kept, and the first viewer to come starts
+// with it. Before a frame goes the `devices`
 // event when which device is which changed (devices_event.h).
 #ifndef HALVEX_MONITOR_WEB_SINK_H
 #define HALVEX_MONITOR_WEB_SINK_H

@@ -27,12 +27,12 @@ class WebServer {
   // "http://127.0.0.1:8080/", with the port actually bound.
   const std::string &url() const;
 
-  // Whether anyone streams /frames now. While nobody does, the frame loop
-  // need not make the frames' JSON at all.
+  // Whether anyone streams /frames now.
   bool hasViewers() const;
 
   // Whether frames are wanted: a viewer streams, or the last one left within
-  // web_limits::kResumeGrace and may come back for what it missed.
+  // web_limits::kResumeGrace and may come back for what it missed. While
+  // not, the frame loop need not make the frames' JSON at all.
   bool wantsFrames() const;
 
   // The frames from now until the next publish() are not published: a viewer
