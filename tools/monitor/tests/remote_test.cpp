@@ -424,6 +424,44 @@ TEST_F(RemoteTest, NoPressIsLostOrDoubledAcrossACutLink) {
   EXPECT_EQ(readFile(host.err).find("missed"), std::string::npos) << readFile(host.err);
 }
 
+// A cut longer than the sender's ring lasts (256 frames, 1.3 s at 200 Hz):
+// the host reads on from the latest frame and says, in one line, which it missed.
+TEST_F(RemoteTest, FramesGoneDuringACutAreNamedOnceTheLinkReturns) {
+  const Process room =
+      sender(scene("still.json", kStillScene), {"--rate", "200", "--frames", "1600"});
+  web_test::Address address;
+  ASSERT_NE(urlOf(room, address), "") << readFile(room.err);
+  Relay relay(address.port);
+  if (!relay.listening()) {
+    kill(room.pid, SIGINT);
+    wait(room);
+    GTEST_SKIP() << "no IPv6 loopback to relay on";
+  }
+  const std::string url = "http://[::1]:" + std::to_string(address.port) + "/frames";
+  const Process host = launch("host", {"--remote", url, "--json", "--rate", "50"});
+  ASSERT_TRUE(waitForLines(host.out, 5)) << readFile(host.err);
+  relay.cut(true);
+  std::this_thread::sleep_for(2500ms);
+  relay.cut(false);
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (readFile(host.err).find("were missed") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  kill(host.pid, SIGINT);
+  EXPECT_EQ(wait(host), 0) << readFile(host.err);
+  kill(room.pid, SIGINT);
+  EXPECT_EQ(wait(room), 0) << readFile(room.err);
+
+  const std::vector<std::string> said = lines(readFile(host.err));
+  ASSERT_EQ(std::count_if(said.begin(), said.end(),
+                          [](const std::string &line) {
+                            return line.find("were missed while reconnecting") != std::string::npos;
+                          }),
+            1)
+      << readFile(host.err);
+}
+
 TEST_F(RemoteTest, AStreamWithATokenIsReadOnlyWithIt) {
   const Process room = sender(scene("still.json", kStillScene), {"--web-token", kToken});
   web_test::Address address;
