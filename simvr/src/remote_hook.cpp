@@ -33,6 +33,7 @@ struct Served {
   std::shared_ptr<RemoteFeed> feed;
   RemoteFrame frame;
   std::array<remote::PressPosition, kMaxPendingEvents> presses{};
+  uint64_t serialsVersion = 0;
 };
 
 vr::VREvent_t pressEvent(vr::TrackedDeviceIndex_t device) {
@@ -60,6 +61,7 @@ void serve(Served &served) noexcept {
   const bool stale = std::chrono::steady_clock::now() - receivedAt > kStaleAfter;
   State &s = state();
   s.slots = served.frame.devices;
+  served.feed->serials(served.serialsVersion, s.serialNumbers);
   if (stale) {
     for (Slot &slot : s.slots) slot.poseIsValid = false;
   }

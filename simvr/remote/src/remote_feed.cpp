@@ -10,8 +10,10 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -53,6 +55,18 @@ Error complete(net::io_context &io, const std::atomic<bool> &stopping, Start sta
   return result == net::error::would_block ? net::error::operation_aborted : result;
 }
 
+// A gap event's {"first":N,"last":M}.
+bool parseGap(std::string_view text, uint64_t &first, uint64_t &last) {
+  const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+  if (!json.is_object() || !json.contains("first") || !json.contains("last") ||
+      !json["first"].is_number_unsigned() || !json["last"].is_number_unsigned()) {
+    return false;
+  }
+  first = json["first"].get<uint64_t>();
+  last = json["last"].get<uint64_t>();
+  return true;
+}
+
 }  // namespace
 
 RemoteFeed::RemoteFeed(RemoteUrl url, std::string shownUrl)
@@ -89,7 +103,22 @@ bool RemoteFeed::latest(RemoteFrame &frame, std::chrono::steady_clock::time_poin
   std::lock_guard<std::mutex> lock(lock_);
   if (!hasFrame_) return false;
   frame = latest_;
+  applyRemoteDevices(devices_, frame);
   receivedAt = receivedAt_;
+  return true;
+}
+
+bool RemoteFeed::serials(uint64_t &version, std::array<std::string, kDeviceCount> &out) {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (version == devicesVersion_) return false;
+  for (uint32_t i = 0; i < kDeviceCount; ++i) {
+    if (devices_[i].hasSerial) {
+      out[i] = devices_[i].serial;
+    } else {
+      out[i].clear();
+    }
+  }
+  version = devicesVersion_;
   return true;
 }
 
@@ -207,6 +236,9 @@ bool RemoteFeed::session(std::string &error) {
   request.set(http::field::host, url_.authority);
   request.set(http::field::accept, "text/event-stream");
   request.set(http::field::user_agent, "halvex-simulated-runtime");
+  // As a browser's EventSource does: the sender resumes after the last frame
+  // taken, so no press of the frames sent meanwhile is lost.
+  if (lastNumber_ != 0) request.set("Last-Event-ID", std::to_string(lastNumber_));
   status =
       complete(io, stopping_, [&](auto handler) { http::async_write(stream, request, handler); });
   beast::flat_buffer buffer(kHeadBytes + kReadBytes);
@@ -248,6 +280,32 @@ bool RemoteFeed::session(std::string &error) {
       if (event.name == "end") {
         error = shown_ + ": the sender stopped";
         return gotFrame;
+      }
+      if (event.name == "gap") {
+        // The sender no longer holds the frames since the last one taken.
+        uint64_t first = 0, last = 0;
+        if (!parseGap(event.data, first, last)) {
+          error = shown_ + ": not a gap event";
+          return gotFrame;
+        }
+        std::fprintf(stderr,
+                     "simulated runtime: %s: frames %llu to %llu were missed while reconnecting "
+                     "(the sender no longer held them; presses in them are lost)\n",
+                     shown_.c_str(), static_cast<unsigned long long>(first),
+                     static_cast<unsigned long long>(last));
+        std::fflush(stderr);
+        continue;
+      }
+      if (event.name == "devices") {
+        std::string why;
+        if (!parseRemoteDevices(event.data, readingDevices_, why)) {
+          error = shown_ + ": " + why;
+          return gotFrame;
+        }
+        std::lock_guard<std::mutex> lock(lock_);
+        devices_.swap(readingDevices_);
+        ++devicesVersion_;
+        continue;
       }
       if (event.name != "message") continue;
       std::string why;

@@ -21,8 +21,20 @@ bool WebSink::open(std::string &error) {
   return server_.start(address_, error, token_);
 }
 
+bool WebSink::connected(const Session &, std::string &) {
+  // Classes and serials for the devices event when the loader holds the library's connection.
+  std::string unreachable;
+  if (const auto identity = RuntimeIdentity::attach(unreachable)) devices_.identify(*identity);
+  return true;
+}
+
+void WebSink::publishFrame(const Frame &frame) {
+  if (devices_.update(frame)) server_.publishState("devices", devices_.json());
+  server_.publish(frameJsonLine(frame), frame.number);
+}
+
 bool WebSink::frame(const Frame &frame, std::string &) {
-  if (!server_.hasViewers()) {
+  if (!server_.wantsFrames()) {
     // The server is told before it is asked again, so a viewer that comes
     // in between waits for this frame instead of starting with an old one.
     if (!held_) {
@@ -30,20 +42,20 @@ bool WebSink::frame(const Frame &frame, std::string &) {
       held_ = true;
       kept_.number = 0;
     }
-    if (!server_.hasViewers()) {
+    if (!server_.wantsFrames()) {
       kept_ = frame;  // copies into the vectors' room of the last time
       return true;
     }
   }
   publishKept();
-  server_.publish(frameJsonLine(frame));
+  publishFrame(frame);
   return true;
 }
 
 void WebSink::publishKept() {
   if (!held_) return;
   held_ = false;
-  if (kept_.number != 0) server_.publish(frameJsonLine(kept_));
+  if (kept_.number != 0) publishFrame(kept_);
 }
 
 bool WebSink::finish(std::string &) {

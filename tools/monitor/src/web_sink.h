@@ -1,7 +1,9 @@
 // --web: the live room view as one more output of the run loop. Each frame
 // goes to the web server's viewers as its JSON object (the shape of --json);
-// while nobody watches, no JSON is made: the latest frame is only kept, and
-// the first viewer to come starts with it.
+// while nobody watches (and has not for web_limits::kResumeGrace), no JSON is
+// made: the latest frame is only kept, and the first viewer to come starts
+// with it. Before a frame goes the `devices`
+// event when which device is which changed (devices_event.h).
 #ifndef HALVEX_MONITOR_WEB_SINK_H
 #define HALVEX_MONITOR_WEB_SINK_H
 
@@ -11,6 +13,7 @@
 #include <monitor_web/web_address.h>
 #include <monitor_web/web_server.h>
 
+#include "devices_event.h"
 #include "frame_sink.h"
 
 namespace monitor {
@@ -23,6 +26,7 @@ class WebSink : public FrameSink {
 
   // Listens, so a port in use fails the run before anything connects.
   bool open(std::string &error) override;
+  bool connected(const Session &session, std::string &error) override;
   bool frame(const Frame &frame, std::string &error) override;
   // Ends the streams, after the last frame, and the server.
   bool finish(std::string &error) override;
@@ -33,10 +37,12 @@ class WebSink : public FrameSink {
  private:
   // The kept frame, when one is, goes out first.
   void publishKept();
+  void publishFrame(const Frame &frame);
 
   WebAddress address_;
   std::string token_;
   WebServer server_;
+  DevicesEvent devices_;
   Frame kept_{};       // the latest frame nobody watched; number 0: none yet
   bool held_ = false;  // frames are not published, and the server knows
 };

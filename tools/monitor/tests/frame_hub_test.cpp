@@ -49,6 +49,33 @@ TEST(FrameHub, ANewReaderStartsWithTheLatestFrameUnlessFramesAreHeld) {
   EXPECT_EQ(takeAll(hub, again, last), "c");
 }
 
+// A state holds until the next: a reader gets the one before its place
+// first, and a later one in order with the frames.
+TEST(FrameHub, ANewReaderGetsTheLatestStateBeforeItsFirstFrame) {
+  FrameHub hub(8);
+  FrameHub::Next last{};
+  std::string state;
+  uint64_t none = hub.start(state);
+  EXPECT_EQ(state, "");
+  hub.publishState("S1");
+  hub.publish("a");
+  EXPECT_EQ(takeAll(hub, none, last), "S1a");  // met in the ring, in order
+  hub.publish("b");
+  uint64_t late = hub.start(state);
+  EXPECT_EQ(state, "S1");
+  EXPECT_EQ(takeAll(hub, late, last), "b");
+  hub.publishState("S2");
+  uint64_t atState = hub.start(state);  // starts on the state itself
+  EXPECT_EQ(state, "");
+  EXPECT_EQ(takeAll(hub, atState, last), "S2");
+  hub.publish("c");
+  hub.hold();
+  uint64_t held = hub.start(state);
+  EXPECT_EQ(state, "S2");
+  hub.publish("d");
+  EXPECT_EQ(takeAll(hub, held, last), "d");
+}
+
 TEST(FrameHub, AReaderAWholeRingBehindIsToldSo) {
   FrameHub hub(2);
   uint64_t cursor = hub.startCursor();

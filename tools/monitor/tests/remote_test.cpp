@@ -2,14 +2,19 @@
 // a second monitor reads the first one's room through --remote, that is
 // through libHalvex and the simulated runtime's remote source, as any host
 // reads it with `--print-env --remote`.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -153,14 +158,80 @@ TEST_F(RemoteTest, AStillRoomReadsAsTheSenderServesIt) {
   expectSamePose(truth["devices"][0], read["devices"][0], "headset");
 }
 
-// Presses each at a place of its own, from 1.5 s every 0.1 s, so the host's
+// Which device is which: classes (a base station asked for with --device),
+// serials and a tracker whose pose is lost, read by a host through the
+// remote runtime exactly as the sender's runtime serves them. The host's
+// own web view tells what its runtime answers.
+TEST_F(RemoteTest, ClassesSerialsAndValidityReadAsTheSenderServesThem) {
+  constexpr char kScene[] = R"({"devices": [
+  {"index": 0, "class": "hmd", "label": "HMD-A1",
+   "motion": {"type": "static", "position": [0.0, 1.7, 0.1]}},
+  {"index": 2, "class": "tracking_reference", "label": "LHB-77",
+   "motion": {"type": "static", "position": [2.0, 2.5, 2.0]}},
+  {"index": 3, "class": "controller", "role": "left_hand", "label": "CTL-L",
+   "motion": {"type": "static", "position": [-0.25, 1.0, -0.5]}},
+  {"index": 5, "class": "generic_tracker", "label": "TRK-5",
+   "motion": {"type": "static", "position": [1.0, 1.25, 0.5]}},
+  {"index": 6, "class": "generic_tracker", "label": "TRK-6",
+   "pose_lost": [{"from": 0.3, "to": 1000.0}],
+   "motion": {"type": "static", "position": [1.0, 1.5, 0.5]}}]})";
+  const Process room = sender(scene("identity.json", kScene), {"--device", "2"});
+  web_test::Address address;
+  const std::string url = urlOf(room, address);
+  ASSERT_NE(url, "") << readFile(room.err);
+  const Process host = launch("host", {"--remote", url, "--plain", "--web", "127.0.0.1:0",
+                                       "--device", "0", "--device", "2", "--device", "6"});
+  web_test::Address hostAddress;
+  ASSERT_NE(urlOf(host, hostAddress), "") << readFile(host.err);
+
+  // Once the tracker's loss has reached the host: what the host's runtime
+  // says of each device, beside what the sender's says.
+  auto devicesOnceLost = [](const web_test::Address &from) {
+    std::string devices;
+    int frames = 0, sinceLoss = 0;
+    web_test::readNamedEvents(from, [&](const std::string &name, const std::string &data) {
+      if (name == "devices") devices = data;
+      if (name != "message") return false;
+      ++frames;
+      if (devices.find(R"("TRK-6","role":null,"connected":true,"valid":false)") !=
+          std::string::npos) {
+        ++sinceLoss;
+      }
+      return sinceLoss == 3 || frames > 2000;
+    });
+    return devices;
+  };
+  const std::string read = devicesOnceLost(hostAddress);
+  const std::string sent = devicesOnceLost(address);
+  kill(host.pid, SIGINT);
+  EXPECT_EQ(wait(host), 0) << readFile(host.err);
+  kill(room.pid, SIGINT);
+  EXPECT_EQ(wait(room), 0) << readFile(room.err);
+
+  const Json expected = Json::parse(R"({"devices": [
+    {"index": 0, "class": "hmd", "serial": "HMD-A1", "role": null, "connected": true, "valid": true},
+    {"index": 2, "class": "tracking_reference", "serial": "LHB-77", "role": null, "connected": true,
+     "valid": true},
+    {"index": 3, "class": "controller", "serial": "CTL-L", "role": "left_hand", "connected": true,
+     "valid": true},
+    {"index": 5, "class": "generic_tracker", "serial": "TRK-5", "role": null, "connected": true,
+     "valid": true},
+    {"index": 6, "class": "generic_tracker", "serial": "TRK-6", "role": null, "connected": true,
+     "valid": false}]})");
+  ASSERT_FALSE(sent.empty());
+  ASSERT_FALSE(read.empty()) << readFile(host.err);
+  EXPECT_EQ(Json::parse(sent), expected);
+  EXPECT_EQ(Json::parse(read), expected);
+}
+
+// Presses each at a place of its own, from 1.5 s (or `from`) every 0.1 s, so the host's
 // list can be laid beside the sender's.
-std::string pressScene() {
+std::string pressScene(double from = 1.5) {
   std::string events;
   for (int i = 0; i < 30; ++i) {
     if (!events.empty()) events += ",\n";
     const std::string x = std::to_string(i) + "e-2";
-    events += R"({"time": )" + std::to_string(1.5 + 0.1 * i) +
+    events += R"({"time": )" + std::to_string(from + 0.1 * i) +
               R"(, "device": 3, "type": "button_press", "button": "trigger", "position": [)" + x +
               ", 1.0, -0.5]}";
   }
@@ -221,6 +292,174 @@ TEST_F(RemoteTest, EveryPressOnceAndSilenceMakesPosesInvalidUntilFramesReturn) {
   const auto silent = std::find(tracked, trackerCounts.end(), 0);
   const auto back = std::find(silent, trackerCounts.end(), 1);
   EXPECT_NE(back, trackerCounts.end()) << "tracker counts: " << Json(trackerCounts);
+}
+
+// A TCP relay on the loopback between the host and the sender that can be
+// cut: the connection relayed is closed at once, and while cut, those that
+// come are closed as they come, as a link that went down.
+class Relay {
+ public:
+  // Listens on [::1] at the sender's port: an authority the sender answers
+  // to (it refuses a Host it does not know), on another address.
+  explicit Relay(int target) : target_(target) {
+    listen_ = socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 at{};
+    at.sin6_family = AF_INET6;
+    at.sin6_addr = in6addr_loopback;
+    at.sin6_port = htons(static_cast<uint16_t>(target));
+    if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 ||
+        listen(listen_, 8) != 0) {
+      return;
+    }
+    listening_ = true;
+    thread_ = std::thread([this] { run(); });
+  }
+  ~Relay() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    closePair();
+    if (listen_ >= 0) close(listen_);
+  }
+  bool listening() const { return listening_; }
+  void cut(bool down) { down_ = down; }
+  int relayed() const { return relayed_; }
+
+ private:
+  void closePair() {
+    for (int &fd : pair_) {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+  }
+  void run() {
+    char chunk[16384];
+    while (!stop_) {
+      if (down_ && pair_[0] >= 0) closePair();
+      pollfd fds[3] = {{listen_, POLLIN, 0}, {pair_[0], POLLIN, 0}, {pair_[1], POLLIN, 0}};
+      if (poll(fds, 3, 20) <= 0) continue;  // the bound only lets stop_ and down_ be seen
+      if (fds[0].revents & POLLIN) {
+        const int client = accept(listen_, nullptr, nullptr);
+        if (client >= 0 && down_) {
+          close(client);
+        } else if (client >= 0) {
+          closePair();
+          pair_[0] = client;
+          pair_[1] = socket(AF_INET, SOCK_STREAM, 0);
+          sockaddr_in to{};
+          to.sin_family = AF_INET;
+          to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+          to.sin_port = htons(static_cast<uint16_t>(target_));
+          if (connect(pair_[1], reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) closePair();
+          ++relayed_;
+        }
+      }
+      for (int side = 0; side < 2; ++side) {
+        if (pair_[side] < 0 || !(fds[1 + side].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const ssize_t got = read(pair_[side], chunk, sizeof chunk);
+        bool ok = got > 0;
+        for (ssize_t sent = 0; ok && sent < got;) {
+          const ssize_t n = write(pair_[1 - side], chunk + sent, static_cast<size_t>(got - sent));
+          ok = n > 0;
+          sent += n;
+        }
+        if (!ok) {
+          closePair();
+          break;
+        }
+      }
+    }
+  }
+
+  int target_;
+  int listen_ = -1;
+  bool listening_ = false;
+  int pair_[2] = {-1, -1};
+  std::atomic<bool> down_{false}, stop_{false};
+  std::atomic<int> relayed_{0};
+  std::thread thread_;
+};
+
+// The link cut for a second while the sender's presses go on: the host
+// reconnects, gives the last frame it got, and the sender resumes after it,
+// so every press arrives, once, in order.
+TEST_F(RemoteTest, NoPressIsLostOrDoubledAcrossACutLink) {
+  const auto began = std::chrono::steady_clock::now();
+  const Process room = sender(scene("presses.json", pressScene(3.0)), {"--frames", "400"});
+  web_test::Address address;
+  ASSERT_NE(urlOf(room, address), "") << readFile(room.err);
+  Relay relay(address.port);
+  if (!relay.listening()) {
+    kill(room.pid, SIGINT);
+    wait(room);
+    GTEST_SKIP() << "no IPv6 loopback to relay on";
+  }
+  const std::string url = "http://[::1]:" + std::to_string(address.port) + "/frames";
+  const Process host = launch("host", {"--remote", url, "--json", "--rate", "50"});
+  ASSERT_TRUE(waitForLines(host.out, 5)) << readFile(host.err);
+  const bool beforePresses = std::chrono::steady_clock::now() - began < 2.5s;
+
+  std::this_thread::sleep_until(began + 3.5s);  // among the presses
+  relay.cut(true);
+  std::this_thread::sleep_for(1s);
+  relay.cut(false);
+  EXPECT_EQ(wait(room), 0) << readFile(room.err);
+  std::this_thread::sleep_for(500ms);
+  kill(host.pid, SIGINT);
+  EXPECT_EQ(wait(host), 0) << readFile(host.err);
+
+  EXPECT_GE(relay.relayed(), 2);  // connected again after the cut
+  const std::vector<double> sent = sentPresses(readFile(room.out));
+  ASSERT_EQ(sent.size(), 30u);
+  std::vector<double> read;
+  for (const Json &frame : jsonLines(host.out)) {
+    for (const Json &press : frame["trigger"]) read.push_back(press["x"].get<double>());
+  }
+  if (beforePresses) {
+    EXPECT_EQ(read, sent);
+  } else {  // a machine too loaded to connect in time: every press from then on
+    ASSERT_FALSE(read.empty());
+    const std::vector<double> tail(sent.end() - static_cast<long>(read.size()), sent.end());
+    EXPECT_EQ(read, tail);
+  }
+  EXPECT_EQ(readFile(host.err).find("missed"), std::string::npos) << readFile(host.err);
+}
+
+// A cut longer than the sender's ring lasts (256 frames, 1.3 s at 200 Hz):
+// the host reads on from the latest frame and says, in one line, which it missed.
+TEST_F(RemoteTest, FramesGoneDuringACutAreNamedOnceTheLinkReturns) {
+  const Process room =
+      sender(scene("still.json", kStillScene), {"--rate", "200", "--frames", "1600"});
+  web_test::Address address;
+  ASSERT_NE(urlOf(room, address), "") << readFile(room.err);
+  Relay relay(address.port);
+  if (!relay.listening()) {
+    kill(room.pid, SIGINT);
+    wait(room);
+    GTEST_SKIP() << "no IPv6 loopback to relay on";
+  }
+  const std::string url = "http://[::1]:" + std::to_string(address.port) + "/frames";
+  const Process host = launch("host", {"--remote", url, "--json", "--rate", "50"});
+  ASSERT_TRUE(waitForLines(host.out, 5)) << readFile(host.err);
+  relay.cut(true);
+  std::this_thread::sleep_for(2500ms);
+  relay.cut(false);
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (readFile(host.err).find("were missed") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  kill(host.pid, SIGINT);
+  EXPECT_EQ(wait(host), 0) << readFile(host.err);
+  kill(room.pid, SIGINT);
+  EXPECT_EQ(wait(room), 0) << readFile(room.err);
+
+  const std::vector<std::string> said = lines(readFile(host.err));
+  ASSERT_EQ(std::count_if(said.begin(), said.end(),
+                          [](const std::string &line) {
+                            return line.find("were missed while reconnecting") != std::string::npos;
+                          }),
+            1)
+      << readFile(host.err);
 }
 
 TEST_F(RemoteTest, AStreamWithATokenIsReadOnlyWithIt) {

@@ -7,6 +7,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -121,9 +122,9 @@ std::optional<Reply> request(const Address &address, const std::string &method,
   return reply;
 }
 
-int readEvents(const Address &address, const std::function<bool(const std::string &)> &enough,
-               const Headers &headers, bool *ended) {
-  if (ended != nullptr) *ended = false;
+int readNamedEvents(const Address &address,
+                    const std::function<bool(const std::string &, const std::string &)> &enough,
+                    const Headers &headers) {
   net::io_context io;
   tcp::socket socket(io);
   if (!connectSocket(socket, address)) return 0;
@@ -142,17 +143,41 @@ int readEvents(const Address &address, const std::function<bool(const std::strin
     for (size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
       const std::string event = pending.substr(0, end);
       pending.erase(0, end + 2);
-      if (event.rfind("event: end\n", 0) == 0) {
-        if (ended != nullptr) *ended = true;
-      } else if (event.rfind("data: ", 0) == 0 && enough(event.substr(6))) {
-        return status;
+      std::string name = "message", data;
+      bool hasData = false;
+      for (size_t at = 0; at <= event.size();) {
+        const size_t next = std::min(event.find('\n', at), event.size());
+        const std::string line = event.substr(at, next - at);
+        at = next + 1;
+        if (line.rfind("event: ", 0) == 0) name = line.substr(7);
+        if (line.rfind("data: ", 0) == 0) {
+          if (hasData) data += '\n';
+          data += line.substr(6);
+          hasData = true;
+        }
       }
+      if (hasData && enough(name, data)) return status;
     }
     char chunk[16384];
     const size_t got = socket.read_some(net::buffer(chunk), error);
     if (error) return status;
     pending.append(chunk, got);
   }
+}
+
+int readEvents(const Address &address, const std::function<bool(const std::string &)> &enough,
+               const Headers &headers, bool *ended) {
+  if (ended != nullptr) *ended = false;
+  return readNamedEvents(
+      address,
+      [&](const std::string &name, const std::string &data) {
+        if (name == "end") {
+          if (ended != nullptr) *ended = true;
+          return false;
+        }
+        return name == "message" && enough(data);
+      },
+      headers);
 }
 
 RawConnection::RawConnection(const Address &address, int receiveBuffer) {

@@ -53,6 +53,11 @@ inline std::optional<Reply> get(const Address &address, const std::string &targe
 int readEvents(const Address &address, const std::function<bool(const std::string &)> &enough,
                const Headers &headers = {}, bool *ended = nullptr);
 
+// The same, given each event's name ("message" for frames) and data.
+int readNamedEvents(const Address &address,
+                    const std::function<bool(const std::string &, const std::string &)> &enough,
+                    const Headers &headers = {});
+
 // A raw connection for clients that misbehave: sends what it is told, reads
 // what comes, and says when the server closed.
 class RawConnection {

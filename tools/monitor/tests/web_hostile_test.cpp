@@ -158,7 +158,7 @@ TEST_F(WebViewTest, HostileClientsGetNothingMoreThanTheirDueAndAreClosedInTime) 
        pageBytes, "</html>", "chunked", true},
       {"HTTP/1.0 asking for the stream",
        [](const std::string &) { return std::string("GET /frames HTTP/1.0\r\n\r\n"); }, nullptr,
-       200, 1 << 20, "\n\ndata: {", "chunked", false},
+       200, 1 << 20, "\ndata: {\"frame\":", "chunked", false},
       {"two requests pipelined",
        [](const std::string &host) {
          return "GET /favicon.ico HTTP/1.1\r\nHost: " + host + "\r\n\r\n" + get("/room.css", host);

@@ -141,6 +141,53 @@ TEST_F(WebViewTest, StreamsOneJsonFrameAfterAnotherAsEvents) {
   }
 }
 
+// Each frame carries its number as the event's id; a viewer that gives the
+// last one it got (Last-Event-ID, as EventSource does on reconnecting)
+// resumes after it, and when the ring no longer holds what followed, starts
+// with the latest frame and a `gap` event naming the frames missed.
+TEST_F(WebViewTest, AReturningViewerResumesAfterItsLastFrameOrIsToldOfTheGap) {
+  ASSERT_NO_FATAL_FAILURE(startMonitor({"--rate", "200"}));
+  uint64_t last = 0;
+  web_test::readNamedEvents(address_, [&](const std::string &name, const std::string &data) {
+    if (name == "message") last = Json::parse(data)["frame"].get<uint64_t>();
+    return last >= 3;
+  });
+  ASSERT_GE(last, 3u);
+  // Frames go on while nobody watches (for a while): let 300 more pass, more
+  // than the ring of 256 holds, as another viewer sees them.
+  readEvents(address_, [&](const std::string &data) {
+    return Json::parse(data)["frame"].get<uint64_t>() > last + 300;
+  });
+  std::vector<std::pair<std::string, std::string>> events;
+  const int status =
+      web_test::readNamedEvents(address_,
+                                [&](const std::string &name, const std::string &data) {
+                                  events.emplace_back(name, data);
+                                  return name == "message";
+                                },
+                                {{"Last-Event-ID", std::to_string(last)}});
+  EXPECT_EQ(status, 200);
+  // Which device is which first, then the gap, then the latest frame.
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].first, "devices");
+  EXPECT_EQ(events[1].first, "gap");
+  const uint64_t resumed = Json::parse(events[2].second)["frame"].get<uint64_t>();
+  EXPECT_GT(resumed, last + 300);
+  EXPECT_EQ(Json::parse(events[1].second), Json({{"first", last + 1}, {"last", resumed - 1}}));
+
+  // Frames still held: straight on after the last one, with nothing before.
+  events.clear();
+  web_test::readNamedEvents(address_,
+                            [&](const std::string &name, const std::string &data) {
+                              events.emplace_back(name, data);
+                              return name == "message";
+                            },
+                            {{"Last-Event-ID", std::to_string(resumed)}});
+  ASSERT_FALSE(events.empty());
+  for (const auto &event : events) EXPECT_NE(event.first, "gap");
+  EXPECT_EQ(Json::parse(events.back().second)["frame"], resumed + 1);
+}
+
 // Viewers on threads of their own, each reading /frames until released.
 class Viewers {
  public:

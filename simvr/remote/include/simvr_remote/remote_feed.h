@@ -8,6 +8,7 @@
 #ifndef SIMVR_REMOTE_REMOTE_FEED_H
 #define SIMVR_REMOTE_REMOTE_FEED_H
 
+#include <simvr_remote/remote_devices.h>
 #include <simvr_remote/remote_frame.h>
 #include <simvr_remote/remote_url.h>
 
@@ -48,8 +49,13 @@ class RemoteFeed {
   Outcome waitForFrame(std::chrono::steady_clock::time_point since,
                        std::chrono::milliseconds timeout);
 
-  // The latest frame and when it arrived; false before the first one.
+  // The latest frame, its slots as the latest `devices` event says, and when
+  // it arrived; false before the first one.
   bool latest(RemoteFrame &frame, std::chrono::steady_clock::time_point &receivedAt);
+
+  // The serial numbers of the latest `devices` event (empty: none given),
+  // into `out` when they changed since `version`, which moves on then.
+  bool serials(uint64_t &version, std::array<std::string, kDeviceCount> &out);
 
   // Takes up to `room` presses, oldest first, into `out`; returns how many.
   size_t takePresses(PressPosition *out, size_t room);
@@ -90,10 +96,13 @@ class RemoteFeed {
   size_t pressHead_ = 0;
   size_t pressCount_ = 0;
   uint64_t dropped_ = 0;
+  RemoteDevices devices_;
+  uint64_t devicesVersion_ = 0;
   boost::asio::io_context *running_ = nullptr;  // the session's, while one runs
 
   // Of the thread only: the frame being read, and the last frame number.
   RemoteFrame reading_;
+  RemoteDevices readingDevices_;
   uint64_t lastNumber_ = 0;
 };
 

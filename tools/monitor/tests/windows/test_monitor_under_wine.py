@@ -162,11 +162,19 @@ def test_the_web_view_streams_frames_to_a_linux_client(tmp_path):
             time.sleep(0.05)
         assert url, (tmp_path / "err").read_text()
         events = []
+        named = set()
+        name = "message"
         with urllib.request.urlopen(url + "frames", timeout=TIMEOUT) as stream:
             for raw in stream:
                 line = raw.decode().rstrip("\r\n")
-                if line.startswith("data: "):
+                if not line:
+                    name = "message"
+                elif line.startswith("event: "):
+                    name = line[len("event: "):]
+                elif line.startswith("data: ") and name in ("message", "end"):
                     events.append(json.loads(line[len("data: "):]))
+                elif line.startswith("data: "):
+                    named.add(name)
     finally:
         status = monitor.wait(timeout=TIMEOUT)
     assert status == 0
@@ -174,6 +182,7 @@ def test_the_web_view_streams_frames_to_a_linux_client(tmp_path):
     numbers = [event["frame"] for event in events[:-1]]
     assert numbers == list(range(numbers[0], 101))
     assert events[0]["right"]["index"] == RIGHT_HAND[0]
+    assert named == {"devices"}
 
 
 def test_list_names_every_device():

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include <monitor_web/web_limits.h>
+#include <number_text/number_text.h>
 
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
@@ -8,7 +9,9 @@
 #include <boost/beast/http/write.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <string_view>
 #include <utility>
 
 #include "request_route.h"
@@ -50,6 +53,9 @@ void Connection::forget() {
   if (phase_ == Phase::Stream) {
     --server_.streams;
     server_.viewers = server_.streams;
+    if (server_.streams == 0) {
+      server_.lastViewerLeft = std::chrono::steady_clock::now().time_since_epoch().count();
+    }
   }
   if (server_.stopping && server_.connections.empty()) server_.stopGrace.cancel();
 }
@@ -229,7 +235,19 @@ void Connection::startStream() {
   self_ = shared_from_this();
   ++server_.streams;
   server_.viewers = server_.streams;
-  cursor_ = server_.hub.startCursor();
+  // A client that had frames before (EventSource sends the last id it
+  // got) resumes after them; one whose frames are gone learns which.
+  resumedAfter_ = 0;
+  const auto &request = parser_->get();
+  if (const auto last = request.find("Last-Event-ID"); last != request.end()) {
+    uint64_t id = 0;
+    if (number_text::parseUnsigned(std::string_view(last->value().data(), last->value().size()),
+                                   id)) {
+      resumedAfter_ = id;
+    }
+  }
+  cursor_ =
+      resumedAfter_ != 0 ? server_.hub.resume(resumedAfter_, state_) : server_.hub.start(state_);
   prepare(200, "text/event-stream");
   response_->keep_alive(false);
   serializer_.emplace(*response_);
@@ -246,9 +264,24 @@ void Connection::startStream() {
 void Connection::pump() {
   if (phase_ != Phase::Stream || writing_) return;
   if (ended_) return close();
-  switch (server_.hub.take(cursor_, frame_)) {
+  if (!state_.empty()) {
+    event_.swap(state_);
+    state_.clear();
+    return writeEvent();
+  }
+  uint64_t id = 0;
+  switch (server_.hub.take(cursor_, frame_, &id)) {
     case FrameHub::Next::Frame:
-      event_.assign("data: ").append(frame_).append("\n\n");
+      if (id != 0 && resumedAfter_ != 0) {
+        // The first frame after a resumption: those between are missed.
+        // An id at or below the one asked for is of a run begun since.
+        event_.clear();
+        if (id > resumedAfter_ + 1) appendGap(event_, resumedAfter_ + 1, id - 1);
+        resumedAfter_ = 0;
+        event_.append(frame_);
+        break;
+      }
+      event_.swap(frame_);
       break;
     case FrameHub::Next::Pending:
       return;
@@ -260,6 +293,18 @@ void Connection::pump() {
       break;
   }
   writeEvent();
+}
+
+void Connection::appendGap(std::string &event, uint64_t first, uint64_t last) {
+  const auto number = [&event](uint64_t value) {
+    char digits[24];
+    event.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  };
+  event.append("event: gap\ndata: {\"first\":");
+  number(first);
+  event.append(",\"last\":");
+  number(last);
+  event.append("}\n\n");
 }
 
 void Connection::beat() {

@@ -61,6 +61,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void afterAnswer();
   void startStream();
   void writeEvent();
+  static void appendGap(std::string &event, uint64_t first, uint64_t last);
   void linger();
   void drain();
   void forget();
@@ -83,6 +84,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   uint64_t cursor_ = 0;
   std::string frame_;
   std::string event_;
+  std::string state_;
+  uint64_t resumedAfter_ = 0;  // the Last-Event-ID resumed after, until the first frame  // the
+                               // state the hub held when the stream began, sent first
   bool writing_ = false;
   bool sentSinceBeat_ = false;
   bool ended_ = false;

@@ -12,6 +12,8 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <atomic>
+#include <cstdint>
+#include <limits>
 #include <list>
 #include <set>
 #include <string>
@@ -30,7 +32,9 @@ class WebServer::Impl {
   std::list<Connection *> connections;  // open ones, oldest first
   size_t streams = 0;                   // connections streaming /frames
   std::atomic<size_t> viewers{0};       // `streams`, for the frame loop to read
-  std::set<std::string> authorities;    // Host values answered to; empty: any
+  // When the last viewer left (steady clock, in its ticks); the frame loop reads it.
+  std::atomic<int64_t> lastViewerLeft{std::numeric_limits<int64_t>::min()};
+  std::set<std::string> authorities;  // Host values answered to; empty: any
   std::string url;
   std::string token;  // what /frames asks for; empty: nothing
   bool stopping = false;

@@ -3,6 +3,9 @@
 
 #include <boost/asio/post.hpp>
 
+#include <charconv>
+#include <chrono>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -105,10 +108,35 @@ const std::string &WebServer::url() const { return impl_->url; }
 
 bool WebServer::hasViewers() const { return impl_->viewers.load() > 0; }
 
+bool WebServer::wantsFrames() const {
+  if (hasViewers()) return true;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  const auto left = impl_->lastViewerLeft.load();
+  using Ticks = std::chrono::steady_clock::duration;
+  return left != std::numeric_limits<int64_t>::min() &&
+         now - left < std::chrono::duration_cast<Ticks>(web_limits::kResumeGrace).count();
+}
+
 void WebServer::hold() { impl_->hub.hold(); }
 
-void WebServer::publish(std::string json) {
-  impl_->hub.publish(std::move(json));
+void WebServer::publish(std::string json, uint64_t number) {
+  char id[32] = "id: ";
+  const auto end = std::to_chars(id + 4, id + sizeof id - 1, number).ptr;
+  *end = '\n';
+  json.insert(0, "data: ").insert(0, id, static_cast<size_t>(end + 1 - id)).append("\n\n");
+  impl_->hub.publish(std::move(json), number);
+  wake();
+}
+
+void WebServer::publishState(const char *name, const std::string &json) {
+  std::string event;
+  event.reserve(json.size() + 32);
+  event.append("event: ").append(name).append("\ndata: ").append(json).append("\n\n");
+  impl_->hub.publishState(std::move(event));
+  wake();
+}
+
+void WebServer::wake() {
   if (!impl_->thread.joinable() || impl_->wakeQueued.exchange(true)) return;
   net::post(impl_->io, [impl = impl_.get()] { impl->wakeStreams(); });
 }

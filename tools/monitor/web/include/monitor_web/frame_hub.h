@@ -18,7 +18,13 @@ class FrameHub {
   explicit FrameHub(size_t capacity);
 
   // Called by the frame loop; the lock is held only to swap the text in.
-  void publish(std::string text);
+  // `id`, when not 0, is the frame's number, for a reader that resumes.
+  void publish(std::string text, uint64_t id = 0);
+
+  // Publishes a state that holds until the next one (which devices there
+  // are): in the ring, in order with the rest, and kept apart too, so a new
+  // reader that starts after it gets it first.
+  void publishState(std::string text);
 
   // The frames since the last one published are not published (nobody was
   // watching): a new reader waits for the next one instead of starting with
@@ -31,6 +37,12 @@ class FrameHub {
   // The sequence number a new reader starts from: the latest frame, so it
   // has something to show at once, or the first one still to come.
   uint64_t startCursor() const;
+  // The same, and in `state` the latest state published before that place
+  // (empty when there is none, or the reader meets it in the ring).
+  uint64_t start(std::string &state) const;
+  // A reader that had frame `id` before: right after it while the ring holds
+  // it (`state` empty: the reader has it), else as start() does.
+  uint64_t resume(uint64_t id, std::string &state) const;
 
   enum class Next {
     Frame,    // `text` holds frame number `cursor`, and `cursor` moved on by one
@@ -38,12 +50,18 @@ class FrameHub {
     Behind,   // frame `cursor` has already left the ring
     Closed,   // every frame was taken, and no more come
   };
-  Next take(uint64_t &cursor, std::string &text) const;
+  // `id`, when given, is set to the entry's frame number (0 for a state).
+  Next take(uint64_t &cursor, std::string &text, uint64_t *id = nullptr) const;
 
  private:
   mutable std::mutex mutex_;
+  uint64_t startLocked(std::string &state) const;
+
   std::vector<std::string> ring_;
-  uint64_t count_ = 0;  // frames published so far; frame k sits at ring_[k % size]
+  std::vector<uint64_t> ids_;  // beside ring_
+  uint64_t count_ = 0;         // frames published so far; frame k sits at ring_[k % size]
+  std::string state_;
+  uint64_t stateAt_ = 0;  // its place in the ring
   bool held_ = false;
   bool closed_ = false;
 };

@@ -44,6 +44,11 @@ constexpr int kSendBuffer = 256 * 1024;
 // (25 s at the default 10 frames per second).
 constexpr size_t kQueuedFrames = 256;
 
+// After the last viewer left, frames are still published for this long, so
+// one that comes back within it (a host reconnecting after a cut, with
+// Last-Event-ID) resumes after its last frame while the ring still holds it.
+constexpr auto kResumeGrace = std::chrono::seconds(10);
+
 // A stream with nothing to say sends a comment this often, so a vanished
 // viewer is noticed even when frames are rare.
 constexpr auto kIdleComment = std::chrono::seconds(10);

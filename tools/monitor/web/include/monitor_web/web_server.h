@@ -6,6 +6,7 @@
 
 #include <monitor_web/web_address.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,17 +27,27 @@ class WebServer {
   // "http://127.0.0.1:8080/", with the port actually bound.
   const std::string &url() const;
 
-  // Whether anyone streams /frames now. While nobody does, the frame loop
-  // need not make the frames' JSON at all.
+  // Whether anyone streams /frames now.
   bool hasViewers() const;
+
+  // Whether frames are wanted: a viewer streams, or the last one left within
+  // web_limits::kResumeGrace and may come back for what it missed. While
+  // not, the frame loop need not make the frames' JSON at all.
+  bool wantsFrames() const;
 
   // The frames from now until the next publish() are not published: a viewer
   // that comes meanwhile waits for the next one published instead of
   // starting with an old one.
   void hold();
 
-  // Called by the frame loop with one frame's JSON object; never blocks on viewers.
-  void publish(std::string json);
+  // Called by the frame loop with one frame's JSON object and its number
+  // (the event's id, from 1); never blocks on viewers.
+  void publish(std::string json, uint64_t number);
+
+  // A named event that holds until the next one of its kind (`devices`):
+  // streamed in order with the frames, and sent to each viewer that comes
+  // later before its first frame. `json` is one line.
+  void publishState(const char *name, const std::string &json);
 
   // Hands every viewer what is left of the published frames and the stream's
   // `end` event, closes every connection and joins the server's thread:
@@ -46,6 +57,8 @@ class WebServer {
   class Impl;
 
  private:
+  void wake();
+
   std::unique_ptr<Impl> impl_;
 };
 

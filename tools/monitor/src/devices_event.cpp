@@ -1,0 +1,87 @@
+#include "devices_event.h"
+
+#include <nlohmann/json.hpp>
+
+namespace monitor {
+namespace {
+
+constexpr double kAskedEvery = 1.0;  // seconds
+
+// What a frame says of a slot: whether it names it, with which role and kind.
+struct Named {
+  bool named = false;
+  bool valid = false;
+  bool controller = false;
+  bool tracker = false;
+  bool listed = false;  // among the frame's trackers, so of valid pose
+  const char *role = nullptr;
+};
+
+}  // namespace
+
+bool DevicesEvent::update(const Frame &frame) {
+  std::array<Named, kSlotCount> named{};
+  for (const ControllerSample &controller : frame.controllers) {
+    Named &slot = named[controller.device.index];
+    slot.named = slot.valid = slot.controller = true;
+    if (slot.role == nullptr) slot.role = controller.left ? "left_hand" : "right_hand";
+  }
+  for (const TrackerSample &tracker : frame.trackers) {
+    if (tracker.device.index >= kSlotCount) continue;
+    Named &slot = named[tracker.device.index];
+    slot.named = slot.valid = slot.tracker = slot.listed = true;
+  }
+  for (uint32_t index : frame.lost) {
+    if (index >= kSlotCount) continue;
+    named[index].named = named[index].tracker = true;
+  }
+  for (const DeviceSample &device : frame.devices) {
+    if (device.index >= kSlotCount || named[device.index].named) continue;
+    named[device.index].named = named[device.index].valid = true;
+  }
+
+  if (identity_ && frame.time - askedAt_ >= kAskedEvery) {
+    known_.reset();
+    askedAt_ = frame.time;
+  }
+  nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+  for (uint32_t index = 0; index < kSlotCount; ++index) {
+    const Named &slot = named[index];
+    if (!slot.named) continue;
+    nlohmann::ordered_json device;
+    device["index"] = index;
+    bool connected = true;
+    bool valid = slot.valid;
+    if (identity_) {
+      Asked &asked = asked_[index];
+      if (!known_[index]) {
+        const DeviceIdentity identity = identity_->device(index);
+        asked.deviceClass = identity.deviceClass;
+        asked.serial = identity.serial;
+        asked.connected = identity_->connected(index);
+        known_[index] = true;
+      }
+      connected = asked.connected;
+      // The library lists every generic tracker of valid pose: one missing has none.
+      if (asked.deviceClass == vr::TrackedDeviceClass_GenericTracker) valid = slot.listed;
+      device["class"] = deviceClassName(asked.deviceClass);
+      device["serial"] = asked.serial;
+    } else if (slot.controller || slot.tracker) {
+      device["class"] = slot.controller ? "controller" : "generic_tracker";
+    }
+    device["role"] = slot.role == nullptr ? nlohmann::ordered_json() : slot.role;
+    if (identity_) device["connected"] = connected;
+    // Any other slot's pose counts as valid while its device is connected:
+    // the library's answers do not tell otherwise.
+    device["valid"] = valid && connected;
+    devices.push_back(std::move(device));
+  }
+  nlohmann::ordered_json event;
+  event["devices"] = std::move(devices);
+  made_ = event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  if (made_ == json_) return false;
+  json_.swap(made_);
+  return true;
+}
+
+}  // namespace monitor
