@@ -227,7 +227,9 @@ def test_the_zip_holds_the_kit(package):
                  "lib/halvex/simulated-runtime/bin/vrclient_x64.dll",
                  "lib/halvex/simulated-runtime/bin/libsimvr.dll", "share/halvex/scenes/default.json",
                  "share/halvex/examples/csharp/Halvex.cs", "share/halvex/matlab/halvex_mex.c",
-                 "doc/docs/windows.md", "LICENSE", "README.txt"):
+                 "doc/docs/windows.md", "LICENSE", "README.txt",
+                 "licenses/halvex-and-three.js.txt", "licenses/oscpack.txt",
+                 "licenses/nlohmann-json.txt"):
         assert (package / part).is_file(), part
     assert list((package / "share/halvex/python").glob("halvex-*.whl"))
     assert not (package / "bin/openvr_api.dll").exists()  # the official loader is the user's to add
