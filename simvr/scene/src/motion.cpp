@@ -165,7 +165,6 @@ struct Preparation {
     p.centre = m.centre;
     p.radius = m.radius;
     circleBasis(m.axis, p.u, p.v);
-    p.period = m.period;
     p.rate = 1.0 / m.period;
     p.phase = m.phase;
     p.pose.orientation = m.orientation;
@@ -175,7 +174,6 @@ struct Preparation {
     p.kind = PreparedMotion::Kind::Line;
     p.from = m.from;
     p.span = m.to - m.from;
-    p.period = m.period;
     p.rate = 1.0 / m.period;
     p.phase = m.phase;
     p.pose.orientation = m.orientation;

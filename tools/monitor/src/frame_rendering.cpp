@@ -120,10 +120,4 @@ void appendPlainFrame(std::string &text, const Frame &frame, std::optional<int> 
   }
 }
 
-std::string plainFrame(const Frame &frame, std::optional<int> digits) {
-  std::string text;
-  appendPlainFrame(text, frame, digits);
-  return text;
-}
-
 }  // namespace monitor

@@ -21,11 +21,10 @@ std::string connectLine(const Session &session);
 // without its sign ("0.00", not "-0.00").
 std::string rounded(double value, int digits);
 
-// One frame as plain lines, each "<kind> <frame> key=value...": each value
-// with `digits` decimals, or without, as it round-trips.
-std::string plainFrame(const Frame &frame, std::optional<int> digits = std::nullopt);
-// The same appended to `text`: a caller that keeps one string for every
-// frame allocates nothing once it has grown to a frame's size.
+// One frame as plain lines, each "<kind> <frame> key=value...", appended to
+// `text`: each value with `digits` decimals, or without, as it round-trips.
+// A caller that keeps one string for every frame allocates nothing once it
+// has grown to a frame's size.
 void appendPlainFrame(std::string &text, const Frame &frame, std::optional<int> digits);
 
 }  // namespace monitor

@@ -32,8 +32,7 @@ struct PreparedMotion {
   Vec3 centre, u, v;
   double radius = 0.0;
   Vec3 from, span;
-  double period = 1.0;
-  double rate = 1.0;  // turns a second: 1 / period
+  double rate = 1.0;  // turns a second: 1 / the motion's period
   double phase = 0.0;
   // Keyframes: the rows, the recording's time at scene time 0 and the length.
   KeyframeRows frames;
