@@ -71,14 +71,23 @@ def overhead_parts(name):
     return []
 
 
+UNITS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
 def medians(path):
+    """The median aggregate of every benchmark in a Google Benchmark JSON file,
+    by name (without an "/iterations:N" suffix). Also read by scene_ratio_table.py."""
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
     out = {}
     for run in runs:
         if run.get("run_type") == "aggregate" and run.get("aggregate_name") == "median":
-            out[run["run_name"]] = run["real_time"]
+            out[run["run_name"].split("/iterations:")[0]] = run
     return out
+
+
+def nanoseconds(run):
+    return run["real_time"] * UNITS[run.get("time_unit", "ns")]
 
 
 def fmt(ns):
@@ -93,7 +102,7 @@ def main():
     except (OSError, ValueError) as error:
         sys.exit(f"ratio_table.py: cannot read the list of exports: {error}")
     try:
-        times = medians(sys.argv[1])
+        times = {name: nanoseconds(run) for name, run in medians(sys.argv[1]).items()}
     except (OSError, ValueError, KeyError) as error:
         sys.exit(f"ratio_table.py: cannot read benchmark results {sys.argv[1]}: {error}")
 

@@ -6,8 +6,9 @@ baseline's, beside the limit it is held to. Usage: scene_ratio_table.py RESULTS.
 
 Ratios above their limit are flagged, not failed: docs/benchmarks.md explains
 each."""
-import json
 import sys
+
+from ratio_table import medians, nanoseconds
 
 # (figure, baseline, subject, limit)
 FIGURES = [
@@ -28,22 +29,6 @@ FIGURES = [
                   "long_string")
 ]
 HEAP = ("heap_peak_MiB", "heap_held_MiB")
-UNITS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
-
-
-def medians(path):
-    with open(path) as f:
-        runs = json.load(f)["benchmarks"]
-    out = {}
-    for run in runs:
-        if run.get("run_type") == "aggregate" and run.get("aggregate_name") == "median":
-            name = run["run_name"].split("/iterations:")[0]
-            out[name] = run
-    return out
-
-
-def nanoseconds(run):
-    return run["real_time"] * UNITS[run.get("time_unit", "ns")]
 
 
 def shown(ns):
