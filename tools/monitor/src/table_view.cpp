@@ -271,12 +271,20 @@ void addPicture(Lines &lines, std::vector<std::string> &picture, const std::vect
   for (const std::string &line : picture) lines.add() += line;
 }
 
-// Lines joined for a screen: each starts where the last ended, clears the
-// rest of its row (unless full, where clearing would take its last character),
-// and the last one ends without a line feed, so the screen never scrolls.
+// Lines joined for a screen: each starts at the beginning of its row, clears
+// the rest of it (unless full, where clearing would take its last character),
+// and nothing below the last line is left. Rows are reached by moving the
+// cursor, not by line feeds: so the screen never scrolls, and a terminal that
+// turns each line feed into CR LF (ONLCR) takes the screen in one piece rather
+// than in two writes a line.
 void appendScreen(std::string &text, const Lines &lines, size_t width) {
   text += "\x1b[H";
   for (size_t i = 0; i < lines.count; ++i) {
+    if (i > 0) {
+      text += "\x1b[";  // ESC [ row H, the row counted from 1
+      appendNumber(text, i + 1);
+      text += 'H';
+    }
     const std::string &line = lines.text[i];
     size_t columns = displayColumns(line);
     if (columns <= width) {
@@ -287,7 +295,6 @@ void appendScreen(std::string &text, const Lines &lines, size_t width) {
       columns = displayColumns(cut);
     }
     if (columns < width) text += "\x1b[K";
-    if (i + 1 < lines.count) text += "\r\n";
   }
   text += "\x1b[J";
 }
