@@ -27,9 +27,13 @@ void takePresses(const HalvexApi &api, std::vector<Pose> &presses) {
 
 }  // namespace
 
-Frame sampleFrame(const HalvexApi &api, uint64_t number, double time,
-                  const std::vector<uint32_t> &devices) {
-  Frame frame{};
+void sampleFrame(const HalvexApi &api, uint64_t number, double time,
+                 const std::vector<uint32_t> &devices, Frame &frame) {
+  frame.controllers.clear();
+  frame.trackers.clear();
+  frame.lost.clear();
+  frame.devices.clear();
+  frame.presses.clear();
   frame.number = number;
   frame.time = time;
   frame.connected = api.IsOpenVRConnected();
@@ -54,7 +58,6 @@ Frame sampleFrame(const HalvexApi &api, uint64_t number, double time,
 
   for (uint32_t index : devices) frame.devices.push_back(DeviceSample{index, poseOf(api, index)});
   takePresses(api, frame.presses);
-  return frame;
 }
 
 }  // namespace monitor

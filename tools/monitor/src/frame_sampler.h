@@ -53,8 +53,9 @@ constexpr uint32_t kSlotCount = 64;
 // one call per frame would fall behind a busy runtime.
 constexpr int kEventsPerFrame = 16;
 
-Frame sampleFrame(const HalvexApi &api, uint64_t number, double time,
-                  const std::vector<uint32_t> &devices);
+// Into `frame`, whose lists keep their room from the frame before.
+void sampleFrame(const HalvexApi &api, uint64_t number, double time,
+                 const std::vector<uint32_t> &devices, Frame &frame);
 
 }  // namespace monitor
 

@@ -1,7 +1,9 @@
 #include "room_picture.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace monitor {
 namespace {
@@ -91,8 +93,9 @@ Layout layOut(const std::vector<RoomMark> &marks, size_t columns, size_t height)
 // Grid lines: the cells that hold a multiple of the step. Each cell's far
 // edge is computed as the next cell's near edge, so that a line on an edge is
 // drawn in exactly one of the two cells.
-void drawGrid(std::vector<std::string> &cells, size_t columns, const Layout &layout) {
-  const size_t height = cells.size();
+void drawGrid(std::vector<std::string> &lines, size_t columns, const Layout &layout) {
+  const size_t height = lines.size() - 1;
+  std::string *cells = lines.data() + 1;
   auto crosses = [&layout](double first, double size, size_t cell) {
     const double from = first + size * static_cast<double>(cell);
     const double to = first + size * static_cast<double>(cell + 1);
@@ -109,9 +112,10 @@ void drawGrid(std::vector<std::string> &cells, size_t columns, const Layout &lay
 }
 
 // Each label from its mark's cell to the right, cut at the picture's edge.
-void drawMarks(std::vector<std::string> &cells, size_t columns, const std::vector<RoomMark> &marks,
+void drawMarks(std::vector<std::string> &lines, size_t columns, const std::vector<RoomMark> &marks,
                const Layout &layout) {
-  const size_t height = cells.size();
+  const size_t height = lines.size() - 1;
+  std::string *cells = lines.data() + 1;
   for (const RoomMark &mark : marks) {
     if (!drawable(mark)) continue;
     const double column = std::floor((mark.x - layout.leftEdge) / layout.metresPerColumn);
@@ -126,29 +130,46 @@ void drawMarks(std::vector<std::string> &cells, size_t columns, const std::vecto
 }
 
 // The longest title that fits whole: a cut one would hide the grid's step.
-std::string titleFor(double step, size_t columns) {
-  const std::string grid = "grid " + std::to_string(static_cast<long long>(step)) + " m";
-  for (const std::string &title : {"top view, " + grid + "   x right, z down",
-                                   "top view, " + grid + ", x right", "top view, " + grid, grid}) {
-    if (title.size() <= columns) return title;
+void writeTitle(std::string &title, double step, size_t columns) {
+  char digits[24];
+  const char *end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(step)).ptr;
+  const std::string_view number(digits, static_cast<size_t>(end - digits));
+  const std::string_view view = "top view, ";
+  const size_t grid = 5 + number.size() + 2;  // "grid N m"
+  title.clear();
+  if (view.size() + grid <= columns) title += view;
+  title += "grid ";
+  title += number;
+  title += " m";
+  if (view.size() + grid + 18 <= columns) {
+    title += "   x right, z down";
+  } else if (view.size() + grid + 9 <= columns) {
+    title += ", x right";
   }
-  return grid.substr(0, columns);
+  if (title.size() > columns) title.resize(columns);
 }
 
 }  // namespace
 
+void drawRoomPicture(std::vector<std::string> &lines, const std::vector<RoomMark> &marks,
+                     size_t columns, size_t rows) {
+  if (rows == 0 || columns == 0) {
+    lines.clear();
+    return;
+  }
+  const size_t height = rows - 1;  // below the title
+  const Layout layout = layOut(marks, columns, height);
+  lines.resize(rows);
+  for (size_t r = 1; r < rows; ++r) lines[r].assign(columns, ' ');
+  drawGrid(lines, columns, layout);
+  drawMarks(lines, columns, marks, layout);
+  writeTitle(lines[0], layout.step, columns);
+}
+
 std::vector<std::string> roomPicture(const std::vector<RoomMark> &marks, size_t columns,
                                      size_t rows) {
   std::vector<std::string> lines;
-  if (rows == 0 || columns == 0) return lines;
-  const size_t height = rows - 1;  // below the title
-  const Layout layout = layOut(marks, columns, height);
-  std::vector<std::string> cells(height, std::string(columns, ' '));
-  drawGrid(cells, columns, layout);
-  drawMarks(cells, columns, marks, layout);
-
-  lines.push_back(titleFor(layout.step, columns));
-  lines.insert(lines.end(), cells.begin(), cells.end());
+  drawRoomPicture(lines, marks, columns, rows);
   return lines;
 }
 

@@ -23,6 +23,10 @@ struct RoomMark {
 std::vector<std::string> roomPicture(const std::vector<RoomMark> &marks, size_t columns,
                                      size_t rows);
 
+// The same into `lines`, whose strings keep their room from the last time.
+void drawRoomPicture(std::vector<std::string> &lines, const std::vector<RoomMark> &marks,
+                     size_t columns, size_t rows);
+
 }  // namespace monitor
 
 #endif  // HALVEX_MONITOR_ROOM_PICTURE_H

@@ -14,11 +14,12 @@ bool runFrames(const HalvexApi &api, const Options &options,
       std::chrono::duration<double>(1.0 / options.rate));
   auto next = connectedAt;
   TrackerRoster roster;
+  Frame frame{};  // its lists keep their room from frame to frame
   bool running = true;
   for (uint64_t number = 1; running && !stopRequested(); ++number) {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Clock::now();
     const double time = std::chrono::duration<double>(now - connectedAt).count();
-    Frame frame = sampleFrame(api, number, time, options.devices);
+    sampleFrame(api, number, time, options.devices, frame);
     roster.note(frame);
     for (const auto &sink : sinks) {
       if (running && !sink->frame(frame, error)) running = false;
@@ -26,8 +27,9 @@ bool runFrames(const HalvexApi &api, const Options &options,
     if (options.frames && number >= *options.frames) break;
     next += period;
     // Behind by more than a frame (stopped with Ctrl-Z, a slow terminal): go on
-    // from now rather than hurry through the frames missed.
-    if (next + period < Clock::now()) next = Clock::now() + period;
+    // from now rather than hurry through the frames missed. The clock as this
+    // frame began is close enough for a whole period, and one reading less.
+    if (next + period < now) next = now + period;
     while (running && waitUntil(next) && !stopRequested()) {
       for (const auto &sink : sinks) {
         if (running && !sink->refresh(error)) running = false;

@@ -68,7 +68,12 @@ class TableSink : public FrameSink {
   }
 
   bool frame(const Frame &frame, std::string &error) override {
-    if (!screen_.entered()) watchTerminalSignals(true);
+    if (!screen_.entered()) {
+      watchTerminalSignals(true);
+      size_ = terminalSize();  // read after SIGWINCH is watched, so no change is missed
+    } else if (!kResizeSignalled) {
+      size_ = terminalSize();
+    }
     view_->take(frame);
     last_ = frame;
     return draw(error);
@@ -89,7 +94,9 @@ class TableSink : public FrameSink {
       writeStandardOutput(screen_.leave(), ignored);
       redraw = true;
     }
-    return !redraw || draw(error);
+    if (!redraw) return true;
+    size_ = terminalSize();  // resized, or maybe while stopped
+    return draw(error);
   }
 
   bool finish(std::string &error) override {
@@ -105,9 +112,10 @@ class TableSink : public FrameSink {
 
  private:
   bool draw(std::string &error) {
-    std::string text = screen_.entered() ? std::string() : screen_.enter();
-    text += view_->render(*last_, terminalSize());
-    return writeStandardOutput(text, error);
+    text_.clear();
+    if (!screen_.entered()) text_ = screen_.enter();
+    view_->render(text_, *last_, size_);
+    return writeStandardOutput(text_, error);
   }
 
   std::string web_;
@@ -115,6 +123,8 @@ class TableSink : public FrameSink {
   std::optional<TableView> view_;
   std::optional<Frame> last_;
   FullScreen screen_;
+  TerminalSize size_{80, 24};  // the window, read again only when it changes
+  std::string text_;           // kept from frame to frame
 };
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <number_text/number_text.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "frame_rendering.h"
@@ -26,6 +29,18 @@ std::string valueText(double value, int digits) {
   return scientific.size() <= 8 ? scientific : number_text::scientific(value, 0);
 }
 
+// Whole numbers appended through to_chars, without a string of their own.
+void appendNumber(std::string &text, uint64_t number) {
+  char digits[24];
+  const char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  text.append(digits, static_cast<size_t>(end - digits));
+}
+
+void setNumber(std::string &text, uint64_t number) {
+  text.clear();
+  appendNumber(text, number);
+}
+
 // A column of the table: its name, which side its text keeps to, and for the
 // serial, that it is cut before any column is left out.
 struct Column {
@@ -42,7 +57,8 @@ struct Row {
 };
 
 // Rows under a heading. `firstName` names the first column for these rows
-// ("hand", "n"), so blocks that share the other columns line up.
+// ("hand", "n"), so blocks that share the other columns line up. Filled in
+// place each frame: rows and cells keep their room.
 struct Block {
   std::string heading;
   std::string firstName;
@@ -80,33 +96,31 @@ class Table {
       widths_[c] -= cut;
       total -= cut;
     }
-    while (shown_ > keyColumns_ &&
-           span(shown_) + (shown_ < columns_.size() ? displayColumns(marker(shown_)) : 0) > width) {
-      --shown_;
-    }
+    while (shown_ > keyColumns_ && span(shown_) + markerColumns(shown_) > width) --shown_;
   }
 
-  std::string header(const Block &block) const {
-    std::vector<std::string> names;
-    for (size_t c = 0; c < shown_; ++c)
-      names.push_back(c == 0 ? block.firstName : columns_[c].name);
-    std::string text = joined(names, block.firstLeftAligned);
+  void appendHeader(std::string &text, const Block &block) const {
+    join(
+        text, columns_.size(),
+        [&](size_t c) -> std::string_view { return c == 0 ? block.firstName : columns_[c].name; },
+        block.firstLeftAligned, false);
     if (shown_ < columns_.size()) text += marker(shown_);
-    return text;
   }
 
-  std::string line(const Block &block, const Row &row) const {
-    if (row.note.empty()) return joined(row.cells, block.firstLeftAligned);
-    const std::vector<std::string> keys(
-        row.cells.begin(), row.cells.begin() + std::min(keyColumns_, row.cells.size()));
-    std::string text = joined(keys, block.firstLeftAligned, true);
-    return text + std::string(text.empty() ? 0 : 1, ' ') + row.note;
+  void appendLine(std::string &text, const Block &block, const Row &row) const {
+    auto cell = [&row](size_t c) -> std::string_view { return row.cells[c]; };
+    if (row.note.empty()) {
+      join(text, row.cells.size(), cell, block.firstLeftAligned, false);
+      return;
+    }
+    const size_t start = text.size();
+    join(text, std::min(keyColumns_, row.cells.size()), cell, block.firstLeftAligned, true);
+    if (text.size() > start) text += ' ';
+    text += row.note;
   }
 
   // The widest line the blocks' rows and headers take.
-  size_t width() const {
-    return span(shown_) + (shown_ < columns_.size() ? displayColumns(marker(shown_)) : 0);
-  }
+  size_t width() const { return span(shown_) + markerColumns(shown_); }
 
  private:
   size_t span(size_t count) const {
@@ -116,22 +130,32 @@ class Table {
   }
 
   std::string marker(size_t shown) const { return "  " + moreMarker(columns_.size() - shown); }
+  size_t markerColumns(size_t shown) const {
+    return shown < columns_.size() ? displayColumns(marker(shown)) : 0;
+  }
 
-  // Cells padded to their widths, one space apart, the first to the left when
-  // `firstLeft`; `padLast` pads the last one too, so what follows starts where
-  // the next column would.
-  std::string joined(const std::vector<std::string> &cells, bool firstLeft,
-                     bool padLast = false) const {
-    std::string text;
-    for (size_t c = 0; c < shown_ && c < cells.size(); ++c) {
-      const std::string cell = clipped(cells[c], widths_[c]);
-      const std::string pad(widths_[c] - displayColumns(cell), ' ');
+  // The first `count` cells padded to their widths, one space apart, the
+  // first to the left when `firstLeft`; `padLast` pads the last one too, so
+  // what follows starts where the next column would.
+  template <typename CellAt>
+  void join(std::string &text, size_t count, const CellAt &cellAt, bool firstLeft,
+            bool padLast) const {
+    const size_t start = text.size();
+    for (size_t c = 0; c < shown_ && c < count; ++c) {
+      std::string_view cell = cellAt(c);
+      std::string cut;  // only for a cell wider than its column
+      if (displayColumns(cell) > widths_[c]) {
+        cut = clipped(cell, widths_[c]);
+        cell = cut;
+      }
+      const size_t pad = widths_[c] - displayColumns(cell);
       if (c > 0) text += ' ';
       const bool left = c == 0 ? firstLeft : columns_[c].leftAligned;
-      text += left ? cell + pad : pad + cell;
+      if (!left) text.append(pad, ' ');
+      text += cell;
+      if (left) text.append(pad, ' ');
     }
-    while (!padLast && !text.empty() && text.back() == ' ') text.pop_back();
-    return text;
+    while (!padLast && text.size() > start && text.back() == ' ') text.pop_back();
   }
 
   std::vector<Column> columns_;
@@ -151,13 +175,27 @@ Table deviceTable() {
   return Table(std::move(columns), 3);
 }
 
-std::vector<std::string> poseRow(std::string first, uint32_t index, std::string serial,
-                                 const Pose &p, int digits) {
-  std::vector<std::string> cells{std::move(first), std::to_string(index), std::move(serial)};
+void setPoseRow(Row &row, std::string_view first, uint32_t index, std::string_view serial,
+                const Pose &p, int digits) {
+  row.cells.resize(3 + std::size(kPoseNames));
+  row.cells[0].assign(first);
+  setNumber(row.cells[1], index);
+  row.cells[2].assign(serial);
+  size_t c = 3;
   for (double value : {p.x, p.y, p.z, p.qw, p.qx, p.qy, p.qz}) {
-    cells.push_back(valueText(value, digits));
+    row.cells[c++] = valueText(value, digits);
   }
-  return cells;
+  row.note.clear();
+}
+
+// The key columns and, in place of the values, `note`.
+void setNoteRow(Row &row, std::string_view first, uint32_t index, std::string_view serial,
+                std::string_view note) {
+  row.cells.resize(3);
+  row.cells[0].assign(first);
+  setNumber(row.cells[1], index);
+  row.cells[2].assign(serial);
+  row.note.assign(note);
 }
 
 constexpr size_t kGap = 2;
@@ -169,145 +207,186 @@ constexpr size_t kPictureColumnsBelow = 40;
 // How long the latest trigger press stays marked in the picture.
 constexpr double kPressMarkedSeconds = 1.5;
 
-std::vector<RoomMark> marksOf(const Frame &frame, const std::vector<bool> &absent) {
-  std::vector<RoomMark> marks;
+void addMark(std::vector<RoomMark> &marks, const Pose &pose, std::string_view label) {
+  marks.emplace_back();
+  RoomMark &mark = marks.back();
+  mark.x = pose.x;
+  mark.z = pose.z;
+  mark.label.assign(label);
+}
+
+void addMark(std::vector<RoomMark> &marks, const Pose &pose, uint32_t index) {
+  addMark(marks, pose, std::string_view());
+  appendNumber(marks.back().label, index);
+}
+
+void markDevices(std::vector<RoomMark> &marks, const Frame &frame,
+                 const std::vector<bool> &absent) {
+  marks.clear();
   for (size_t i = 0; i < frame.devices.size(); ++i) {
-    const DeviceSample &device = frame.devices[i];
-    if (absent[i]) continue;
-    marks.push_back(RoomMark{device.pose.x, device.pose.z, std::to_string(device.index)});
+    if (!absent[i]) addMark(marks, frame.devices[i].pose, frame.devices[i].index);
   }
   for (const TrackerSample &tracker : frame.trackers) {
-    marks.push_back(RoomMark{tracker.device.pose.x, tracker.device.pose.z,
-                             std::to_string(tracker.device.index)});
+    addMark(marks, tracker.device.pose, tracker.device.index);
   }
   for (const ControllerSample &controller : frame.controllers) {
-    marks.push_back(
-        RoomMark{controller.device.pose.x, controller.device.pose.z, controller.left ? "L" : "R"});
+    addMark(marks, controller.device.pose, controller.left ? "L" : "R");
   }
-  return marks;
 }
+
+// The screen's lines, kept from frame to frame: `count` of them are this
+// screen's, the strings beyond keep their room for the next.
+struct Lines {
+  std::vector<std::string> text;
+  size_t count = 0;
+
+  std::string &add() {
+    if (count == text.size()) text.emplace_back();
+    std::string &line = text[count++];
+    line.clear();
+    return line;
+  }
+};
 
 // The picture beside the table when the window is wide enough, else below it
 // when there are rows to spare, else none. `tableWidth` is the widest line of
 // the table's blocks; longer top lines are cut to it to make room.
-void addPicture(std::vector<std::string> &lines, std::vector<RoomMark> marks, size_t tableWidth,
-                size_t width, size_t height) {
+void addPicture(Lines &lines, std::vector<std::string> &picture, const std::vector<RoomMark> &marks,
+                size_t tableWidth, size_t width, size_t height) {
   if (width >= tableWidth + kGap + kPictureColumnsBeside) {
-    const std::vector<std::string> picture = roomPicture(marks, width - tableWidth - kGap, height);
-    lines.resize(std::max(lines.size(), picture.size()));
+    drawRoomPicture(picture, marks, width - tableWidth - kGap, height);
+    while (lines.count < picture.size()) lines.add();
     for (size_t i = 0; i < picture.size(); ++i) {
-      std::string &line = lines[i];
-      line = clipped(line, tableWidth);
-      line += std::string(tableWidth + kGap - displayColumns(line), ' ') + picture[i];
+      std::string &line = lines.text[i];
+      if (displayColumns(line) > tableWidth) line = clipped(line, tableWidth);
+      line.append(tableWidth + kGap - displayColumns(line), ' ');
+      line += picture[i];
     }
     return;
   }
-  if (width < kPictureColumnsBelow || lines.size() + 1 + kPictureRowsBelow > height) return;
-  const std::vector<std::string> picture =
-      roomPicture(marks, std::min(width, std::max(tableWidth, kPictureColumnsBelow)),
-                  height - lines.size() - 1);
-  lines.emplace_back();
-  lines.insert(lines.end(), picture.begin(), picture.end());
+  if (width < kPictureColumnsBelow || lines.count + 1 + kPictureRowsBelow > height) return;
+  drawRoomPicture(picture, marks, std::min(width, std::max(tableWidth, kPictureColumnsBelow)),
+                  height - lines.count - 1);
+  lines.add();
+  for (const std::string &line : picture) lines.add() += line;
 }
 
-// Lines joined for a screen: each starts where the last ended, clears the
-// rest of its row (unless full, where clearing would take its last character),
-// and the last one ends without a line feed, so the screen never scrolls.
-std::string screen(const std::vector<std::string> &lines, size_t width) {
-  std::string text = "\x1b[H";
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string line = clipped(lines[i], width);
-    text += line;
-    if (displayColumns(line) < width) text += "\x1b[K";
-    if (i + 1 < lines.size()) text += "\r\n";
+// Lines joined for a screen: each starts at the beginning of its row, clears
+// the rest of it (unless full, where clearing would take its last character),
+// and nothing below the last line is left. Rows are reached by moving the
+// cursor, not by line feeds: so the screen never scrolls, and a terminal that
+// turns each line feed into CR LF (ONLCR) takes the screen in one piece rather
+// than in two writes a line.
+void appendScreen(std::string &text, const Lines &lines, size_t width) {
+  text += "\x1b[H";
+  for (size_t i = 0; i < lines.count; ++i) {
+    if (i > 0) {
+      text += "\x1b[";  // ESC [ row H, the row counted from 1
+      appendNumber(text, i + 1);
+      text += 'H';
+    }
+    const std::string &line = lines.text[i];
+    size_t columns = displayColumns(line);
+    if (columns <= width) {
+      text += line;
+    } else {
+      const std::string cut = clipped(line, width);
+      text += cut;
+      columns = displayColumns(cut);
+    }
+    if (columns < width) text += "\x1b[K";
   }
-  return text + "\x1b[J";
+  text += "\x1b[J";
 }
 
 using Serials = std::array<std::string, kSlotCount>;
 
-std::string serialOf(const Serials &serials, uint32_t index) {
-  return index < kSlotCount ? printable(serials[index]) : std::string();
-}
-
-// Above the blocks: the frame, the library, the connection, the web view.
-std::vector<std::string> topLines(const Session &session, const Frame &frame) {
-  std::vector<std::string> top{
-      "Halvex monitor   frame " + std::to_string(frame.number) + "   " +
-          number_text::fixed(frame.time, 3) + " s   " + number_text::general(session.rate, 6) +
-          " Hz   " + session.runtime + " runtime",
-      "library     " + printable(session.library),
-      "connection  " + initErrorName(session.status) + " (" + std::to_string(session.status) +
-          ")   connected now: " + (frame.connected ? "yes" : "no") + "   Ctrl-C stops",
-  };
-  if (!session.web.empty()) top.push_back("web view    " + session.web);
-  return top;
-}
-
-Block controllerBlock(const Frame &frame, const Serials &serials, int digits) {
-  Block block{"controllers   left " + deviceIndexText(frame.left) + "   right " +
-                  deviceIndexText(frame.right),
-              "hand",
-              {},
-              true};
-  for (const ControllerSample &controller : frame.controllers) {
-    const uint32_t index = controller.device.index;
-    block.rows.push_back(Row{poseRow(controller.left ? "left" : "right", index,
-                                     serialOf(serials, index), controller.device.pose, digits)});
-  }
-  return block;
+std::string_view serialOf(const Serials &serials, uint32_t index) {
+  return index < kSlotCount ? std::string_view(serials[index]) : std::string_view();
 }
 
 bool isLost(const Frame &frame, uint32_t index) {
   return std::find(frame.lost.begin(), frame.lost.end(), index) != frame.lost.end();
 }
 
+void fillControllers(Block &block, const Frame &frame, const Serials &serials, int digits) {
+  block.heading.assign("controllers   left ");
+  block.heading += deviceIndexText(frame.left);
+  block.heading += "   right ";
+  block.heading += deviceIndexText(frame.right);
+  block.firstName.assign("hand");
+  block.firstLeftAligned = true;
+  block.rows.resize(frame.controllers.size());
+  for (size_t i = 0; i < frame.controllers.size(); ++i) {
+    const ControllerSample &controller = frame.controllers[i];
+    const uint32_t index = controller.device.index;
+    setPoseRow(block.rows[i], controller.left ? "left" : "right", index, serialOf(serials, index),
+               controller.device.pose, digits);
+  }
+}
+
 // The trackers the library counts, then those whose pose is lost.
-Block trackerBlock(const Frame &frame, const Serials &serials, int digits) {
-  Block block{"generic trackers " + std::to_string(frame.trackerCount) + "   highest " +
-                  std::to_string(frame.highest) + (isLost(frame, frame.highest) ? " (lost)" : ""),
-              "n",
-              {}};
+void fillTrackers(Block &block, const Frame &frame, const Serials &serials, int digits) {
+  block.heading.assign("generic trackers ");
+  appendNumber(block.heading, frame.trackerCount);
+  block.heading += "   highest ";
+  appendNumber(block.heading, frame.highest);
+  if (isLost(frame, frame.highest)) block.heading += " (lost)";
+  block.firstName.assign("n");
+  block.firstLeftAligned = false;
+  block.rows.resize(frame.trackers.size() + frame.lost.size());
+  size_t r = 0;
+  char n[24];
   for (const TrackerSample &tracker : frame.trackers) {
     const uint32_t index = tracker.device.index;
-    block.rows.push_back(Row{poseRow(std::to_string(tracker.n), index, serialOf(serials, index),
-                                     tracker.device.pose, digits)});
+    const char *end = std::to_chars(n, n + sizeof n, tracker.n).ptr;
+    setPoseRow(block.rows[r++], std::string_view(n, static_cast<size_t>(end - n)), index,
+               serialOf(serials, index), tracker.device.pose, digits);
   }
   for (uint32_t index : frame.lost) {
-    block.rows.push_back(Row{{"-", std::to_string(index), serialOf(serials, index)},
-                             index == frame.highest ? "lost (the highest)" : "lost"});
+    setNoteRow(block.rows[r++], "-", index, serialOf(serials, index),
+               index == frame.highest ? "lost (the highest)" : "lost");
   }
-  return block;
 }
 
 // The devices asked for with --device; `absent` says which slots hold none.
-Block deviceBlock(const Frame &frame, const Serials &serials, const std::vector<bool> &absent,
-                  int digits) {
-  Block block{"devices", "", {}};
+void fillDevices(Block &block, const Frame &frame, const Serials &serials,
+                 const std::vector<bool> &absent, int digits) {
+  block.heading.assign("devices");
+  block.firstName.clear();
+  block.firstLeftAligned = false;
+  block.rows.resize(frame.devices.size());
   for (size_t i = 0; i < frame.devices.size(); ++i) {
     const DeviceSample &device = frame.devices[i];
     if (absent[i]) {
-      block.rows.push_back(Row{{"", std::to_string(device.index), ""}, "not connected"});
+      setNoteRow(block.rows[i], "", device.index, "", "not connected");
       continue;
     }
-    block.rows.push_back(
-        Row{poseRow("", device.index, serialOf(serials, device.index), device.pose, digits)});
+    setPoseRow(block.rows[i], "", device.index, serialOf(serials, device.index), device.pose,
+               digits);
   }
-  return block;
 }
 
 // `recent` latest first.
-Block pressBlock(uint64_t count, const std::deque<TableView::Press> &recent, int digits) {
-  Block block{
-      "trigger presses " + std::to_string(count) + (recent.empty() ? "" : "   latest first:"),
-      "time",
-      {}};
-  for (const TableView::Press &press : recent) {
-    block.rows.push_back(
-        Row{{number_text::fixed(press.time, 3) + " s", valueText(press.position.x, digits),
-             valueText(press.position.y, digits), valueText(press.position.z, digits)}});
+void fillPresses(Block &block, uint64_t count, const std::deque<TableView::Press> &recent,
+                 int digits) {
+  block.heading.assign("trigger presses ");
+  appendNumber(block.heading, count);
+  if (!recent.empty()) block.heading += "   latest first:";
+  block.firstName.assign("time");
+  block.firstLeftAligned = false;
+  block.rows.resize(recent.size());
+  for (size_t i = 0; i < recent.size(); ++i) {
+    const TableView::Press &press = recent[i];
+    Row &row = block.rows[i];
+    row.cells.resize(4);
+    row.cells[0] = number_text::fixed(press.time, 3);
+    row.cells[0] += " s";
+    row.cells[1] = valueText(press.position.x, digits);
+    row.cells[2] = valueText(press.position.y, digits);
+    row.cells[3] = valueText(press.position.z, digits);
+    row.note.clear();
   }
-  return block;
 }
 
 // Where a block's lines come from.
@@ -317,46 +396,99 @@ struct Placed {
   size_t priority;  // 0 keeps its rows first when the window is short
 };
 
-// The top lines and the blocks in `height` rows. Every heading first; then
-// the rows, with their column names, by priority (controllers, trackers,
-// presses, the devices asked for); then a blank line before each block if
-// there is room. A heading whose rows do not all fit says how many are left
-// out. A window too short even for the headings shows as many lines as fit,
-// the last saying how many more there are.
-std::vector<std::string> fitted(std::vector<std::string> lines, const std::vector<Placed> &placed,
-                                size_t height) {
-  size_t used = lines.size() + placed.size();
-  std::vector<size_t> shown(placed.size(), 0);
-  for (size_t priority = 0; priority < placed.size(); ++priority) {
-    for (size_t b = 0; b < placed.size(); ++b) {
+// The blocks in `height` rows, after the top lines already in `lines`. Every
+// heading first; then the rows, with their column names, by priority
+// (controllers, trackers, presses, the devices asked for); then a blank line
+// before each block if there is room. A heading whose rows do not all fit
+// says how many are left out. A window too short even for the headings shows
+// as many lines as fit, the last saying how many more there are.
+void addBlocks(Lines &lines, const Placed *placed, size_t placedCount, size_t height) {
+  constexpr size_t kMostBlocks = 4;
+  size_t used = lines.count + placedCount;
+  std::array<size_t, kMostBlocks> shown{};
+  for (size_t priority = 0; priority < placedCount; ++priority) {
+    for (size_t b = 0; b < placedCount; ++b) {
       if (placed[b].priority != priority || placed[b].block->rows.empty()) continue;
       if (used + 2 > height) continue;
       shown[b] = std::min(placed[b].block->rows.size(), height - used - 1);
       used += shown[b] + 1;
     }
   }
-  const bool blanks = used + placed.size() <= height;
+  const bool blanks = used + placedCount <= height;
 
-  for (size_t b = 0; b < placed.size(); ++b) {
+  for (size_t b = 0; b < placedCount; ++b) {
     const Block &block = *placed[b].block;
-    if (blanks) lines.emplace_back();
+    if (blanks) lines.add();
     const size_t hidden = block.rows.size() - shown[b];
-    lines.push_back(block.heading + (hidden == 0 ? "" : "   " + moreMarker(hidden)));
+    std::string &heading = lines.add();
+    heading += block.heading;
+    if (hidden != 0) {
+      heading += "   ";
+      heading += moreMarker(hidden);
+    }
     if (shown[b] == 0) continue;
-    lines.push_back(placed[b].table->header(block));
-    for (size_t i = 0; i < shown[b]; ++i)
-      lines.push_back(placed[b].table->line(block, block.rows[i]));
+    placed[b].table->appendHeader(lines.add(), block);
+    for (size_t i = 0; i < shown[b]; ++i) {
+      placed[b].table->appendLine(lines.add(), block, block.rows[i]);
+    }
   }
-  if (lines.size() > height) {
+  if (lines.count > height) {
     const size_t kept = height - 1;
-    const std::string marker = "… " + std::to_string(lines.size() - kept) + " more lines";
-    lines.resize(kept);
-    lines.push_back(marker);
+    const std::string marker = "… " + std::to_string(lines.count - kept) + " more lines";
+    lines.count = kept;
+    lines.add() += marker;
   }
-  return lines;
 }
 
 }  // namespace
+
+struct TableView::Layout {
+  explicit Layout(const Session &session)
+      : devices(deviceTable()), presses({{"time"}, {"x"}, {"y"}, {"z"}}, 1) {
+    rateAndRuntime =
+        "   " + number_text::general(session.rate, 6) + " Hz   " + session.runtime + " runtime";
+    library = "library     " + printable(session.library);
+    connection = "connection  " + initErrorName(session.status) + " (" +
+                 std::to_string(session.status) + ")   connected now: ";
+    if (!session.web.empty()) web = "web view    " + session.web;
+    presses.blocks.resize(1);
+  }
+
+  // Above the blocks: the frame, the library, the connection, the web view.
+  void addTop(const Frame &frame) {
+    std::string &first = lines.add();
+    first += "Halvex monitor   frame ";
+    appendNumber(first, frame.number);
+    first += "   ";
+    first += number_text::fixed(frame.time, 3);
+    first += " s";
+    first += rateAndRuntime;
+    lines.add() += library;
+    std::string &connected = lines.add();
+    connected += connection;
+    connected += frame.connected ? "yes" : "no";
+    connected += "   Ctrl-C stops";
+    if (!web.empty()) lines.add() += web;
+  }
+
+  // What the session adds to the top lines, the same for every frame.
+  std::string rateAndRuntime;
+  std::string library;
+  std::string connection;
+  std::string web;
+
+  Table devices;
+  Table presses;
+  std::vector<bool> absent;
+  std::vector<RoomMark> marks;
+  std::vector<std::string> picture;
+  Lines lines;
+};
+
+TableView::TableView(Session session, int digits)
+    : session_(std::move(session)), digits_(digits), layout_(std::make_unique<Layout>(session_)) {}
+
+TableView::~TableView() = default;
 
 void TableView::take(const Frame &frame) {
   if (identity_) {
@@ -367,7 +499,7 @@ void TableView::take(const Frame &frame) {
     }
     auto ask = [this](uint32_t index) {
       if (index >= kSlotCount || serialKnown_[index]) return;
-      serials_[index] = identity_->serial(index);
+      serials_[index] = printable(identity_->serial(index));
       absent_[index] = !identity_->connected(index);
       serialKnown_[index] = true;
     };
@@ -383,40 +515,55 @@ void TableView::take(const Frame &frame) {
   while (recent_.size() > kPressesShown) recent_.pop_back();
 }
 
-std::string TableView::render(const Frame &frame, TerminalSize size) const {
+void TableView::render(std::string &text, const Frame &frame, TerminalSize size) {
   const size_t width = static_cast<size_t>(std::max(size.columns, 1));
   const size_t height = static_cast<size_t>(std::max(size.rows, 1));
-  std::vector<bool> absent;
+  Layout &layout = *layout_;
+  layout.absent.clear();
   for (const DeviceSample &device : frame.devices) {
-    absent.push_back(device.index < kSlotCount && absent_[device.index]);
+    layout.absent.push_back(device.index < kSlotCount && absent_[device.index]);
   }
 
-  Table devices = deviceTable();
-  devices.blocks.push_back(controllerBlock(frame, serials_, digits_));
-  devices.blocks.push_back(trackerBlock(frame, serials_, digits_));
+  Table &devices = layout.devices;
+  devices.blocks.resize(frame.devices.empty() ? 2 : 3);
+  fillControllers(devices.blocks[0], frame, serials_, digits_);
+  fillTrackers(devices.blocks[1], frame, serials_, digits_);
   if (!frame.devices.empty()) {
-    devices.blocks.push_back(deviceBlock(frame, serials_, absent, digits_));
+    fillDevices(devices.blocks[2], frame, serials_, layout.absent, digits_);
   }
-  Table presses({{"time"}, {"x"}, {"y"}, {"z"}}, 1);
-  presses.blocks.push_back(pressBlock(pressCount_, recent_, digits_));
+  Table &presses = layout.presses;
+  fillPresses(presses.blocks[0], pressCount_, recent_, digits_);
   devices.fit(width);
   presses.fit(width);
 
-  std::vector<Placed> placed{{&devices, &devices.blocks[0], 0}, {&devices, &devices.blocks[1], 1}};
-  if (devices.blocks.size() > 2) placed.push_back({&devices, &devices.blocks[2], 3});
-  placed.push_back({&presses, &presses.blocks[0], 2});
-  std::vector<std::string> lines = fitted(topLines(session_, frame), placed, height);
+  std::array<Placed, 4> placed{};
+  size_t placedCount = 0;
+  placed[placedCount++] = {&devices, &devices.blocks[0], 0};
+  placed[placedCount++] = {&devices, &devices.blocks[1], 1};
+  if (devices.blocks.size() > 2) placed[placedCount++] = {&devices, &devices.blocks[2], 3};
+  placed[placedCount++] = {&presses, &presses.blocks[0], 2};
+  Lines &lines = layout.lines;
+  lines.count = 0;
+  layout.addTop(frame);
+  addBlocks(lines, placed.data(), placedCount, height);
 
   size_t tableWidth = std::max(devices.width(), presses.width());
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i != 1) tableWidth = std::max(tableWidth, displayColumns(lines[i]));  // not the library
+  for (size_t i = 0; i < lines.count; ++i) {
+    if (i != 1)
+      tableWidth = std::max(tableWidth, displayColumns(lines.text[i]));  // not the library
   }
-  std::vector<RoomMark> marks = marksOf(frame, absent);
+  markDevices(layout.marks, frame, layout.absent);
   if (!recent_.empty() && frame.time - recent_.front().time < kPressMarkedSeconds) {
-    marks.push_back(RoomMark{recent_.front().position.x, recent_.front().position.z, "*"});
+    addMark(layout.marks, recent_.front().position, "*");
   }
-  addPicture(lines, std::move(marks), std::min(tableWidth, width), width, height);
-  return screen(lines, width);
+  addPicture(lines, layout.picture, layout.marks, std::min(tableWidth, width), width, height);
+  appendScreen(text, lines, width);
+}
+
+std::string TableView::render(const Frame &frame, TerminalSize size) {
+  std::string text;
+  render(text, frame, size);
+  return text;
 }
 
 }  // namespace monitor

@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,12 +19,15 @@
 
 namespace monitor {
 
-// Keeps the last few trigger presses between frames.
+// Keeps the last few trigger presses between frames, and the room the
+// screens are laid out in, so a frame like the last one allocates nothing.
 class TableView {
  public:
   // Values with `digits` decimals (fewer for those of 100 and beyond).
-  explicit TableView(Session session, int digits = kTableDigits)
-      : session_(std::move(session)), digits_(digits) {}
+  explicit TableView(Session session, int digits = kTableDigits);
+  ~TableView();
+  TableView(const TableView &) = delete;
+  TableView &operator=(const TableView &) = delete;
 
   static constexpr int kTableDigits = 4;
 
@@ -42,8 +46,9 @@ class TableView {
   // the window and there are never more lines than its rows, so nothing
   // wraps and nothing scrolls; what does not fit shows as "… N more". When
   // rows are short, controllers keep theirs first, then trackers, then the
-  // presses, then the devices asked for.
-  std::string render(const Frame &frame, TerminalSize size) const;
+  // presses, then the devices asked for. Appended to `text`.
+  void render(std::string &text, const Frame &frame, TerminalSize size);
+  std::string render(const Frame &frame, TerminalSize size);
 
   // A trigger press as listed: its time and position.
   struct Press {
@@ -53,16 +58,18 @@ class TableView {
 
  private:
   static constexpr size_t kPressesShown = 5;
+  struct Layout;  // the tables, lines and picture of the last screen
 
   Session session_;
   int digits_;
   std::deque<Press> recent_;
   uint64_t pressCount_ = 0;
   std::optional<RuntimeIdentity> identity_;
-  std::array<std::string, kSlotCount> serials_;
+  std::array<std::string, kSlotCount> serials_;  // as shown: control bytes as '?'
   std::bitset<kSlotCount> serialKnown_;
   std::bitset<kSlotCount> absent_;  // slots the runtime said hold no device
   double serialsAskedAt_ = 0.0;     // frame time
+  std::unique_ptr<Layout> layout_;
 };
 
 }  // namespace monitor

@@ -21,6 +21,15 @@ struct TerminalSize {
 // window); 80x24 when it cannot be told.
 TerminalSize terminalSize();
 
+// Whether a change of the window's size is signalled (SIGWINCH, taken with
+// takeResize()), so the size need only be read again then. The Windows
+// console signals none: there it is read for every screen.
+#ifdef _WIN32
+constexpr bool kResizeSignalled = false;
+#else
+constexpr bool kResizeSignalled = true;
+#endif
+
 // Full screen: the alternate screen, the cursor hidden, no line wrap, and keys
 // typed meanwhile not echoed over the table. On Windows the console takes
 // virtual-terminal sequences and UTF-8 meanwhile. Everything is undone by

@@ -1,5 +1,8 @@
 #include "screen_capture.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace monitor_test {
 
 std::vector<Screen> screensIn(const std::string &output, size_t from) {
@@ -20,8 +23,16 @@ std::vector<Screen> screensIn(const std::string &output, size_t from) {
         // A control sequence: ESC [ parameters, then a final byte from '@' to '~'.
         ++i;
         if (i < end && output[i] == '[') {
+          const size_t parameters = i + 1;
           while (i + 1 < end && !(output[i + 1] >= '@' && output[i + 1] <= '~')) ++i;
           ++i;
+          // The cursor to a row below (ESC [ row H, from 1): the rows in between are blank.
+          if (i < end && output[i] == 'H') {
+            const size_t row =
+                std::strtoul(output.substr(parameters, i - parameters).c_str(), nullptr, 10);
+            size_t at = std::count(text.begin(), text.end(), '\n') + 1;
+            for (; at < row; ++at) text += '\n';
+          }
         }
       }
       Screen screen;

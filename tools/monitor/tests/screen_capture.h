@@ -10,7 +10,8 @@
 namespace monitor_test {
 
 // A frame of the table as the screen shows it: the text from a cursor-home to
-// the clear-below that ends the frame, cut into rows, escape sequences removed.
+// the clear-below that ends the frame, cut into rows (at line feeds and where
+// the cursor is moved to a row), escape sequences removed.
 struct Screen {
   std::vector<std::string> rows;
 };
