@@ -2,7 +2,7 @@
 
 #include <simvr_scene/prepared_device.h>
 
-#include "sines_of_turns.h"
+#include <simvr_scene/sines_of_turns.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,6 @@
-#include "sines_of_turns.h"
+#include <simvr_scene/sines_of_turns.h>
 
 #include <cmath>
-#include <cstring>
 
 #if defined(SIMVR_HAVE_LIBMVEC)
 #include <immintrin.h>
@@ -25,47 +24,39 @@ constexpr size_t kMaxLanes = 8;
 
 using Kernel = void (*)(const double *angles, double *sines, size_t count) noexcept;
 
-#if !defined(SIMVR_HAVE_LIBMVEC)
 void sinesFromLibm(const double *angles, double *sines, size_t count) noexcept {
   for (size_t i = 0; i < count; ++i) sines[i] = std::sin(angles[i]);
 }
-#else
-// A batch of angles in blocks of the variant's width, the last block padded
-// with zeros: every sine comes from the same vector code, whatever the
-// batch's size.
-struct Block {
-  double lanes[kMaxLanes] = {};
-  size_t used;
-  Block(const double *angles, size_t count, size_t width) noexcept
-      : used(count < width ? count : width) {
-    std::memcpy(lanes, angles, used * sizeof(double));
-  }
-  void copyTo(double *sines) const noexcept { std::memcpy(sines, lanes, used * sizeof(double)); }
-};
 
+#if defined(SIMVR_HAVE_LIBMVEC)
+// Each variant takes the batch in blocks of its width; the last block's
+// missing lanes are read as zeros and not written, so every sine comes from
+// the same vector code whatever the batch's size.
 void sinesFromSse2(const double *angles, double *sines, size_t count) noexcept {
-  for (size_t i = 0; i < count; i += 2) {
-    Block block(angles + i, count - i, 2);
-    _mm_storeu_pd(block.lanes, _ZGVbN2v_sin(_mm_loadu_pd(block.lanes)));
-    block.copyTo(sines + i);
-  }
+  size_t i = 0;
+  for (; i + 2 <= count; i += 2) _mm_storeu_pd(sines + i, _ZGVbN2v_sin(_mm_loadu_pd(angles + i)));
+  if (i < count) sines[i] = _mm_cvtsd_f64(_ZGVbN2v_sin(_mm_set_sd(angles[i])));
 }
 
 __attribute__((target("avx2"))) void sinesFromAvx2(const double *angles, double *sines,
                                                    size_t count) noexcept {
   for (size_t i = 0; i < count; i += 4) {
-    Block block(angles + i, count - i, 4);
-    _mm256_storeu_pd(block.lanes, _ZGVdN4v_sin(_mm256_loadu_pd(block.lanes)));
-    block.copyTo(sines + i);
+    const size_t n = count - i < 4 ? count - i : 4;
+    // Lane k is read and written when k < n: its mask's sign bit set.
+    const __m256i mask = _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(n)),
+                                            _mm256_set_epi64x(3, 2, 1, 0));
+    const __m256d sine = _ZGVdN4v_sin(_mm256_maskload_pd(angles + i, mask));
+    _mm256_maskstore_pd(sines + i, mask, sine);
   }
 }
 
 __attribute__((target("avx512f"))) void sinesFromAvx512(const double *angles, double *sines,
                                                         size_t count) noexcept {
   for (size_t i = 0; i < count; i += 8) {
-    Block block(angles + i, count - i, 8);
-    _mm512_storeu_pd(block.lanes, _ZGVeN8v_sin(_mm512_loadu_pd(block.lanes)));
-    block.copyTo(sines + i);
+    const size_t n = count - i < 8 ? count - i : 8;
+    const auto mask = static_cast<__mmask8>((1u << n) - 1u);
+    const __m512d sine = _ZGVeN8v_sin(_mm512_maskz_loadu_pd(mask, angles + i));
+    _mm512_mask_storeu_pd(sines + i, mask, sine);
   }
 }
 #endif
@@ -94,23 +85,31 @@ const Variant &variant() noexcept {
 // Angles are reduced in blocks of this many on the stack.
 constexpr size_t kReduceBlock = 64;
 
-}  // namespace
-
-void sinesOfTurns(const double *turns, double *sines, size_t count) noexcept {
-  const Kernel kernel = variant().kernel;
+void sinesOfTurnsWith(Kernel kernel, const double *turns, double *sines, size_t count) noexcept {
   double angles[kReduceBlock];
   for (size_t begin = 0; begin < count; begin += kReduceBlock) {
     const size_t n = count - begin < kReduceBlock ? count - begin : kReduceBlock;
+    const double *t = turns + begin;
+    // The nearest whole number of turns: adding and taking away 1.5 * 2^52
+    // rounds away the fraction (round to nearest, as the build never
+    // changes the mode). Beyond 2^51 turns every double is whole or half,
+    // and rounded as it is.
+    for (size_t i = 0; i < n; ++i) angles[i] = 2.0 * kPi * (t[i] - ((t[i] + 0x1.8p52) - 0x1.8p52));
     for (size_t i = 0; i < n; ++i) {
-      const double t = turns[begin + i];
-      // The nearest whole number of turns: adding and taking away 1.5 * 2^52
-      // rounds away the fraction (round to nearest, as the build never
-      // changes the mode); beyond 2^51 turns every double is whole or half.
-      const double whole = std::abs(t) < 0x1p51 ? (t + 0x1.8p52) - 0x1.8p52 : std::round(t);
-      angles[i] = 2.0 * kPi * (t - whole);
+      if (!(std::abs(t[i]) < 0x1p51)) angles[i] = 2.0 * kPi * (t[i] - std::round(t[i]));
     }
     kernel(angles, sines + begin, n);
   }
+}
+
+}  // namespace
+
+void sinesOfTurns(const double *turns, double *sines, size_t count) noexcept {
+  sinesOfTurnsWith(variant().kernel, turns, sines, count);
+}
+
+void sinesOfTurnsFromLibm(const double *turns, double *sines, size_t count) noexcept {
+  sinesOfTurnsWith(sinesFromLibm, turns, sines, count);
 }
 
 const char *sineVariant() noexcept { return variant().name; }

@@ -20,6 +20,10 @@ constexpr double kQuarterTurn = 0.25;
 // on what else is in the batch. Allocates nothing.
 void sinesOfTurns(const double *turns, double *sines, size_t count) noexcept;
 
+// The same from libm's sine, one at a time, as where there is no libmvec:
+// what the vector variants are measured against.
+void sinesOfTurnsFromLibm(const double *turns, double *sines, size_t count) noexcept;
+
 // Which variant sinesOfTurns uses here: "libmvec AVX-512", "libmvec AVX2",
 // "libmvec SSE2" or "libm".
 const char *sineVariant() noexcept;
