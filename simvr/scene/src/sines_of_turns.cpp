@@ -20,43 +20,80 @@ namespace simvr::scene {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr size_t kMaxLanes = 8;
 
-using Kernel = void (*)(const double *angles, double *sines, size_t count) noexcept;
+// A kernel takes `count` angles in turns to their sines.
+using Kernel = void (*)(const double *turns, double *sines, size_t count) noexcept;
 
-void sinesFromLibm(const double *angles, double *sines, size_t count) noexcept {
-  for (size_t i = 0; i < count; ++i) sines[i] = std::sin(angles[i]);
+constexpr double kTwoPi = 2.0 * kPi;
+// Adding and taking away 1.5 * 2^52 rounds away a double's fraction, below
+// 2^51 (round to nearest, as the build never changes the mode).
+constexpr double kRounder = 0x1.8p52;
+constexpr double kRoundable = 0x1p51;
+
+// The angle in radians within half a turn of zero: the nearest whole number
+// of turns taken away, exactly. Beyond 2^51 turns every double is whole or
+// half, and rounded as it is. The vector kernels do the same lane by lane.
+inline double angleOfTurns(double turns) noexcept {
+  const double whole =
+      std::abs(turns) < kRoundable ? (turns + kRounder) - kRounder : std::round(turns);
+  return kTwoPi * (turns - whole);
+}
+
+void sinesFromLibm(const double *turns, double *sines, size_t count) noexcept {
+  for (size_t i = 0; i < count; ++i) sines[i] = std::sin(angleOfTurns(turns[i]));
 }
 
 #if defined(SIMVR_HAVE_LIBMVEC)
-// Each variant takes the batch in blocks of its width; the last block's
-// missing lanes are read as zeros and not written, so every sine comes from
-// the same vector code whatever the batch's size.
-void sinesFromSse2(const double *angles, double *sines, size_t count) noexcept {
-  size_t i = 0;
-  for (; i + 2 <= count; i += 2) _mm_storeu_pd(sines + i, _ZGVbN2v_sin(_mm_loadu_pd(angles + i)));
-  if (i < count) sines[i] = _mm_cvtsd_f64(_ZGVbN2v_sin(_mm_set_sd(angles[i])));
+// Each vector variant takes the batch in blocks of its width; the last
+// block's missing lanes are read as zeros and not written, so every sine
+// comes from the same vector code whatever the batch's size. A block with a
+// lane beyond 2^51 turns (or not a number) has its angles redone one by one.
+void sinesFromSse2(const double *turns, double *sines, size_t count) noexcept {
+  for (size_t i = 0; i < count; i += 2) {
+    const double second = i + 1 < count ? angleOfTurns(turns[i + 1]) : 0.0;
+    double lanes[2];
+    _mm_storeu_pd(lanes, _ZGVbN2v_sin(_mm_set_pd(second, angleOfTurns(turns[i]))));
+    sines[i] = lanes[0];
+    if (i + 1 < count) sines[i + 1] = lanes[1];
+  }
 }
 
-__attribute__((target("avx2"))) void sinesFromAvx2(const double *angles, double *sines,
+__attribute__((target("avx2"))) void sinesFromAvx2(const double *turns, double *sines,
                                                    size_t count) noexcept {
+  const __m256d rounder = _mm256_set1_pd(kRounder);
   for (size_t i = 0; i < count; i += 4) {
     const size_t n = count - i < 4 ? count - i : 4;
     // Lane k is read and written when k < n: its mask's sign bit set.
     const __m256i mask = _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(n)),
                                             _mm256_set_epi64x(3, 2, 1, 0));
-    const __m256d sine = _ZGVdN4v_sin(_mm256_maskload_pd(angles + i, mask));
-    _mm256_maskstore_pd(sines + i, mask, sine);
+    const __m256d t = _mm256_maskload_pd(turns + i, mask);
+    const __m256d whole = _mm256_sub_pd(_mm256_add_pd(t, rounder), rounder);
+    __m256d angle = _mm256_mul_pd(_mm256_set1_pd(kTwoPi), _mm256_sub_pd(t, whole));
+    const __m256d size = _mm256_andnot_pd(_mm256_set1_pd(-0.0), t);
+    if (_mm256_movemask_pd(_mm256_cmp_pd(size, _mm256_set1_pd(kRoundable), _CMP_NLT_UQ))) {
+      double lanes[4] = {};
+      for (size_t k = 0; k < n; ++k) lanes[k] = angleOfTurns(turns[i + k]);
+      angle = _mm256_loadu_pd(lanes);
+    }
+    _mm256_maskstore_pd(sines + i, mask, _ZGVdN4v_sin(angle));
   }
 }
 
-__attribute__((target("avx512f"))) void sinesFromAvx512(const double *angles, double *sines,
+__attribute__((target("avx512f"))) void sinesFromAvx512(const double *turns, double *sines,
                                                         size_t count) noexcept {
+  const __m512d rounder = _mm512_set1_pd(kRounder);
   for (size_t i = 0; i < count; i += 8) {
     const size_t n = count - i < 8 ? count - i : 8;
     const auto mask = static_cast<__mmask8>((1u << n) - 1u);
-    const __m512d sine = _ZGVeN8v_sin(_mm512_maskz_loadu_pd(mask, angles + i));
-    _mm512_mask_storeu_pd(sines + i, mask, sine);
+    const __m512d t = _mm512_maskz_loadu_pd(mask, turns + i);
+    const __m512d whole = _mm512_sub_pd(_mm512_add_pd(t, rounder), rounder);
+    __m512d angle = _mm512_mul_pd(_mm512_set1_pd(kTwoPi), _mm512_sub_pd(t, whole));
+    if (_mm512_cmp_pd_mask(_mm512_abs_pd(t), _mm512_set1_pd(kRoundable), _CMP_NLT_UQ)) {
+      double lanes[8] = {};
+      for (size_t k = 0; k < n; ++k) lanes[k] = angleOfTurns(turns[i + k]);
+      angle = _mm512_loadu_pd(lanes);
+    }
+    _mm512_mask_storeu_pd(sines + i, mask, _ZGVeN8v_sin(angle));
   }
 }
 #endif
@@ -82,34 +119,14 @@ const Variant &variant() noexcept {
   return chosen;
 }
 
-// Angles are reduced in blocks of this many on the stack.
-constexpr size_t kReduceBlock = 64;
-
-void sinesOfTurnsWith(Kernel kernel, const double *turns, double *sines, size_t count) noexcept {
-  double angles[kReduceBlock];
-  for (size_t begin = 0; begin < count; begin += kReduceBlock) {
-    const size_t n = count - begin < kReduceBlock ? count - begin : kReduceBlock;
-    const double *t = turns + begin;
-    // The nearest whole number of turns: adding and taking away 1.5 * 2^52
-    // rounds away the fraction (round to nearest, as the build never
-    // changes the mode). Beyond 2^51 turns every double is whole or half,
-    // and rounded as it is.
-    for (size_t i = 0; i < n; ++i) angles[i] = 2.0 * kPi * (t[i] - ((t[i] + 0x1.8p52) - 0x1.8p52));
-    for (size_t i = 0; i < n; ++i) {
-      if (!(std::abs(t[i]) < 0x1p51)) angles[i] = 2.0 * kPi * (t[i] - std::round(t[i]));
-    }
-    kernel(angles, sines + begin, n);
-  }
-}
-
 }  // namespace
 
 void sinesOfTurns(const double *turns, double *sines, size_t count) noexcept {
-  sinesOfTurnsWith(variant().kernel, turns, sines, count);
+  variant().kernel(turns, sines, count);
 }
 
 void sinesOfTurnsFromLibm(const double *turns, double *sines, size_t count) noexcept {
-  sinesOfTurnsWith(sinesFromLibm, turns, sines, count);
+  sinesFromLibm(turns, sines, count);
 }
 
 const char *sineVariant() noexcept { return variant().name; }
