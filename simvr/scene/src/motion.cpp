@@ -293,7 +293,7 @@ void matricesOfGroup(const PreparedMotion *motions, size_t count, double seconds
   double swayTurnsOf[2 * kGroup], swaySines[2 * kGroup];
   size_t lanes = 0;
   for (size_t i = 0; i < count; ++i) lanes += firstTurns(motions[i], seconds, turns + lanes);
-  sinesOfTurns(turns, sines, lanes);
+  if (lanes > 0) sinesOfTurns(turns, sines, lanes);
   lanes = 0;
   size_t swayLanes = 0;
   for (size_t i = 0; i < count; ++i) {
@@ -304,7 +304,7 @@ void matricesOfGroup(const PreparedMotion *motions, size_t count, double seconds
     swayTurnsOf[swayLanes++] = a;
     swayTurnsOf[swayLanes++] = a + kQuarterTurn;
   }
-  sinesOfTurns(swayTurnsOf, swaySines, swayLanes);
+  if (swayLanes > 0) sinesOfTurns(swayTurnsOf, swaySines, swayLanes);
   lanes = 0;
   swayLanes = 0;
   for (size_t i = 0; i < count; ++i) {
