@@ -1,13 +1,16 @@
 // Motion as a pure function of time, pinned at chosen instants; pose
 // validity; the quaternion-to-matrix conversion the runtime serves.
+#include <simvr_scene/default_scene.h>
 #include <simvr_scene/motion.h>
 #include <simvr_scene/prepared_device.h>
+#include <simvr_scene/sines_of_turns.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 namespace halvex_test {
 namespace {
@@ -139,6 +142,65 @@ TEST(SceneMotionTest, PreparedMatrixIsThePose) {
       for (int r = 0; r < 3; ++r) {
         EXPECT_EQ(served.m[r][3], pose.m[r][3]);
         for (int col = 0; col < 3; ++col) EXPECT_NEAR(served.m[r][col], pose.m[r][col], 3e-7);
+      }
+    }
+  }
+}
+
+// The vector sines the runtime takes in batches against libm's, one at a
+// time, over every part of a turn, at large times and beyond 2^51 turns;
+// and each sine the same whatever else shares its batch.
+TEST(SceneMotionTest, BatchedSinesAreLibmsWhateverTheBatch) {
+  std::vector<double> turns;
+  for (int i = -2000; i <= 2000; ++i) turns.push_back(i / 997.0);
+  for (const double quarter : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+    turns.push_back(quarter);
+    turns.push_back(-quarter);
+  }
+  for (int i = 0; i < 500; ++i) turns.push_back(1e6 / 7.0 + i * 0.0371);
+  for (const double huge : {0x1p51, 0x1p51 + 0.5, -0x1p51 - 1.5, 0x1p60, 1e300}) {
+    turns.push_back(huge);
+  }
+  const size_t count = turns.size();
+  std::vector<double> batched(count), libm(count);
+  sinesOfTurns(turns.data(), batched.data(), count);
+  sinesOfTurnsFromLibm(turns.data(), libm.data(), count);
+  SCOPED_TRACE(sineVariant());
+  for (size_t i = 0; i < count; ++i) {
+    SCOPED_TRACE(testing::Message() << "turns " << turns[i]);
+    // libmvec's sine is within 4 ulp; an ulp of 1 is 2.2e-16.
+    EXPECT_NEAR(batched[i], libm[i], 1e-15);
+    for (const size_t size : {size_t{1}, size_t{3}, size_t{13}}) {
+      const size_t first = i - i % size;
+      double some[13];
+      const size_t n = std::min(size, count - first);
+      sinesOfTurns(turns.data() + first, some, n);
+      EXPECT_EQ(some[i - first], batched[i]) << "in a batch of " << n;
+    }
+  }
+}
+
+// Every device of the built-in room, its matrices taken together at many
+// instants: each the one its motion gives alone, bit for bit, and the pose's
+// (quaternions and all) to float precision.
+TEST(SceneMotionTest, BatchedRoomIsEachDeviceAloneAndItsPose) {
+  const ParseResult room = defaultScene();
+  ASSERT_TRUE(room.scene) << room.error;
+  std::vector<PreparedMotion> prepared;
+  for (const Device &device : room.scene->devices) prepared.push_back(prepare(device.motion));
+  std::vector<vr::HmdMatrix34_t> batched(prepared.size());
+  for (int i = 0; i <= 3000; ++i) {
+    const double seconds = i < 2000 ? i * 0.0137 : i < 2900 ? 86400.0 + i * 1.37 : 1e9 + i * 0.61;
+    matricesAt(prepared.data(), prepared.size(), seconds, batched.data());
+    for (size_t d = 0; d < prepared.size(); ++d) {
+      SCOPED_TRACE(testing::Message() << "device " << d << " at " << seconds);
+      const vr::HmdMatrix34_t alone = matrixAt(prepared[d], seconds);
+      const vr::HmdMatrix34_t pose = toMatrix(poseAt(room.scene->devices[d].motion, seconds));
+      for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+          EXPECT_EQ(batched[d].m[r][c], alone.m[r][c]) << r << "," << c;
+          EXPECT_NEAR(batched[d].m[r][c], pose.m[r][c], 3e-7) << r << "," << c;
+        }
       }
     }
   }

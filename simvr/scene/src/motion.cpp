@@ -2,14 +2,14 @@
 
 #include <simvr_scene/prepared_device.h>
 
+#include <simvr_scene/sines_of_turns.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace simvr::scene {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // The steps of a pose evaluation, inlined into it: one straight run the
 // processor can overlap, rather than calls it waits on.
@@ -33,35 +33,6 @@ Quat multiply(const Quat &a, const Quat &b) {
       a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
 }
 
-// Sine and cosine of `turns` whole turns, from libm. The whole turns are
-// taken away first (exactly, below 2^52 turns), so libm is handed an angle
-// within half a turn of zero, however long the scene has run.
-struct SinCos {
-  double sin, cos;
-};
-
-SIMVR_INLINE SinCos sinCosOfTurns(double turns) {
-  // The nearest whole number of turns: adding and taking away 1.5 * 2^52
-  // rounds away the fraction (round to nearest, as the build never changes
-  // the mode); beyond 2^51 turns every double is whole or half.
-  const double whole = std::abs(turns) < 0x1p51 ? (turns + 0x1.8p52) - 0x1.8p52 : std::round(turns);
-  const double angle = 2.0 * kPi * (turns - whole);
-  SinCos result;
-#if defined(__GLIBC__)
-  // One call for both, as glibc offers it.
-  ::sincos(angle, &result.sin, &result.cos);
-#else
-  result.sin = std::sin(angle);
-  result.cos = std::cos(angle);
-#endif
-  return result;
-}
-
-Quat aboutAxis(const Vec3 &axis, double turns) {
-  const SinCos half = sinCosOfTurns(turns / 2.0);
-  return {half.cos, half.sin * axis.x, half.sin * axis.y, half.sin * axis.z};
-}
-
 // Normalised linear interpolation along the shorter arc.
 Quat blend(const Quat &a, Quat b, double s) {
   if (a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z < 0.0) b = {-b.w, -b.x, -b.y, -b.z};
@@ -77,19 +48,49 @@ void circleBasis(const Vec3 &axis, Vec3 &u, Vec3 &v) {
   v = cross(axis, u);
 }
 
-SIMVR_INLINE Vec3 circleAt(const PreparedMotion &c, double seconds) {
-  const SinCos angle = sinCosOfTurns(seconds * c.rate + c.phase);
-  return c.centre + c.radius * (angle.cos * c.u + angle.sin * c.v);
+// A pose takes its sines in two batches (sines_of_turns.h): first those of
+// the path's angle and of the sway's inner angle, then those of the sway's
+// angle, which is the inner angle's sine times the amplitude. Each motion
+// puts its angles, in turns, at its own place in each batch.
+
+// How many of the first batch's angles are the path's: a circle's sine and
+// cosine, a line's cosine.
+SIMVR_INLINE size_t pathLanes(const PreparedMotion &m) {
+  switch (m.kind) {
+    case PreparedMotion::Kind::Circle:
+      return 2;
+    case PreparedMotion::Kind::Line:
+      return 1;
+    default:
+      return 0;
+  }
 }
 
-SIMVR_INLINE Vec3 lineAt(const PreparedMotion &l, double seconds) {
-  const double s = (1.0 - sinCosOfTurns(seconds * l.rate + l.phase).cos) / 2.0;
-  return l.from + s * l.span;
+// Writes the first batch's angles of `m` at `seconds` to `turns`: the path's,
+// then the sway's inner angle; returns how many.
+SIMVR_INLINE size_t firstTurns(const PreparedMotion &m, double seconds, double *turns) {
+  const double path = seconds * m.rate + m.phase;
+  size_t n = 0;
+  if (m.kind == PreparedMotion::Kind::Circle) turns[n++] = path;
+  if (m.kind == PreparedMotion::Kind::Circle || m.kind == PreparedMotion::Kind::Line) {
+    turns[n++] = path + kQuarterTurn;
+  }
+  if (m.sway) turns[n++] = seconds * m.swayRate;
+  return n;
 }
 
-// The sway's angle at `seconds`, in turns.
-SIMVR_INLINE double swayTurns(const PreparedMotion &m, double seconds) {
-  return m.swayAmplitude * sinCosOfTurns(seconds * m.swayRate).sin;
+// The sway's angle in turns, from the sine of its inner angle.
+SIMVR_INLINE double swayTurns(const PreparedMotion &m, double innerSine) {
+  return m.swayAmplitude * innerSine;
+}
+
+// A circle's or a line's position from its sines in the first batch.
+SIMVR_INLINE Vec3 pathPosition(const PreparedMotion &m, const double *sines) {
+  if (m.kind == PreparedMotion::Kind::Circle) {
+    return m.centre + m.radius * (sines[1] * m.u + sines[0] * m.v);
+  }
+  const double s = (1.0 - sines[0]) / 2.0;
+  return m.from + s * m.span;
 }
 
 void rotationOf(const Quat &q, Rotation &r) {
@@ -122,15 +123,15 @@ void product(const Rotation &a, const Rotation &b, Rotation &out) {
   }
 }
 
-// r turned by the sway at `seconds`: r + sin a (K r) + (1 - cos a) (K^2 r),
-// with K r and K^2 r as given.
-SIMVR_INLINE void sway(const PreparedMotion &m, double seconds, const Rotation &crossR,
-                       const Rotation &crossSquaredR, Rotation &r) {
-  const SinCos angle = sinCosOfTurns(swayTurns(m, seconds));
-  const double versine = 1.0 - angle.cos;
+// r turned by the sway's angle a, given sin a and cos a:
+// r + sin a (K r) + (1 - cos a) (K^2 r), with K r and K^2 r as given.
+SIMVR_INLINE void sway(const double *sines, const Rotation &crossR, const Rotation &crossSquaredR,
+                       Rotation &r) {
+  const double sine = sines[0];
+  const double versine = 1.0 - sines[1];
   for (int row = 0; row < 3; ++row) {
     for (int c = 0; c < 3; ++c) {
-      r[row][c] = r[row][c] + angle.sin * crossR[row][c] + versine * crossSquaredR[row][c];
+      r[row][c] = r[row][c] + sine * crossR[row][c] + versine * crossSquaredR[row][c];
     }
   }
 }
@@ -228,62 +229,107 @@ PreparedMotion prepare(const Motion &motion) {
 
 Pose poseAt(const PreparedMotion &motion, double seconds) noexcept {
   seconds = std::max(seconds, 0.0);
+  double turns[3], sines[3];
+  const size_t lanes = firstTurns(motion, seconds, turns);
+  sinesOfTurns(turns, sines, lanes);
   Pose pose = motion.pose;
-  switch (motion.kind) {
-    case PreparedMotion::Kind::Static:
-      break;
-    case PreparedMotion::Kind::Circle:
-      pose.position = circleAt(motion, seconds);
-      break;
-    case PreparedMotion::Kind::Line:
-      pose.position = lineAt(motion, seconds);
-      break;
-    case PreparedMotion::Kind::Keyframes:
-      pose = keyframesAt(motion, seconds);
-      break;
+  if (motion.kind == PreparedMotion::Kind::Keyframes) {
+    pose = keyframesAt(motion, seconds);
+  } else if (motion.kind != PreparedMotion::Kind::Static) {
+    pose.position = pathPosition(motion, sines);
   }
   if (motion.sway) {
-    pose.orientation = normalized(
-        multiply(aboutAxis(motion.sway->axis, swayTurns(motion, seconds)), pose.orientation));
+    // The turn about the axis as a quaternion: cos and sin of half its angle.
+    const double half = swayTurns(motion, sines[lanes - 1]) / 2.0;
+    const double halfTurns[2] = {half, half + kQuarterTurn};
+    double halfSines[2];
+    sinesOfTurns(halfTurns, halfSines, 2);
+    const Vec3 &k = motion.sway->axis;
+    const Quat about{halfSines[1], halfSines[0] * k.x, halfSines[0] * k.y, halfSines[0] * k.z};
+    pose.orientation = normalized(multiply(about, pose.orientation));
   }
   return pose;
 }
 
-// The same pose, its rotation built as a matrix: the path's prepared one,
-// turned by the sway, with no quaternion to multiply and normalise.
-vr::HmdMatrix34_t matrixAt(const PreparedMotion &motion, double seconds) noexcept {
+namespace {
+
+// The pose as a matrix, given the motion's sines of both batches: the path's
+// prepared rotation turned by the sway, with no quaternion to multiply and
+// normalise.
+SIMVR_INLINE vr::HmdMatrix34_t matrixFrom(const PreparedMotion &motion, double seconds,
+                                          const double *pathSines,
+                                          const double *swaySines) noexcept {
   if (motion.fixed) return motion.matrix;
-  seconds = std::max(seconds, 0.0);
   Rotation r;
   std::memcpy(r, motion.rotation, sizeof r);
   Vec3 position = motion.pose.position;
-  switch (motion.kind) {
-    case PreparedMotion::Kind::Static:
-      break;
-    case PreparedMotion::Kind::Circle:
-      position = circleAt(motion, seconds);
-      break;
-    case PreparedMotion::Kind::Line:
-      position = lineAt(motion, seconds);
-      break;
-    case PreparedMotion::Kind::Keyframes: {
-      const Pose pose = keyframesAt(motion, seconds);
-      position = pose.position;
-      rotationOf(pose.orientation, r);
-      break;
-    }
+  if (motion.kind == PreparedMotion::Kind::Keyframes) {
+    const Pose pose = keyframesAt(motion, seconds);
+    position = pose.position;
+    rotationOf(pose.orientation, r);
+  } else if (motion.kind != PreparedMotion::Kind::Static) {
+    position = pathPosition(motion, pathSines);
   }
   if (motion.sway) {
     if (motion.kind == PreparedMotion::Kind::Keyframes) {
       Rotation crossR, crossSquaredR;
       product(motion.swayCross, r, crossR);
       product(motion.swayCrossSquared, r, crossSquaredR);
-      sway(motion, seconds, crossR, crossSquaredR, r);
+      sway(swaySines, crossR, crossSquaredR, r);
     } else {
-      sway(motion, seconds, motion.swayCrossRotation, motion.swayCrossSquaredRotation, r);
+      sway(swaySines, motion.swayCrossRotation, motion.swayCrossSquaredRotation, r);
     }
   }
   return matrixOf(r, position);
+}
+
+// At most this many motions share one pair of batches, held on the stack.
+constexpr size_t kGroup = 64;
+
+void matricesOfGroup(const PreparedMotion *motions, size_t count, double seconds,
+                     vr::HmdMatrix34_t *out) noexcept {
+  // At most three angles a motion in the first batch, two in the second.
+  double turns[3 * kGroup], sines[3 * kGroup];
+  double swayTurnsOf[2 * kGroup], swaySines[2 * kGroup];
+  size_t lanes = 0;
+  for (size_t i = 0; i < count; ++i) lanes += firstTurns(motions[i], seconds, turns + lanes);
+  if (lanes > 0) sinesOfTurns(turns, sines, lanes);
+  lanes = 0;
+  size_t swayLanes = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const PreparedMotion &m = motions[i];
+    lanes += pathLanes(m);
+    if (!m.sway) continue;
+    const double a = swayTurns(m, sines[lanes++]);
+    swayTurnsOf[swayLanes++] = a;
+    swayTurnsOf[swayLanes++] = a + kQuarterTurn;
+  }
+  if (swayLanes > 0) sinesOfTurns(swayTurnsOf, swaySines, swayLanes);
+  lanes = 0;
+  swayLanes = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const PreparedMotion &m = motions[i];
+    out[i] = matrixFrom(m, seconds, sines + lanes, swaySines + swayLanes);
+    lanes += pathLanes(m) + (m.sway ? 1 : 0);
+    swayLanes += m.sway ? 2 : 0;
+  }
+}
+
+}  // namespace
+
+void matricesAt(const PreparedMotion *motions, size_t count, double seconds,
+                vr::HmdMatrix34_t *out) noexcept {
+  seconds = std::max(seconds, 0.0);
+  for (size_t begin = 0; begin < count; begin += kGroup) {
+    const size_t n = count - begin < kGroup ? count - begin : kGroup;
+    matricesOfGroup(motions + begin, n, seconds, out + begin);
+  }
+}
+
+vr::HmdMatrix34_t matrixAt(const PreparedMotion &motion, double seconds) noexcept {
+  vr::HmdMatrix34_t m;
+  matricesAt(&motion, 1, seconds, &m);
+  return m;
 }
 
 PreparedPoseLoss prepare(const std::vector<LostInterval> &lost) {

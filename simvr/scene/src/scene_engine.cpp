@@ -9,10 +9,11 @@ namespace simvr::scene {
 
 SceneEngine::SceneEngine(Scene scene) : scene_(std::move(scene)) {
   prepared_.reserve(scene_.devices.size());
+  motions_.reserve(scene_.devices.size());
   presenceVaries_ = !scene_.leftHandChanges.empty() || !scene_.rightHandChanges.empty();
   for (const Device &device : scene_.devices) {
-    prepared_.push_back(
-        Prepared{device.index, prepare(device.motion), prepare(device.poseLost), 0});
+    prepared_.push_back(Prepared{device.index, prepare(device.poseLost), 0});
+    motions_.push_back(prepare(device.motion));
     if (!device.present.empty()) presenceVaries_ = true;
   }
   deviceOfEvent_.reserve(scene_.events.size());
@@ -37,11 +38,11 @@ double SceneEngine::occurrenceTime(const Event &e, uint64_t occurrence) const {
   return e.time + static_cast<double>(occurrence) * e.every;
 }
 
-vr::TrackedDevicePose_t SceneEngine::poseOf(const Prepared &device, double seconds) const noexcept {
+vr::TrackedDevicePose_t SceneEngine::poseOf(size_t device, double seconds) const noexcept {
   vr::TrackedDevicePose_t pose{};
-  pose.mDeviceToAbsoluteTracking = matrixAt(device.motion, seconds);
+  pose.mDeviceToAbsoluteTracking = matrixAt(motions_[device], seconds);
   pose.eTrackingResult = vr::TrackingResult_Running_OK;
-  pose.bPoseIsValid = poseValidAt(device.lost, seconds);
+  pose.bPoseIsValid = poseValidAt(prepared_[device].lost, seconds);
   pose.bDeviceIsConnected = true;
   return pose;
 }
@@ -72,31 +73,41 @@ void SceneEngine::writePresence(double seconds, DeviceStates &states,
   }
 }
 
+template <typename Use>
+void SceneEngine::forEachMatrix(double seconds, Use use) const noexcept {
+  std::array<vr::HmdMatrix34_t, kDeviceCount> matrices;
+  for (size_t begin = 0; begin < motions_.size(); begin += matrices.size()) {
+    const size_t count = std::min(matrices.size(), motions_.size() - begin);
+    matricesAt(motions_.data() + begin, count, seconds, matrices.data());
+    for (size_t i = 0; i < count; ++i) use(begin + i, matrices[i]);
+  }
+}
+
 void SceneEngine::writePoses(double seconds, DeviceStates &states) noexcept {
-  for (size_t i = 0; i < prepared_.size(); ++i) {
+  forEachMatrix(seconds, [&](size_t i, const vr::HmdMatrix34_t &matrix) {
     Prepared &device = prepared_[i];
     DeviceState &state = states[device.index];
     // An empty slot keeps no pose.
     if (!presentAt(scene_.devices[i].present, seconds)) {
       state.pose = vr::HmdMatrix34_t{};
       state.poseIsValid = false;
-      continue;
+      return;
     }
-    state.pose = matrixAt(device.motion, seconds);
+    state.pose = matrix;
     state.poseIsValid = poseValidAt(device.lost, seconds, device.lossHint);
-  }
+  });
 }
 
 Frame SceneEngine::frameAt(double seconds) const noexcept {
   Frame frame;
   writePresence(seconds, frame.devices, frame.leftHand, frame.rightHand);
-  for (size_t i = 0; i < prepared_.size(); ++i) {
+  forEachMatrix(seconds, [&](size_t i, const vr::HmdMatrix34_t &matrix) {
     const Prepared &device = prepared_[i];
-    if (!presentAt(scene_.devices[i].present, seconds)) continue;  // an empty slot
+    if (!presentAt(scene_.devices[i].present, seconds)) return;  // an empty slot
     DeviceState &state = frame.devices[device.index];
-    state.pose = matrixAt(device.motion, seconds);
+    state.pose = matrix;
     state.poseIsValid = poseValidAt(device.lost, seconds);
-  }
+  });
   return frame;
 }
 
@@ -123,7 +134,7 @@ const std::vector<DueEvent> &SceneEngine::takeDueEvents(double seconds, size_t r
     d.event.trackedDeviceIndex = e.device;
     d.event.eventAgeSeconds = static_cast<float>(seconds - next.time);
     d.event.data.controller.button = static_cast<uint32_t>(e.button);
-    d.pose = poseOf(prepared_[deviceOfEvent_[next.event]], next.time);
+    d.pose = poseOf(deviceOfEvent_[next.event], next.time);
     if (e.position) {
       vr::HmdMatrix34_t &m = d.pose.mDeviceToAbsoluteTracking;
       m.m[0][3] = static_cast<float>(e.position->x);

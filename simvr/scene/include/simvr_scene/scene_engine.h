@@ -41,7 +41,8 @@ using DeviceStates = std::array<DeviceState, kDeviceCount>;
 // out. Everything a look needs is allocated when the engine is made, so
 // frameAt, writePoses, writePresence and takeDueEvents never allocate and
 // never throw. Each device is evaluated from constants prepared when the
-// engine is made (prepared_device.h): a static device costs a copy.
+// engine is made (prepared_device.h): a static device costs a copy, and the
+// moving ones take their sines and cosines together (matricesAt).
 class SceneEngine {
  public:
   // A repeating event more than this many occurrences behind (a client that
@@ -87,14 +88,18 @@ class SceneEngine {
   double occurrenceTime(const Event &e, uint64_t occurrence) const;
   struct Prepared {
     uint32_t index;
-    PreparedMotion motion;
     PreparedPoseLoss lost;
     size_t lossHint;  // see poseValidAt
   };
-  vr::TrackedDevicePose_t poseOf(const Prepared &device, double seconds) const noexcept;
+  vr::TrackedDevicePose_t poseOf(size_t device, double seconds) const noexcept;
+  // Every scene device's matrix at `seconds` (matricesAt), a block of
+  // kDeviceCount at a time: `use(i, matrix)` for the scene's device i.
+  template <typename Use>
+  void forEachMatrix(double seconds, Use use) const noexcept;
 
   Scene scene_;
   std::vector<Prepared> prepared_;       // per scene device, in the scene's order
+  std::vector<PreparedMotion> motions_;  // likewise, side by side for matricesAt
   std::vector<uint32_t> deviceOfEvent_;  // position in scene_.devices, per event
   std::vector<Upcoming> upcoming_;       // a min-heap on (time, event)
   std::vector<DueEvent> due_;            // capacity kMaxEventsPerLook
