@@ -1,11 +1,13 @@
 // The scene engine: what every device index holds at a moment, and button events
 // queued once when due, with the device's pose at that moment.
+#include <simvr_scene/default_scene.h>
 #include <simvr_scene/motion.h>
 #include <simvr_scene/scene_engine.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace halvex_test {
@@ -247,6 +249,48 @@ TEST(SceneEngineTest, PoseLossSpansAgreeWithTheIntervalsOneByOneWhereverTimeJump
     engine.writePoses(t, states);
     EXPECT_EQ(states[7].poseIsValid, validOneByOne(lost, t));
     EXPECT_EQ(engine.frameAt(t).devices[7].poseIsValid, validOneByOne(lost, t));
+  }
+}
+
+// A runtime's slots written call by call hold what a whole frame holds at
+// the same moment, bit for bit: whether the scene's devices come and go or
+// lose their poses, and with fixed and moving devices mixed in any order.
+TEST(SceneEngineTest, WrittenPosesAreTheFramesWhateverTheScene) {
+  Device swaying = controller(5, vr::TrackedControllerRole_LeftHand);
+  swaying.motion.sway = Sway{{0.0, 0.0, 1.0}, 20.0, 3.0};
+  Device fixed = controller(2, vr::TrackedControllerRole_RightHand);
+  Scene mixed;
+  mixed.devices = {fixed, movingTracker(7), swaying, controller(0, {})};
+  Scene neverLost = mixed;
+  for (Device &d : neverLost.devices) d.poseLost.clear();
+  Scene comesAndGoes = mixed;
+  comesAndGoes.devices[1].present = {{1.0, 2.5}, {4.0, 9.0}};
+  const std::optional<Scene> room = defaultScene().scene;
+  ASSERT_TRUE(room);
+  const struct {
+    const char *name;
+    const Scene &scene;
+  } cases[] = {{"mixed", mixed},
+               {"never lost", neverLost},
+               {"comes and goes", comesAndGoes},
+               {"built-in room", *room}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneEngine engine(c.scene);
+    DeviceStates states{};
+    for (double t = 0.0; t < 12.0; t += 0.1875) {
+      SCOPED_TRACE(t);
+      engine.writePoses(t, states);
+      const Frame frame = engine.frameAt(t);
+      for (const Device &d : c.scene.devices) {
+        EXPECT_EQ(std::memcmp(&states[d.index].pose, &frame.devices[d.index].pose,
+                              sizeof(vr::HmdMatrix34_t)),
+                  0)
+            << "device " << d.index;
+        EXPECT_EQ(states[d.index].poseIsValid, frame.devices[d.index].poseIsValid)
+            << "device " << d.index;
+      }
+    }
   }
 }
 

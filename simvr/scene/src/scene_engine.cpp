@@ -14,7 +14,17 @@ SceneEngine::SceneEngine(Scene scene) : scene_(std::move(scene)) {
   for (const Device &device : scene_.devices) {
     prepared_.push_back(Prepared{device.index, prepare(device.poseLost), 0});
     motions_.push_back(prepare(device.motion));
-    if (!device.present.empty()) presenceVaries_ = true;
+    if (!device.present.empty()) devicesComeAndGo_ = true;
+    if (!device.poseLost.empty()) posesGetLost_ = true;
+  }
+  presenceVaries_ = presenceVaries_ || devicesComeAndGo_;
+  for (uint32_t i = 0; i < motions_.size(); ++i) {
+    if (motions_[i].fixed) {
+      fixedDevices_.push_back(i);
+    } else {
+      movingMotions_.push_back(motions_[i]);
+      movingDevices_.push_back(i);
+    }
   }
   deviceOfEvent_.reserve(scene_.events.size());
   upcoming_.reserve(scene_.events.size());
@@ -84,18 +94,39 @@ void SceneEngine::forEachMatrix(double seconds, Use use) const noexcept {
 }
 
 void SceneEngine::writePoses(double seconds, DeviceStates &states) noexcept {
-  forEachMatrix(seconds, [&](size_t i, const vr::HmdMatrix34_t &matrix) {
-    Prepared &device = prepared_[i];
-    DeviceState &state = states[device.index];
-    // An empty slot keeps no pose.
-    if (!presentAt(scene_.devices[i].present, seconds)) {
-      state.pose = vr::HmdMatrix34_t{};
-      state.poseIsValid = false;
-      return;
+  if (devicesComeAndGo_) {
+    forEachMatrix(seconds, [&](size_t i, const vr::HmdMatrix34_t &matrix) {
+      Prepared &device = prepared_[i];
+      DeviceState &state = states[device.index];
+      // An empty slot keeps no pose.
+      if (!presentAt(scene_.devices[i].present, seconds)) {
+        state.pose = vr::HmdMatrix34_t{};
+        state.poseIsValid = false;
+        return;
+      }
+      state.pose = matrix;
+      state.poseIsValid = poseValidAt(device.lost, seconds, device.lossHint);
+    });
+    return;
+  }
+  // Every device is there all the time: the fixed ones' matrices copied,
+  // the moving ones' evaluated together.
+  for (const uint32_t i : fixedDevices_) states[prepared_[i].index].pose = motions_[i].matrix;
+  std::array<vr::HmdMatrix34_t, kDeviceCount> matrices;
+  for (size_t begin = 0; begin < movingMotions_.size(); begin += matrices.size()) {
+    const size_t count = std::min(matrices.size(), movingMotions_.size() - begin);
+    matricesAt(movingMotions_.data() + begin, count, seconds, matrices.data());
+    for (size_t k = 0; k < count; ++k) {
+      states[prepared_[movingDevices_[begin + k]].index].pose = matrices[k];
     }
-    state.pose = matrix;
-    state.poseIsValid = poseValidAt(device.lost, seconds, device.lossHint);
-  });
+  }
+  if (posesGetLost_) {
+    for (Prepared &device : prepared_) {
+      states[device.index].poseIsValid = poseValidAt(device.lost, seconds, device.lossHint);
+    }
+  } else {
+    for (const Prepared &device : prepared_) states[device.index].poseIsValid = true;
+  }
 }
 
 Frame SceneEngine::frameAt(double seconds) const noexcept {

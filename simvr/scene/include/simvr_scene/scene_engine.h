@@ -100,6 +100,16 @@ class SceneEngine {
   Scene scene_;
   std::vector<Prepared> prepared_;       // per scene device, in the scene's order
   std::vector<PreparedMotion> motions_;  // likewise, side by side for matricesAt
+  // The scene's moving devices (not fixed: a path or a sway), their motions
+  // side by side for matricesAt and their positions in scene_.devices; and
+  // the fixed ones' positions, whose matrix is copied.
+  std::vector<PreparedMotion> movingMotions_;
+  std::vector<uint32_t> movingDevices_;
+  std::vector<uint32_t> fixedDevices_;
+  // Decided at load: whether any device comes and goes, and whether any
+  // loses its pose. Without either a pose call checks neither.
+  bool devicesComeAndGo_ = false;
+  bool posesGetLost_ = false;
   std::vector<uint32_t> deviceOfEvent_;  // position in scene_.devices, per event
   std::vector<Upcoming> upcoming_;       // a min-heap on (time, event)
   std::vector<DueEvent> due_;            // capacity kMaxEventsPerLook
