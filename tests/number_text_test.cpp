@@ -121,6 +121,21 @@ TEST(NumberText, WritesWhatPrintfWritesInTheCLocale) {
   }
 }
 
+// The append forms keep what the string holds and add the same text.
+TEST(NumberText, AppendsTheSameTextAfterWhatIsThere) {
+  for (double value : awkwardValues()) {
+    std::string text = "x=";
+    number_text::appendFixed(text, value, 4);
+    text += ' ';
+    number_text::appendGeneral(text, value, 9);
+    text += ' ';
+    number_text::appendScientific(text, value, 1);
+    EXPECT_EQ(text, "x=" + number_text::fixed(value, 4) + " " + number_text::general(value, 9) +
+                        " " + number_text::scientific(value, 1))
+        << value;
+  }
+}
+
 TEST(NumberText, ShortestTextReadsBackExactly) {
   for (double value : awkwardValues()) {
     if (!std::isfinite(value)) continue;

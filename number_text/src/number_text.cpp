@@ -38,12 +38,22 @@ bool isDecimal(std::string_view text) {
 }
 
 template <typename... Format>
-std::string write(double value, Format... format) {
+void append(std::string &text, double value, Format... format) {
   char buffer[kBufferSize];
   const std::to_chars_result result =
       std::to_chars(buffer, buffer + sizeof buffer, value, format...);
-  if (result.ec != std::errc()) return "?";
-  return std::string(buffer, result.ptr);
+  if (result.ec != std::errc()) {
+    text += '?';
+    return;
+  }
+  text.append(buffer, result.ptr);
+}
+
+template <typename... Format>
+std::string write(double value, Format... format) {
+  std::string text;
+  append(text, value, format...);
+  return text;
 }
 
 int clampedPrecision(int precision) { return std::clamp(precision, 0, kMaxPrecision); }
@@ -84,6 +94,18 @@ std::string fixed(double value, int decimals) {
 
 std::string scientific(double value, int decimals) {
   return write(value, std::chars_format::scientific, clampedPrecision(decimals));
+}
+
+void appendGeneral(std::string &text, double value, int precision) {
+  append(text, value, std::chars_format::general, clampedPrecision(precision));
+}
+
+void appendFixed(std::string &text, double value, int decimals) {
+  append(text, value, std::chars_format::fixed, clampedPrecision(decimals));
+}
+
+void appendScientific(std::string &text, double value, int decimals) {
+  append(text, value, std::chars_format::scientific, clampedPrecision(decimals));
 }
 
 std::string rightAligned(std::string text, size_t width) {

@@ -32,6 +32,12 @@ std::string fixed(double value, int decimals);
 // printf("%.*e", decimals, value) in the "C" locale.
 std::string scientific(double value, int decimals);
 
+// The same three, appended to `text`: a caller that keeps its string from one
+// use to the next allocates nothing once it has grown.
+void appendGeneral(std::string &text, double value, int precision);
+void appendFixed(std::string &text, double value, int decimals);
+void appendScientific(std::string &text, double value, int decimals);
+
 // `text` right-aligned in `width` columns (as printf's "%10s"); longer text is
 // left whole.
 std::string rightAligned(std::string text, size_t width);

@@ -14,17 +14,15 @@ namespace {
 
 using number_text::rightAligned;
 
-// Round-trips the float a runtime delivered, or with `digits` decimals; nan
-// and inf print as such.
-std::string valueText(double value, std::optional<int> digits) {
-  return digits ? rounded(value, *digits) : number_text::general(value, 9);
-}
-
-// Each value appended as " key=value"; the values fit the strings' own
-// storage, so nothing is allocated once `text` has grown to a frame's size.
+// Each value appended as " key=value": round-tripping the float a runtime
+// delivered, or with `digits` decimals; nan and inf print as such.
 void appendValue(std::string &text, const char *key, double value, std::optional<int> digits) {
   text += key;
-  text += valueText(value, digits);
+  if (digits) {
+    appendRounded(text, value, *digits);
+  } else {
+    number_text::appendGeneral(text, value, 9);
+  }
 }
 
 void appendPosition(std::string &text, const Pose &p, std::optional<int> digits) {
@@ -50,9 +48,17 @@ void appendNumber(std::string &text, const char *key, uint64_t value) {
 
 }  // namespace
 
+void appendRounded(std::string &text, double value, int digits) {
+  const size_t start = text.size();
+  number_text::appendFixed(text, value, digits);
+  if (text[start] == '-' && text.find_first_not_of("0.", start + 1) == std::string::npos) {
+    text.erase(start, 1);
+  }
+}
+
 std::string rounded(double value, int digits) {
-  std::string text = number_text::fixed(value, digits);
-  if (text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
+  std::string text;
+  appendRounded(text, value, digits);
   return text;
 }
 
@@ -72,7 +78,7 @@ void appendPlainFrame(std::string &text, const Frame &frame, std::optional<int> 
   text += "frame";
   number();
   text += " time=";
-  text += number_text::fixed(frame.time, 6);
+  number_text::appendFixed(text, frame.time, 6);
   text += frame.connected ? " connected=yes" : " connected=no";
   text += " left=";
   text += deviceIndexText(frame.left);
@@ -113,7 +119,7 @@ void appendPlainFrame(std::string &text, const Frame &frame, std::optional<int> 
     text += "press";
     number();
     text += " time=";
-    text += number_text::fixed(frame.time, 6);
+    number_text::appendFixed(text, frame.time, 6);
     text += ' ';
     appendPosition(text, press, digits);
     text += '\n';

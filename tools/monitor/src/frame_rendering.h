@@ -20,6 +20,7 @@ std::string connectLine(const Session &session);
 // `value` with `digits` decimals, a negative value that rounds to zero
 // without its sign ("0.00", not "-0.00").
 std::string rounded(double value, int digits);
+void appendRounded(std::string &text, double value, int digits);
 
 // One frame as plain lines, each "<kind> <frame> key=value...", appended to
 // `text`: each value with `digits` decimals, or without, as it round-trips.

@@ -19,14 +19,24 @@ namespace {
 
 // A value readable in a narrow column for any answer, huge or not a number:
 // `digits` decimals while it is below 100, fewer beyond.
-std::string valueText(double value, int digits) {
-  if (std::isnan(value)) return "nan";
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  const double size = std::fabs(value);
-  if (size < 99.99995) return rounded(value, digits);
-  if (size < 99999.5) return rounded(value, std::min(digits, 1));
-  const std::string scientific = number_text::scientific(value, 1);
-  return scientific.size() <= 8 ? scientific : number_text::scientific(value, 0);
+// Written over `text`, which keeps its room.
+void setValueText(std::string &text, double value, int digits) {
+  text.clear();
+  if (std::isnan(value)) {
+    text += "nan";
+  } else if (std::isinf(value)) {
+    text += value > 0 ? "inf" : "-inf";
+  } else if (const double size = std::fabs(value); size < 99.99995) {
+    appendRounded(text, value, digits);
+  } else if (size < 99999.5) {
+    appendRounded(text, value, std::min(digits, 1));
+  } else {
+    number_text::appendScientific(text, value, 1);
+    if (text.size() > 8) {
+      text.clear();
+      number_text::appendScientific(text, value, 0);
+    }
+  }
 }
 
 // Whole numbers appended through to_chars, without a string of their own.
@@ -183,7 +193,7 @@ void setPoseRow(Row &row, std::string_view first, uint32_t index, std::string_vi
   row.cells[2].assign(serial);
   size_t c = 3;
   for (double value : {p.x, p.y, p.z, p.qw, p.qx, p.qy, p.qz}) {
-    row.cells[c++] = valueText(value, digits);
+    setValueText(row.cells[c++], value, digits);
   }
   row.note.clear();
 }
@@ -380,11 +390,12 @@ void fillPresses(Block &block, uint64_t count, const std::deque<TableView::Press
     const TableView::Press &press = recent[i];
     Row &row = block.rows[i];
     row.cells.resize(4);
-    row.cells[0] = number_text::fixed(press.time, 3);
+    row.cells[0].clear();
+    number_text::appendFixed(row.cells[0], press.time, 3);
     row.cells[0] += " s";
-    row.cells[1] = valueText(press.position.x, digits);
-    row.cells[2] = valueText(press.position.y, digits);
-    row.cells[3] = valueText(press.position.z, digits);
+    setValueText(row.cells[1], press.position.x, digits);
+    setValueText(row.cells[2], press.position.y, digits);
+    setValueText(row.cells[3], press.position.z, digits);
     row.note.clear();
   }
 }
@@ -460,7 +471,7 @@ struct TableView::Layout {
     first += "Halvex monitor   frame ";
     appendNumber(first, frame.number);
     first += "   ";
-    first += number_text::fixed(frame.time, 3);
+    number_text::appendFixed(first, frame.time, 3);
     first += " s";
     first += rateAndRuntime;
     lines.add() += library;
