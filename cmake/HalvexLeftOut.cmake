@@ -1,0 +1,13 @@
+# halvex_left_out(<message>): a test suite, or a part of the build, that cannot
+# be made here, for want of a program or of the simulated runtime. A warning;
+# with HALVEX_REQUIRE_ALL_TESTS on (scripts/test and CI turn it on) an error,
+# reported with every other one and failing the configure, so that a build
+# never runs fewer suites than it should without anyone noticing.
+function(halvex_left_out message)
+  if(HALVEX_REQUIRE_ALL_TESTS)
+    message(SEND_ERROR "${message}. HALVEX_REQUIRE_ALL_TESTS is on: install what is missing "
+                       "or configure with -DHALVEX_REQUIRE_ALL_TESTS=OFF")
+  else()
+    message(WARNING "${message}")
+  endif()
+endfunction()
