@@ -4,9 +4,7 @@ from the Halvex.dll that mingw-w64 cross-builds and from small made-up files
 
 from __future__ import annotations
 
-import shutil
 import struct
-import subprocess
 import sys
 from pathlib import Path
 from typing import Dict, List, Union
@@ -22,21 +20,9 @@ from conftest import required_env  # noqa: E402
 
 @pytest.fixture(scope="session")
 def halvex_dll() -> Path:
-    """Halvex.dll, cross-built with mingw-w64 into a directory of the build tree
-    (kept, so later runs only check it is up to date)."""
-    if shutil.which("x86_64-w64-mingw32-g++") is None:
-        pytest.skip("mingw-w64 is not installed (scripts/install-deps brings it): "
-                    "no Halvex.dll to read")
-    source = Path(required_env("HALVEX_SOURCE_DIR"))
-    build = Path(required_env("HALVEX_TEST_WINDOWS_BUILD_DIR"))
-    cmake = required_env("HALVEX_CMAKE")
-    for step in ([cmake, "-S", str(source), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release",
-                  "-DHALVEX_WERROR=ON",
-                  f"-DCMAKE_TOOLCHAIN_FILE={source}/cmake/toolchains/mingw-w64-x86_64.cmake"],
-                 [cmake, "--build", str(build), "--target", "Halvex"]):
-        done = subprocess.run(step, capture_output=True, text=True, timeout=600)
-        assert done.returncode == 0, done.stdout + done.stderr
-    return build / "Halvex" / "Halvex.dll"
+    """Halvex.dll as mingw-w64 cross-builds it: the Windows build's, which ctest
+    of that build names."""
+    return Path(required_env("HALVEX_DLL"))
 
 
 def test_the_mingw_dll_frees_with_msvcrt(halvex_dll: Path) -> None:
