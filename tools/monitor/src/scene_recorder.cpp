@@ -58,9 +58,6 @@ Json intervalList(std::vector<DeviceRecord::Interval> intervals, std::optional<d
   return list;
 }
 
-// The latest time a scene names.
-constexpr double kReplayEnd = 1e6;
-
 const char *handName(bool left) { return left ? "left_hand" : "right_hand"; }
 
 // The scene's entry for the device in slot `index`: its class, label and role,
@@ -87,7 +84,8 @@ Json deviceEntry(uint32_t index, const DeviceRecord &record, const std::string &
   // There at the end: there for the rest of a longer replay, as a keyframe
   // motion holds its last pose.
   if (!record.always) {
-    device["present"] = intervalList(record.present, record.presentSince, kReplayEnd);
+    device["present"] =
+        intervalList(record.present, record.presentSince, replay_limits::kMaxSeconds);
   }
   if (!record.lost.empty() || record.lostSince) {
     device["pose_lost"] = intervalList(record.lost, record.lostSince, until);
