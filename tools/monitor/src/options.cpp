@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "frame_sampler.h"
+
 namespace monitor {
 namespace {
 
@@ -165,8 +167,9 @@ std::string setValue(const std::string &name, const std::string &value, Options 
     options.digits = static_cast<int>(digits);
   } else if (name == "--device") {
     uint64_t index = 0;
-    if (!number_text::parseUnsigned(value, index) || index > 63) {
-      return "--device: '" + value + "' is not a device index from 0 to 63";
+    if (!number_text::parseUnsigned(value, index) || index >= kSlotCount) {
+      return "--device: '" + value + "' is not a device index from 0 to " +
+             std::to_string(kSlotCount - 1);
     }
     options.devices.push_back(static_cast<uint32_t>(index));
   } else if (name == "--osc") {
