@@ -5,7 +5,7 @@
 #include <simvr_device_state/device_state.h>
 #include <string.h>
 
-#include "init_error_names.h"
+#include "init_error_text.h"
 
 namespace monitor {
 

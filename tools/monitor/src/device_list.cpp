@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exit_codes.h"
-#include "standard_output.h"
+#include "stdout_writer.h"
 
 namespace monitor {
 namespace {

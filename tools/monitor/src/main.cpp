@@ -19,8 +19,8 @@
 #include "run_signals.h"
 #include "runtime_environment.h"
 #include "scene_check.h"
-#include "sinks.h"
-#include "standard_output.h"
+#include "sink_set.h"
+#include "stdout_writer.h"
 
 namespace monitor {
 namespace {

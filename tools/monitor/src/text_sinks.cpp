@@ -1,13 +1,13 @@
-#include "stdout_sinks.h"
+#include "text_sinks.h"
 
 #include <cstdio>
 #include <optional>
 #include <utility>
 
 #include "frame_json.h"
-#include "frame_rendering.h"
+#include "plain_frame_text.h"
 #include "run_signals.h"
-#include "standard_output.h"
+#include "stdout_writer.h"
 #include "table_view.h"
 #include "terminal.h"
 

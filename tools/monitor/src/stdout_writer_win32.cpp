@@ -1,4 +1,4 @@
-#include "standard_output.h"
+#include "stdout_writer.h"
 
 #include <windows.h>
 

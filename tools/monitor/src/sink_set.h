@@ -1,6 +1,6 @@
 // Every output the command line asks for, in one list.
-#ifndef HALVEX_MONITOR_SINKS_H
-#define HALVEX_MONITOR_SINKS_H
+#ifndef HALVEX_MONITOR_SINK_SET_H
+#define HALVEX_MONITOR_SINK_SET_H
 
 #include <string>
 
@@ -14,4 +14,4 @@ bool openSinks(const Options &options, FrameSinks &sinks, std::string &error);
 
 }  // namespace monitor
 
-#endif  // HALVEX_MONITOR_SINKS_H
+#endif  // HALVEX_MONITOR_SINK_SET_H

@@ -1,6 +1,6 @@
 // Writing the monitor's standard output.
-#ifndef HALVEX_MONITOR_STANDARD_OUTPUT_H
-#define HALVEX_MONITOR_STANDARD_OUTPUT_H
+#ifndef HALVEX_MONITOR_STDOUT_WRITER_H
+#define HALVEX_MONITOR_STDOUT_WRITER_H
 
 #include <string>
 
@@ -14,4 +14,4 @@ bool writeStandardOutput(const std::string &text, std::string &error);
 
 }  // namespace monitor
 
-#endif  // HALVEX_MONITOR_STANDARD_OUTPUT_H
+#endif  // HALVEX_MONITOR_STDOUT_WRITER_H

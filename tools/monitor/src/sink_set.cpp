@@ -1,9 +1,9 @@
-#include "sinks.h"
+#include "sink_set.h"
 
 #include "csv_writer.h"
 #include "osc_sink.h"
 #include "scene_recorder.h"
-#include "stdout_sinks.h"
+#include "text_sinks.h"
 #include "web_sink.h"
 
 namespace monitor {
