@@ -24,14 +24,16 @@ void appendPose(std::string &text, double time, uint32_t index, const Pose &p) {
 
 }  // namespace
 
-bool CsvWriter::open(std::string &error) {
-  if (!file_.open(error)) return false;
-  if (!file_.append(std::string(keyframe_format::kHeader) + "\n", error)) return false;
+OutputResult CsvWriter::open() {
+  std::string error;
+  if (!file_.open(error) || !file_.append(std::string(keyframe_format::kHeader) + "\n", error)) {
+    return OutputResult::failure(error);
+  }
   file_.markComplete();
-  return true;
+  return OutputResult::goOn();
 }
 
-bool CsvWriter::frame(const Frame &frame, std::string &error) {
+OutputResult CsvWriter::frame(const Frame &frame) {
   text_.clear();
   std::bitset<kSlotCount> written;
   auto once = [&](const DeviceSample &device) {
@@ -43,14 +45,16 @@ bool CsvWriter::frame(const Frame &frame, std::string &error) {
   for (const TrackerSample &tracker : frame.trackers) once(tracker.device);
   for (const DeviceSample &device : frame.devices) once(device);
   anyFrame_ = true;
-  if (!file_.append(text_, error)) return false;
+  std::string error;
+  if (!file_.append(text_, error)) return OutputResult::failure(error);
   file_.markComplete();
-  return true;
+  return OutputResult::goOn();
 }
 
-bool CsvWriter::finish(std::string &error) {
-  if (!anyFrame_) return true;
-  return file_.commit(error);
+OutputResult CsvWriter::finish() {
+  std::string error;
+  if (anyFrame_ && !file_.commit(error)) return OutputResult::failure(error);
+  return OutputResult::goOn();
 }
 
 }  // namespace monitor

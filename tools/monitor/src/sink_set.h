@@ -2,15 +2,18 @@
 #ifndef HALVEX_MONITOR_SINK_SET_H
 #define HALVEX_MONITOR_SINK_SET_H
 
-#include <string>
-
 #include "frame_sink.h"
 #include "options.h"
 
 namespace monitor {
 
-// Makes and opens the outputs; false with `error` set when one cannot open.
-bool openSinks(const Options &options, FrameSinks &sinks, std::string &error);
+// Makes and opens the outputs; the result of the first that cannot open, if
+// one cannot.
+OutputResult openSinks(const Options &options, FrameSinks &sinks);
+
+// Finishes every sink, however the run ended (`ended`): a failure of `ended`,
+// else the first failure of a finish, else `ended`.
+OutputResult finishSinks(FrameSinks &sinks, OutputResult ended);
 
 }  // namespace monitor
 

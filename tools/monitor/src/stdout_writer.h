@@ -4,13 +4,15 @@
 
 #include <string>
 
+#include "output_result.h"
+
 namespace monitor {
 
 // Writes all of `text` with as few write calls as the file takes (one for a
-// frame on a terminal or pipe). False once standard output takes no more:
-// `error` names the real error, or stays empty for a reader that went away
-// (a closed pipe under `| head`), which ends the run quietly.
-bool writeStandardOutput(const std::string &text, std::string &error);
+// frame on a terminal or pipe). Once standard output takes no more, fails
+// naming the real error, or ends quietly for a reader that went away (a
+// closed pipe under `| head`) or a stop requested while it waited.
+OutputResult writeStandardOutput(const std::string &text);
 
 }  // namespace monitor
 

@@ -254,6 +254,24 @@ TEST_F(MonitorTest, AReaderThatGoesAwayEndsTheRunQuietly) {
   EXPECT_FALSE(scratchOfMonitorLeft());
 }
 
+// Gone before the connect line: no frame is run, and the recording of none
+// leaves no file.
+TEST_F(MonitorTest, AReaderGoneBeforeTheConnectLineEndsTheRunQuietly) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);
+  const fs::path csv = scratch_ / "session.csv";
+  Child child;
+  child.stdoutDescriptor = ends[1];
+  const pid_t pid = start({"--rate", "100", "--csv", csv.string()}, {}, child);
+  close(ends[1]);
+  const Outcome result = finish(pid);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_FALSE(fs::exists(csv));
+  EXPECT_FALSE(scratchOfMonitorLeft());
+}
+
 TEST_F(MonitorTest, AStopEndsTheRunEvenWhileAReaderTakesNothing) {
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
