@@ -14,13 +14,13 @@ namespace {
 constexpr uint32_t kNone = vr::k_unTrackedDeviceIndexInvalid;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-simvr::Slot tracker(float y, bool poseIsValid = true) {
+simvr::DeviceState tracker(float y, bool poseIsValid = true) {
   return device(vr::TrackedDeviceClass_GenericTracker, at(0.25f, y, -1.0f), poseIsValid);
 }
 
 struct Placed {
   uint32_t index;
-  simvr::Slot slot;
+  simvr::DeviceState slot;
 };
 
 void place(const std::vector<Placed> &room) {
@@ -40,7 +40,7 @@ void PrintTo(const Room &room, std::ostream *os) { *os << room.name; }
 
 std::vector<Placed> everySlotATracker() {
   std::vector<Placed> room;
-  for (uint32_t i = 0; i < simvr::kSlotCount; ++i) room.push_back({i, tracker(1.0f + 0.01f * i)});
+  for (uint32_t i = 0; i < simvr::kDeviceCount; ++i) room.push_back({i, tracker(1.0f + 0.01f * i)});
   return room;
 }
 
@@ -62,9 +62,10 @@ TEST_P(TrackerLookupTest, AnswersForTheRoom) {
   EXPECT_EQ(halvex().GetCurrentHighestGenericTrackerIndex(), room.highest);
 }
 
-const simvr::Slot kController = device(vr::TrackedDeviceClass_Controller, at(0.0f, 5.0f, 0.0f));
-const simvr::Slot kHmd = device(vr::TrackedDeviceClass_HMD, at(0.0f, 9.0f, 0.0f));
-const simvr::Slot kBaseStation =
+const simvr::DeviceState kController =
+    device(vr::TrackedDeviceClass_Controller, at(0.0f, 5.0f, 0.0f));
+const simvr::DeviceState kHmd = device(vr::TrackedDeviceClass_HMD, at(0.0f, 9.0f, 0.0f));
+const simvr::DeviceState kBaseStation =
     device(vr::TrackedDeviceClass_TrackingReference, at(0.0f, 7.0f, 0.0f));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,7 +237,7 @@ TEST_F(TrackerCallOrderTest, NthLookupStopsAtItsMatch) {
 TEST_F(TrackerCallOrderTest, HighestTakesOneSnapshotPerCandidateRightAfterItsClass) {
   EXPECT_EQ(halvex().GetCurrentHighestGenericTrackerIndex(), 5u);
   std::vector<Step> expected;
-  for (uint32_t i = 0; i < simvr::kSlotCount; ++i) {
+  for (uint32_t i = 0; i < simvr::kDeviceCount; ++i) {
     expected.push_back({simvr::Method::GetTrackedDeviceClass, i});
     if (i == 3 || i == 5 || i == 9) expected.push_back(kSnapshot);
   }

@@ -150,7 +150,7 @@ TEST_F(OrientationQueriesTest, ComponentsOfAMovingDeviceComeFromTheirOwnSnapshot
 }
 
 TEST_F(OrientationQueriesTest, IndexOutsideTheSlotsReadsAsAnAllZeroRotation) {
-  for (uint32_t i = 0; i < simvr::kSlotCount; ++i) {
+  for (uint32_t i = 0; i < simvr::kDeviceCount; ++i) {
     simvr::setSlot(i, device(vr::TrackedDeviceClass_GenericTracker, at(1, 1, 1)));
   }
   for (int32_t index : {-1, 64, 65, INT_MIN, INT_MAX}) {
@@ -284,12 +284,12 @@ TEST_F(OrientationQueriesTest, AgreesBitForBitWithAStepByStepReferenceOnSeededMa
   MatrixSource source(20240611u);
   int mismatches = 0, negativeZeros = 0, infinities = 0, zeroW = 0;
   for (int batch = 0; batch < 64 && mismatches < 5; ++batch) {
-    vr::HmdMatrix34_t poses[simvr::kSlotCount];
-    for (uint32_t i = 0; i < simvr::kSlotCount; ++i) {
+    vr::HmdMatrix34_t poses[simvr::kDeviceCount];
+    for (uint32_t i = 0; i < simvr::kDeviceCount; ++i) {
       poses[i] = source.next();
       simvr::setSlot(i, device(vr::TrackedDeviceClass_GenericTracker, poses[i], i % 2 == 0));
     }
-    for (uint32_t i = 0; i < simvr::kSlotCount && mismatches < 5; ++i) {
+    for (uint32_t i = 0; i < simvr::kDeviceCount && mismatches < 5; ++i) {
       const Quaternion got = query(static_cast<int32_t>(i));
       const Quaternion want = reference(poses[i]);
       const double gotParts[] = {got.w, got.x, got.y, got.z};

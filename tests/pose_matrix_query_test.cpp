@@ -42,7 +42,7 @@ void expectMatrix(const double *elements, const vr::HmdMatrix34_t &m) {
 }
 
 TEST_F(PoseMatrixQueryTest, WritesTheSlotRowMajor) {
-  for (uint32_t i = 0; i < simvr::kSlotCount; ++i) {
+  for (uint32_t i = 0; i < simvr::kDeviceCount; ++i) {
     simvr::setSlot(i, device(vr::TrackedDeviceClass_GenericTracker, distinctMatrix(100.0f * i)));
   }
   for (int32_t i : {0, 9, 63}) {
@@ -103,7 +103,7 @@ void expectZeros(const double *elements) {
 }
 
 TEST_F(PoseMatrixQueryTest, IndexOutsideTheSlotsWritesTwelveZeros) {
-  for (uint32_t i = 0; i < simvr::kSlotCount; ++i) {
+  for (uint32_t i = 0; i < simvr::kDeviceCount; ++i) {
     simvr::setSlot(i, device(vr::TrackedDeviceClass_GenericTracker, distinctMatrix(1.0f)));
   }
   const double *buffer = halvex().GetTrackedObjectPose(0);

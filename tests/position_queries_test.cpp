@@ -26,7 +26,7 @@ vr::HmdMatrix34_t distinctMatrix(float base) {
 }
 
 TEST_F(PositionQueriesTest, ReadsColumnThreeOfTheAskedSlot) {
-  for (uint32_t i = 0; i < simvr::kSlotCount; ++i) {
+  for (uint32_t i = 0; i < simvr::kDeviceCount; ++i) {
     simvr::setSlot(i, device(vr::TrackedDeviceClass_GenericTracker, distinctMatrix(10.0f * i)));
   }
   for (int32_t i : {0, 5, 63}) {
@@ -75,7 +75,7 @@ TEST_F(PositionQueriesTest, NothingIsCachedBetweenCalls) {
 }
 
 TEST_F(PositionQueriesTest, IndexOutsideTheSlotsReadsAsEmpty) {
-  for (uint32_t i = 0; i < simvr::kSlotCount; ++i) {
+  for (uint32_t i = 0; i < simvr::kDeviceCount; ++i) {
     simvr::setSlot(i, device(vr::TrackedDeviceClass_GenericTracker, at(1.5f, 2.5f, 3.5f)));
   }
   for (int32_t index : {-1, 64, 65, 1000, INT_MIN, INT_MAX}) {

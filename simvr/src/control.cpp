@@ -59,9 +59,9 @@ vr::HmdMatrix34_t poseMatrix(const float (&rotation)[3][3], float x, float y, fl
   return m;
 }
 
-Slot deviceSlot(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &pose,
-                bool poseIsValid) {
-  Slot slot;
+DeviceState deviceSlot(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &pose,
+                       bool poseIsValid) {
+  DeviceState slot;
   slot.deviceClass = deviceClass;
   slot.pose = pose;
   slot.poseIsValid = poseIsValid;
@@ -79,7 +79,7 @@ void reset() {
   s.scripted = true;
   s.initError = vr::VRInitError_None;
   s.offersSystemInterface = true;
-  s.slots.fill(Slot{});
+  s.slots.fill(DeviceState{});
   for (std::string &serial : s.serialNumbers) serial.clear();
   s.leftHand = vr::k_unTrackedDeviceIndexInvalid;
   s.rightHand = vr::k_unTrackedDeviceIndexInvalid;
@@ -116,7 +116,7 @@ void setOffersSystemInterface(bool offered) {
   s.offersSystemInterface = offered;
 }
 
-void setSlot(uint32_t index, const Slot &slot) {
+void setSlot(uint32_t index, const DeviceState &slot) {
   State &s = state();
   Lock lock(s.lock);
   s.slots.at(index) = slot;

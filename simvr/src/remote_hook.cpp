@@ -63,13 +63,13 @@ void serve(Served &served) noexcept {
   s.slots = served.frame.devices;
   served.feed->serials(served.serialsVersion, s.serialNumbers);
   if (stale) {
-    for (Slot &slot : s.slots) slot.poseIsValid = false;
+    for (DeviceState &slot : s.slots) slot.poseIsValid = false;
   }
   s.leftHand = served.frame.leftHand;
   s.rightHand = served.frame.rightHand;
-  const vr::TrackedDeviceIndex_t device = s.rightHand < kSlotCount  ? s.rightHand
-                                          : s.leftHand < kSlotCount ? s.leftHand
-                                                                    : 0;
+  const vr::TrackedDeviceIndex_t device = s.rightHand < kDeviceCount  ? s.rightHand
+                                          : s.leftHand < kDeviceCount ? s.leftHand
+                                                                      : 0;
   const size_t taken =
       served.feed->takePresses(served.presses.data(), kMaxPendingEvents - s.events.size());
   for (size_t i = 0; i < taken; ++i)
@@ -143,7 +143,7 @@ vr::EVRInitError startRemote(const std::string &url) {
       return vr::VRInitError_Init_NoServerForBackgroundApp;
     }
     clearEvents();
-    for (uint32_t i = 0; i < kSlotCount; ++i) setSerialNumber(i, "");
+    for (uint32_t i = 0; i < kDeviceCount; ++i) setSerialNumber(i, "");
     auto served = std::make_shared<Served>();
     served->feed = feed;
     serve(*served);

@@ -52,7 +52,7 @@ vr::EVRInitError startScene() {
     if (!result.scene->remote.empty()) return startRemote(result.scene->remote);
     // Nothing of an earlier connection's scene stays behind.
     clearEvents();
-    for (uint32_t i = 0; i < kSlotCount; ++i) setSerialNumber(i, "");
+    for (uint32_t i = 0; i < kDeviceCount; ++i) setSerialNumber(i, "");
     for (const scene::Device &device : result.scene->devices) {
       setSerialNumber(device.index, device.label);
     }
@@ -61,7 +61,7 @@ vr::EVRInitError startScene() {
     // no device in stay empty.
     setAnimator(nullptr);
     State &s = state();
-    s.slots.fill(Slot{});
+    s.slots.fill(DeviceState{});
     engine->writePresence(0.0, s.slots, s.leftHand, s.rightHand);
     serveScene(s, *engine, 0.0, Reads::Poses);
     s.scene = std::move(engine);

@@ -57,7 +57,7 @@ void SimulatedSystem::GetDeviceToAbsoluteTrackingPose(vr::ETrackingUniverseOrigi
   call.count = count;
   begin(s, connection_, call, Reads::Poses);
   for (uint32_t i = 0; i < count; ++i) {
-    const Slot slot = i < kSlotCount ? s.slots[i] : Slot{};
+    const DeviceState slot = i < kDeviceCount ? s.slots[i] : DeviceState{};
     vr::TrackedDevicePose_t pose{};
     pose.mDeviceToAbsoluteTracking = slot.pose;
     pose.eTrackingResult = vr::TrackingResult_Running_OK;
@@ -85,7 +85,7 @@ vr::ETrackedDeviceClass SimulatedSystem::GetTrackedDeviceClass(vr::TrackedDevice
   Call call = makeCall(Method::GetTrackedDeviceClass, connection_);
   call.deviceIndex = index;
   begin(s, connection_, call, Reads::Presence);
-  return index < kSlotCount ? s.slots[index].deviceClass : vr::TrackedDeviceClass_Invalid;
+  return index < kDeviceCount ? s.slots[index].deviceClass : vr::TrackedDeviceClass_Invalid;
 }
 
 bool SimulatedSystem::PollNextEventWithPose(vr::ETrackingUniverseOrigin origin,
@@ -113,7 +113,7 @@ bool SimulatedSystem::IsTrackedDeviceConnected(vr::TrackedDeviceIndex_t index) {
   Call call = makeCall(Method::IsTrackedDeviceConnected, connection_);
   call.deviceIndex = index;
   begin(s, connection_, call, Reads::Presence);
-  return index < kSlotCount && s.slots[index].connected;
+  return index < kDeviceCount && s.slots[index].connected;
 }
 
 uint32_t SimulatedSystem::GetStringTrackedDeviceProperty(vr::TrackedDeviceIndex_t index,

@@ -57,8 +57,8 @@ struct State {
 
   bool strict = false;  // set through the control API; survives reset()
 
-  std::array<Slot, kSlotCount> slots{};
-  std::array<std::string, kSlotCount> serialNumbers;  // empty: the default one
+  std::array<DeviceState, kDeviceCount> slots{};
+  std::array<std::string, kDeviceCount> serialNumbers;  // empty: the default one
   vr::TrackedDeviceIndex_t leftHand = vr::k_unTrackedDeviceIndexInvalid;
   vr::TrackedDeviceIndex_t rightHand = vr::k_unTrackedDeviceIndexInvalid;
   EventQueue events;

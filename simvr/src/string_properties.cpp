@@ -31,7 +31,7 @@ uint32_t stringProperty(const State &s, vr::TrackedDeviceIndex_t index,
   vr::ETrackedPropertyError result = vr::TrackedProp_Success;
   char defaultSerial[] = "SIMVR-00";
   std::string_view text;
-  if (index >= kSlotCount || !s.slots[index].connected) {
+  if (index >= kDeviceCount || !s.slots[index].connected) {
     result = vr::TrackedProp_InvalidDevice;
   } else if (property == vr::Prop_SerialNumber_String) {
     text = s.serialNumbers[index];

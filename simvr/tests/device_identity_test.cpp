@@ -126,8 +126,8 @@ TEST_F(DeviceIdentityTest, StringPropertiesAnswerAsTheInterfaceDefines) {
 
 TEST_F(DeviceIdentityTest, ConnectedStateFollowsTheSlots) {
   scriptRoom();
-  simvr::setSlot(6, simvr::Slot{});  // nothing there
-  simvr::Slot unplugged = device(vr::TrackedDeviceClass_GenericTracker, at(0, 0, 0));
+  simvr::setSlot(6, simvr::DeviceState{});  // nothing there
+  simvr::DeviceState unplugged = device(vr::TrackedDeviceClass_GenericTracker, at(0, 0, 0));
   unplugged.connected = false;
   simvr::setSlot(7, unplugged);
   connect();

@@ -20,7 +20,7 @@ vr::HmdMatrix34_t tiltedAt(float x, float y, float z) {
 }  // namespace
 
 void stageScene(uint32_t trackers) {
-  for (uint32_t i = 0; i < simvr::kSlotCount; ++i) simvr::setSlot(i, simvr::Slot{});
+  for (uint32_t i = 0; i < simvr::kDeviceCount; ++i) simvr::setSlot(i, simvr::DeviceState{});
   simvr::setSlot(0, simvr::deviceSlot(vr::TrackedDeviceClass_HMD, tiltedAt(0.0f, 1.7f, 0.0f)));
   simvr::setSlot(kLeftControllerSlot, simvr::deviceSlot(vr::TrackedDeviceClass_Controller,
                                                         tiltedAt(-0.3f, 1.1f, -0.2f)));

@@ -1,9 +1,13 @@
-// The most the simulated runtime reads of a scene and of the recordings it
-// replays. The scene reader refuses anything larger, and the monitor's
-// recorder ends a recording before any of its files would grow past these:
-// whatever it writes, a scene replays.
+// The limits of a scene and of the recordings it replays: how much the
+// simulated runtime reads, and the ranges of the values it accepts. The scene
+// reader refuses anything beyond them, and the monitor's recorder ends a
+// recording before any of its files would grow past these and writes a label
+// no longer than a scene takes: whatever it writes, a scene replays. Messages
+// name the limits from these constants, so a refusal says what the check does.
 #ifndef KEYFRAME_FORMAT_REPLAY_LIMITS_H
 #define KEYFRAME_FORMAT_REPLAY_LIMITS_H
+
+#include <number_text/number_text.h>
 
 #include <cstddef>
 #include <string>
@@ -23,6 +27,31 @@ inline constexpr size_t kMaxLineBytes = 1024;
 // all; each takes well under 160 bytes of JSON, so they stay within the scene
 // file's limit.
 inline constexpr size_t kMaxTimelineEntries = 100000;
+
+// Times a scene and its recordings name (of a keyframe, an event, a present or
+// pose-loss interval, a period, a phase): at most this many seconds.
+inline constexpr double kMaxSeconds = 1e6;
+// The shortest period of a motion or a repeated event, in seconds.
+inline constexpr double kMinPeriod = 0.001;
+// Positions and a radius within this many metres of the origin, and
+// quaternion components (before normalising) within this of 0.
+inline constexpr double kMaxCoordinate = 1000.0;
+// A device's label (its serial number): 1 to this many characters.
+inline constexpr size_t kMaxLabelLength = 64;
+
+// A limit as messages write it, with no '+' or leading zeros in an exponent:
+// "1e6", "0.001", "1000", "-1e6".
+inline std::string limitText(double value) {
+  std::string text = number_text::shortest(value);
+  const size_t e = text.find('e');
+  if (e == std::string::npos) return text;
+  size_t digits = e + 1;
+  if (digits < text.size() && text[digits] == '-') ++digits;
+  size_t first = digits;
+  if (first < text.size() && text[first] == '+') ++first;
+  while (first + 1 < text.size() && text[first] == '0') ++first;
+  return text.erase(digits, first - digits);
+}
 
 // "16 MiB", as messages name a limit ("100 bytes" below a mebibyte).
 inline std::string mebibytes(size_t bytes) {

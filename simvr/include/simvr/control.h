@@ -19,12 +19,11 @@
 
 namespace simvr {
 
-constexpr uint32_t kSlotCount = kDeviceCount;
+// The runtime serves kDeviceCount device slots, each holding a DeviceState
+// (simvr_device_state/device_state.h).
+
 // The event queue holds at most this many events waiting to be polled.
 constexpr size_t kMaxPendingEvents = 1024;
-
-// One device slot as the runtime reports it: the state a scene frame holds.
-using Slot = DeviceState;
 
 // The system-interface methods the runtime serves: the first four to any
 // client, the last two only outside strict mode; any other slot aborts.
@@ -69,8 +68,8 @@ struct Counters {
 // A pose matrix with the given rotation part (row-major 3x3) and position.
 SIMVR_API vr::HmdMatrix34_t poseMatrix(const float (&rotation)[3][3], float x, float y, float z);
 // A connected device of that class at that pose.
-SIMVR_API Slot deviceSlot(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &pose,
-                          bool poseIsValid = true);
+SIMVR_API DeviceState deviceSlot(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &pose,
+                                 bool poseIsValid = true);
 
 // --- Scripting ---------------------------------------------------------------
 
@@ -99,9 +98,9 @@ SIMVR_API void setInitError(vr::EVRInitError error);
 // Whether "IVRSystem_017" is offered to a connected client.
 SIMVR_API void setOffersSystemInterface(bool offered);
 
-// What a slot holds; setPose changes only its pose. An index of kSlotCount
+// What a slot holds; setPose changes only its pose. An index of kDeviceCount
 // and above throws std::out_of_range.
-SIMVR_API void setSlot(uint32_t index, const Slot &slot);
+SIMVR_API void setSlot(uint32_t index, const DeviceState &slot);
 SIMVR_API void setPose(uint32_t index, const vr::HmdMatrix34_t &pose);
 
 // The serial number a device reports (Prop_SerialNumber_String); empty gives

@@ -46,7 +46,8 @@ bool parseRemoteDevices(std::string_view text, RemoteDevices &devices, std::stri
       const auto index = device.find("index");
       if (index == device.end() || !index->is_number_unsigned() ||
           index->get<uint64_t>() >= kDeviceCount) {
-        throw std::invalid_argument("a device's \"index\" is 0 to 63");
+        throw std::invalid_argument("a device's \"index\" is 0 to " +
+                                    std::to_string(kDeviceCount - 1));
       }
       RemoteDevice &slot = devices[index->get<uint64_t>()];
       slot.named = true;

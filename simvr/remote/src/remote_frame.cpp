@@ -24,7 +24,7 @@ uint32_t indexOf(const Json &device) {
   const auto found = device.find("index");
   if (found == device.end() || !found->is_number_unsigned() ||
       found->get<uint64_t>() >= kDeviceCount) {
-    throw std::invalid_argument("a device's \"index\" is 0 to 63");
+    throw std::invalid_argument("a device's \"index\" is 0 to " + std::to_string(kDeviceCount - 1));
   }
   return static_cast<uint32_t>(found->get<uint64_t>());
 }
@@ -53,7 +53,8 @@ const Json &member(const Json &object, const char *key) {
 const Json &array(const Json &object, const char *key) {
   const Json &list = member(object, key);
   if (!list.is_array() || list.size() > kDeviceCount + kMaxPressesPerFrame) {
-    throw std::invalid_argument(std::string("\"") + key + "\" is no list of at most 128");
+    throw std::invalid_argument(std::string("\"") + key + "\" is no list of at most " +
+                                std::to_string(kDeviceCount + kMaxPressesPerFrame));
   }
   return list;
 }

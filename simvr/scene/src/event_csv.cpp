@@ -4,15 +4,18 @@
 #include "event_names.h"
 
 #include <keyframe_format/event_format.h>
+#include <keyframe_format/replay_limits.h>
 #include <number_text/number_text.h>
+#include <simvr_device_state/device_state.h>
 
 #include <cmath>
 
 namespace simvr::scene {
 namespace {
 
-constexpr double kMaxSeconds = 1e6;
-constexpr double kMaxCoordinate = 1000.0;
+using replay_limits::kMaxCoordinate;
+using replay_limits::kMaxSeconds;
+using replay_limits::limitText;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string expectedHeader() {
@@ -47,11 +50,10 @@ std::string readEvent(std::string_view line, Event &event) {
     }
   }
   if (numbers[0] < 0.0 || numbers[0] > kMaxSeconds) {
-    return "time must be between 0 and 1e6 seconds";
+    return "time must be between 0 and " + limitText(kMaxSeconds) + " seconds";
   }
-  if (numbers[1] != std::floor(numbers[1]) || numbers[1] < 0.0 ||
-      numbers[1] >= vr::k_unMaxTrackedDeviceCount) {
-    return "device must be a whole number from 0 to 63";
+  if (numbers[1] != std::floor(numbers[1]) || numbers[1] < 0.0 || numbers[1] >= kDeviceCount) {
+    return "device must be a whole number from 0 to " + std::to_string(kDeviceCount - 1);
   }
   if (!lookUp(kEventTypes, fields[2], event.type)) {
     return column(2) + ": unknown event type \"" + shortened(fields[2]) + "\"";
@@ -61,7 +63,7 @@ std::string readEvent(std::string_view line, Event &event) {
   }
   for (size_t i = 4; i < 7; ++i) {
     if (std::abs(numbers[i]) > kMaxCoordinate) {
-      return column(i) + ": further than 1000 m from the origin";
+      return column(i) + ": further than " + limitText(kMaxCoordinate) + " m from the origin";
     }
   }
   event.time = numbers[0];

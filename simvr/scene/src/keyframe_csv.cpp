@@ -5,7 +5,9 @@
 #include "csv_lines.h"
 
 #include <keyframe_format/keyframe_format.h>
+#include <keyframe_format/replay_limits.h>
 #include <number_text/number_text.h>
+#include <simvr_device_state/device_state.h>
 
 #include <cmath>
 
@@ -14,8 +16,9 @@ namespace {
 
 using keyframe_format::kColumnCount;
 const char *const *const kColumnNames = keyframe_format::kColumns;
-constexpr double kMaxSeconds = 1e6;
-constexpr double kMaxCoordinate = 1000.0;
+using replay_limits::kMaxCoordinate;
+using replay_limits::kMaxSeconds;
+using replay_limits::limitText;
 
 // A byte-order mark, as editors on Windows write it before the header.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -50,14 +53,17 @@ std::string readValues(std::string_view line, RowValues &values) {
 // Why a row's values cannot be a keyframe; empty when they can.
 std::string rangeProblem(const RowValues &values) {
   const double time = values[0];
-  if (time < 0.0 || time > kMaxSeconds) return "time must be between 0 and 1e6 seconds";
+  if (time < 0.0 || time > kMaxSeconds) {
+    return "time must be between 0 and " + limitText(kMaxSeconds) + " seconds";
+  }
   const double device = values[1];
-  if (device != std::floor(device) || device < 0.0 || device >= vr::k_unMaxTrackedDeviceCount) {
-    return "device must be a whole number from 0 to 63";
+  if (device != std::floor(device) || device < 0.0 || device >= kDeviceCount) {
+    return "device must be a whole number from 0 to " + std::to_string(kDeviceCount - 1);
   }
   for (size_t i = 2; i < 5; ++i) {
     if (std::abs(values[i]) > kMaxCoordinate) {
-      return std::string("column ") + kColumnNames[i] + ": further than 1000 m from the origin";
+      return std::string("column ") + kColumnNames[i] + ": further than " +
+             limitText(kMaxCoordinate) + " m from the origin";
     }
   }
   const double length = std::sqrt(values[5] * values[5] + values[6] * values[6] +

@@ -9,6 +9,7 @@
 #include <keyframe_format/replay_limits.h>
 #include <openvr_names/device_class_names.h>
 #include <openvr_names/init_error_names.h>
+#include <simvr_device_state/device_state.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -29,10 +30,16 @@ namespace {
 
 using nlohmann::json;
 
-constexpr double kMaxSeconds = 1e6;
-constexpr double kMinPeriod = 0.001;
-constexpr double kMaxCoordinate = 1000.0;
-constexpr size_t kMaxLabel = 64;
+using replay_limits::kMaxCoordinate;
+using replay_limits::kMaxLabelLength;
+using replay_limits::kMaxSeconds;
+using replay_limits::kMinPeriod;
+using replay_limits::limitText;
+
+// "between -1000 and 1000", for a value limited to ±limit.
+std::string within(double limit) {
+  return "between " + limitText(-limit) + " and " + limitText(limit);
+}
 
 // Devices move, never copy, as the list of them grows: rows a device took
 // stay where they are (see Parser::keyframes).
@@ -317,25 +324,28 @@ class Parser {
 
   double seconds(const json &j, const std::string &place) const {
     const double value = number(j, place);
-    if (value < 0.0 || value > kMaxSeconds) fail(place, "must be between 0 and 1e6 seconds");
+    if (value < 0.0 || value > kMaxSeconds) {
+      fail(place, "must be between 0 and " + limitText(kMaxSeconds) + " seconds");
+    }
     return value;
   }
 
   double period(const json &j, const std::string &place) const {
     const double value = number(j, place);
     if (value < kMinPeriod || value > kMaxSeconds) {
-      fail(place, "must be between 0.001 and 1e6 seconds");
+      fail(place, "must be between " + limitText(kMinPeriod) + " and " + limitText(kMaxSeconds) +
+                      " seconds");
     }
     return value;
   }
 
   uint32_t deviceIndex(const json &j, const std::string &place) const {
     if (!j.is_number()) fail(place, "expected a device index, found " + typeName(j));
-    if (!j.is_number_integer()) fail(place, "must be a whole number from 0 to 63");
-    if (j.is_number_unsigned()
-            ? j.get<uint64_t>() >= vr::k_unMaxTrackedDeviceCount
-            : j.get<int64_t>() < 0 || j.get<int64_t>() >= vr::k_unMaxTrackedDeviceCount) {
-      fail(place, "index outside 0..63");
+    const std::string last = std::to_string(kDeviceCount - 1);
+    if (!j.is_number_integer()) fail(place, "must be a whole number from 0 to " + last);
+    if (j.is_number_unsigned() ? j.get<uint64_t>() >= kDeviceCount
+                               : j.get<int64_t>() < 0 || j.get<int64_t>() >= kDeviceCount) {
+      fail(place, "index outside 0.." + last);
     }
     return static_cast<uint32_t>(j.get<int64_t>());
   }
@@ -393,9 +403,7 @@ class Parser {
     for (size_t i = 0; i < 3; ++i) {
       v[i] = number(j[i], place + "[" + std::to_string(i) + "]");
       if (std::abs(v[i]) > limit) {
-        fail(place + "[" + std::to_string(i) + "]",
-             "must be between -" + std::to_string(static_cast<int>(limit)) + " and " +
-                 std::to_string(static_cast<int>(limit)));
+        fail(place + "[" + std::to_string(i) + "]", "must be " + within(limit));
       }
     }
     return {v[0], v[1], v[2]};
@@ -419,7 +427,7 @@ class Parser {
     for (size_t i = 0; i < 4; ++i) {
       q[i] = number(j[i], place + "[" + std::to_string(i) + "]");
       if (std::abs(q[i]) > kMaxCoordinate) {
-        fail(place + "[" + std::to_string(i) + "]", "must be between -1000 and 1000");
+        fail(place + "[" + std::to_string(i) + "]", "must be " + within(kMaxCoordinate));
       }
     }
     const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
@@ -435,7 +443,7 @@ class Parser {
   double optionalPhase(const json &m, const std::string &path) const {
     if (!m.contains("phase")) return 0.0;
     const double value = number(m["phase"], join(path, "phase"));
-    if (std::abs(value) > kMaxSeconds) fail(join(path, "phase"), "must be between -1e6 and 1e6");
+    if (std::abs(value) > kMaxSeconds) fail(join(path, "phase"), "must be " + within(kMaxSeconds));
     return value;
   }
 
@@ -453,8 +461,9 @@ class Parser {
     }
     if (j.contains("label")) {
       d.label = text(j["label"], join(path, "label"));
-      if (d.label.empty() || d.label.size() > kMaxLabel) {
-        fail(join(path, "label"), "must be 1 to 64 characters");
+      if (d.label.empty() || d.label.size() > kMaxLabelLength) {
+        fail(join(path, "label"),
+             "must be 1 to " + std::to_string(kMaxLabelLength) + " characters");
       }
       for (char c : d.label) {
         if (c < 0x21 || c > 0x7e) {
@@ -505,7 +514,7 @@ class Parser {
     c.centre = position(required(m, "centre", path), join(path, "centre"));
     c.radius = number(required(m, "radius", path), join(path, "radius"));
     if (c.radius < 0.0 || c.radius > kMaxCoordinate) {
-      fail(join(path, "radius"), "must be between 0 and 1000 metres");
+      fail(join(path, "radius"), "must be between 0 and " + limitText(kMaxCoordinate) + " metres");
     }
     c.period = period(required(m, "period", path), join(path, "period"));
     if (m.contains("axis")) c.axis = axis(m["axis"], join(path, "axis"));
@@ -580,7 +589,7 @@ class Parser {
   // Each keyframe file is read and parsed once, however many devices play
   // it, and each device's rows are kept once, shared by every device that
   // replays them. Null where the file has no rows for a device.
-  using SharedRecording = std::array<KeyframeRows, vr::k_unMaxTrackedDeviceCount>;
+  using SharedRecording = std::array<KeyframeRows, kDeviceCount>;
   const SharedRecording &recording(const std::string &resolved, const std::string &place) {
     const auto known = recordings_.find(resolved);
     if (known != recordings_.end()) return known->second;
@@ -605,7 +614,7 @@ class Parser {
     const size_t first = events.size();
     EventReader reader(events);
     readPieces(resolved, replay_limits::kMaxEventFileBytes, reader, "event_file");
-    std::array<bool, vr::k_unMaxTrackedDeviceCount> inScene{};
+    std::array<bool, kDeviceCount> inScene{};
     for (const Device &d : devices) inScene[d.index] = true;
     for (size_t i = first; i < events.size(); ++i) {
       if (!inScene[events[i].device]) {

@@ -2,7 +2,7 @@
 
 #include <openvr.h>
 
-#include "init_error_names.h"
+#include "init_error_text.h"
 
 namespace monitor {
 

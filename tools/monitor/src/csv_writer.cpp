@@ -8,50 +8,53 @@
 namespace monitor {
 namespace {
 
-void appendRow(std::string &text, double time, uint32_t index, const Pose &p) {
-  const double values[] = {p.x, p.y, p.z, p.qw, p.qx, p.qy, p.qz};
-  const std::string start = number_text::fixed(time, 6);
-  for (double value : values) {
+// The device's row, or a comment in its place when its pose is not finite.
+void appendPose(std::string &text, double time, uint32_t index, const Pose &p) {
+  const keyframe_format::Row row{time, index, p.x, p.y, p.z, p.qw, p.qx, p.qy, p.qz};
+  for (double value : {p.x, p.y, p.z, p.qw, p.qx, p.qy, p.qz}) {
     if (!std::isfinite(value)) {
-      text +=
-          "# " + start + ": device " + std::to_string(index) + " has a pose that is not finite\n";
+      keyframe_format::appendComment(text, keyframe_format::timeText(time) + ": device " +
+                                               std::to_string(index) +
+                                               " has a pose that is not finite");
       return;
     }
   }
-  text += start + "," + std::to_string(index);
-  for (double value : values) text += "," + number_text::general(value, 9);
-  text += "\n";
+  keyframe_format::appendRow(text, row);
 }
 
 }  // namespace
 
-bool CsvWriter::open(std::string &error) {
-  if (!file_.open(error)) return false;
-  if (!file_.append(std::string(keyframe_format::kHeader) + "\n", error)) return false;
+OutputResult CsvWriter::open() {
+  std::string error;
+  if (!file_.open(error) || !file_.append(std::string(keyframe_format::kHeader) + "\n", error)) {
+    return OutputResult::failure(error);
+  }
   file_.markComplete();
-  return true;
+  return OutputResult::goOn();
 }
 
-bool CsvWriter::frame(const Frame &frame, std::string &error) {
+OutputResult CsvWriter::frame(const Frame &frame) {
   text_.clear();
   std::bitset<kSlotCount> written;
   auto once = [&](const DeviceSample &device) {
     if (device.index >= kSlotCount || written.test(device.index)) return;
     written.set(device.index);
-    appendRow(text_, frame.time, device.index, device.pose);
+    appendPose(text_, frame.time, device.index, device.pose);
   };
   for (const ControllerSample &controller : frame.controllers) once(controller.device);
   for (const TrackerSample &tracker : frame.trackers) once(tracker.device);
   for (const DeviceSample &device : frame.devices) once(device);
   anyFrame_ = true;
-  if (!file_.append(text_, error)) return false;
+  std::string error;
+  if (!file_.append(text_, error)) return OutputResult::failure(error);
   file_.markComplete();
-  return true;
+  return OutputResult::goOn();
 }
 
-bool CsvWriter::finish(std::string &error) {
-  if (!anyFrame_) return true;
-  return file_.commit(error);
+OutputResult CsvWriter::finish() {
+  std::string error;
+  if (anyFrame_ && !file_.commit(error)) return OutputResult::failure(error);
+  return OutputResult::goOn();
 }
 
 }  // namespace monitor

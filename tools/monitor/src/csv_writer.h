@@ -19,16 +19,16 @@ class CsvWriter : public FrameSink {
       : file_(std::move(path), replay_limits::kMaxKeyframeFileBytes) {}
 
   // Creates the temporary file beside the target and writes the header.
-  bool open(std::string &error) override;
+  OutputResult open() override;
 
   // One row per device the frame shows, each device index once, in one
   // write. A pose that is not finite can't be replayed, so it becomes a
-  // comment line instead. False with `error` set when the write failed.
-  bool frame(const Frame &frame, std::string &error) override;
+  // comment line instead. Fails when the write failed.
+  OutputResult frame(const Frame &frame) override;
 
   // Renames the recording into place, cut back to its last whole frame after a
   // failed write. A run that recorded no frame leaves an existing file alone.
-  bool finish(std::string &error) override;
+  OutputResult finish() override;
 
  private:
   KeptFile file_;

@@ -1,9 +1,11 @@
 #include <monitor/device_identity.h>
 
+#include <keyframe_format/replay_limits.h>
 #include <openvr_names/device_class_names.h>
+#include <simvr_device_state/device_state.h>
 #include <string.h>
 
-#include "init_error_names.h"
+#include "init_error_text.h"
 
 namespace monitor {
 
@@ -53,15 +55,14 @@ DeviceIdentity RuntimeIdentity::device(uint32_t index) const {
 
 std::vector<DeviceIdentity> RuntimeIdentity::connectedDevices() const {
   std::vector<DeviceIdentity> devices;
-  for (uint32_t index = 0; index < vr::k_unMaxTrackedDeviceCount; ++index) {
+  for (uint32_t index = 0; index < simvr::kDeviceCount; ++index) {
     if (connected(index)) devices.push_back(device(index));
   }
   return devices;
 }
 
 std::string sceneLabel(const std::string &serial) {
-  constexpr size_t kMaxLabel = 64;
-  std::string label = serial.substr(0, kMaxLabel);
+  std::string label = serial.substr(0, replay_limits::kMaxLabelLength);
   for (char &c : label) {
     if (c < 0x21 || c > 0x7e) c = '_';
   }

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exit_codes.h"
-#include "standard_output.h"
+#include "stdout_writer.h"
 
 namespace monitor {
 namespace {
@@ -85,8 +85,10 @@ int printDeviceList(const hostkit::HalvexApi &api, bool json, std::string &error
   if (!identity) return kRefused;
   const std::vector<ListedDevice> devices = listDevices(api, *identity);
   // A reader that went away (| head) ends the list quietly, as it ends frames.
-  if (!writeStandardOutput(json ? jsonDeviceList(devices) : plainDeviceList(devices), error) &&
-      !error.empty()) {
+  const OutputResult written =
+      writeStandardOutput(json ? jsonDeviceList(devices) : plainDeviceList(devices));
+  if (written.failed()) {
+    error = written.error();
     return kWriteFailed;
   }
   return kDone;

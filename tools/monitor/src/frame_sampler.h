@@ -3,6 +3,7 @@
 #define HALVEX_MONITOR_FRAME_SAMPLER_H
 
 #include <hostkit/halvex_binding.h>
+#include <simvr_device_state/device_state.h>
 
 #include <cstdint>
 #include <vector>
@@ -46,8 +47,9 @@ struct Frame {
   std::vector<Pose> presses;          // x y z only; one per trigger press taken this frame
 };
 
-// Device slots: a controller index beyond them (none is 0xFFFFFFFF) has no pose to show.
-constexpr uint32_t kSlotCount = 64;
+// Device slots, as many as the simulated runtime serves: a controller index
+// beyond them (none is 0xFFFFFFFF) has no pose to show.
+constexpr uint32_t kSlotCount = simvr::kDeviceCount;
 
 // Events taken off the queue per frame: the queue carries other events too, so
 // one call per frame would fall behind a busy runtime.

@@ -4,10 +4,10 @@
 #define HALVEX_MONITOR_FRAME_SINK_H
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "frame_sampler.h"
+#include "output_result.h"
 #include "session.h"
 
 namespace monitor {
@@ -16,36 +16,28 @@ class FrameSink {
  public:
   virtual ~FrameSink() = default;
 
-  // Before connecting: files are created, sockets opened. False with `error`
-  // set ends the run before the library is even loaded.
-  virtual bool open(std::string &error) {
-    (void)error;
-    return true;
-  }
+  // Each step says whether the run goes on, ends quietly or fails
+  // (output_result.h).
+
+  // Before connecting: files are created, sockets opened. Anything but going
+  // on ends the run before the library is even loaded.
+  virtual OutputResult open() { return OutputResult::goOn(); }
 
   // Once connecting has been tried, whether or not it worked.
-  virtual bool connected(const Session &session, std::string &error) {
+  virtual OutputResult connected(const Session &session) {
     (void)session;
-    (void)error;
-    return true;
+    return OutputResult::goOn();
   }
 
-  // Each frame in turn. False ends the run: `error` says why, or stays empty
-  // when the end is a quiet one (the reader went away).
-  virtual bool frame(const Frame &frame, std::string &error) = 0;
+  // Each frame in turn.
+  virtual OutputResult frame(const Frame &frame) = 0;
 
   // Between frames, when a signal woke the run: the table redraws for a new
   // window size, or leaves the screen for Ctrl-Z and comes back after fg.
-  virtual bool refresh(std::string &error) {
-    (void)error;
-    return true;
-  }
+  virtual OutputResult refresh() { return OutputResult::goOn(); }
 
   // Once after the last frame of a run that connected, however it ended.
-  virtual bool finish(std::string &error) {
-    (void)error;
-    return true;
-  }
+  virtual OutputResult finish() { return OutputResult::goOn(); }
 };
 
 using FrameSinks = std::vector<std::unique_ptr<FrameSink>>;

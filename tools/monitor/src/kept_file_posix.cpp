@@ -30,12 +30,17 @@ bool isTemporaryOf(const std::string &name, const std::string &target) {
          name.compare(0, start.size(), start) == 0;
 }
 
-// The permissions a plain new file would get: 0666 less the umask.
-mode_t newFileMode() {
+// The process's umask, read once as the program starts, before any thread
+// runs: umask() reads it only by setting it, which while the web view's
+// threads run could change the permissions of a file one of them creates.
+const mode_t kUmaskAtStart = [] {
   const mode_t mask = umask(0);
   umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
-}
+  return mask;
+}();
+
+// The permissions a plain new file would get: 0666 less the umask.
+mode_t newFileMode() { return static_cast<mode_t>(0666 & ~kUmaskAtStart); }
 
 }  // namespace
 

@@ -19,30 +19,37 @@
 #include "run_signals.h"
 #include "runtime_environment.h"
 #include "scene_check.h"
-#include "sinks.h"
-#include "standard_output.h"
+#include "sink_set.h"
+#include "stdout_writer.h"
 
 namespace monitor {
 namespace {
 
+// The exit status for how the outputs ended the run.
+int exitFor(const OutputResult &ended) {
+  return ended.failed() ? fail(kWriteFailed, ended.error()) : kDone;
+}
+
 // Connects through the library, tells each output, then lists the devices or
 // runs the frames.
-int connectAndRun(const hostkit::BoundHalvex &library, const Options &options, FrameSinks &sinks,
-                  std::string &error) {
+int connectAndRun(const hostkit::BoundHalvex &library, const Options &options, FrameSinks &sinks) {
   const Session session = connect(library, options);
   const auto connectedAt = std::chrono::steady_clock::now();
-  // An output that fails here (the connect line not written) leaves its
-  // message in `error`, and the frames that follow end the run with it.
-  for (const auto &sink : sinks) sink->connected(session, error);
+  // Every output is told; the first that does not go on (the connect line not
+  // written) ends the run, once a refusal has been reported.
+  OutputResult told = OutputResult::goOn();
+  for (const auto &sink : sinks) {
+    OutputResult result = sink->connected(session);
+    if (told.goesOn()) told = std::move(result);
+  }
   if (!accepted(session)) return fail(kRefused, refusalMessage(session, options));
   if (options.list) {
+    std::string error;
     const int code = printDeviceList(library.api, options.json, error);
     return code == kDone ? kDone : fail(code, error);
   }
-  if (!runFrames(library.api, options, connectedAt, sinks, error)) {
-    return fail(kWriteFailed, error);
-  }
-  return kDone;
+  if (!told.goesOn()) return exitFor(finishSinks(sinks, std::move(told)));
+  return exitFor(runFrames(library.api, options, connectedAt, sinks));
 }
 
 // Opens the outputs, sets up the runtime's environment and loads the library.
@@ -50,9 +57,13 @@ int connectAndRun(const hostkit::BoundHalvex &library, const Options &options, F
 // files, the terminal.
 int run(const Options &options) {
   watchStopSignals();
-  std::string error;
   FrameSinks sinks;
-  if (!options.list && !openSinks(options, sinks, error)) return fail(kSetupFailed, error);
+  if (!options.list) {
+    const OutputResult opened = openSinks(options, sinks);
+    if (opened.failed()) return fail(kSetupFailed, opened.error());
+    if (!opened.goesOn()) return kDone;
+  }
+  std::string error;
 
   if (!options.scene.empty() && options.runtime == Runtime::Simulated &&
       !sceneReadable(options.scene, error)) {
@@ -64,7 +75,7 @@ int run(const Options &options) {
   const std::optional<hostkit::BoundHalvex> library =
       hostkit::bindHalvex(libraryCandidates(options.library), error);
   if (!library) return fail(kBadLibrary, error);
-  return connectAndRun(*library, options, sinks, error);
+  return connectAndRun(*library, options, sinks);
 }
 
 #define HALVEX_MONITOR_TEXT(number) #number
@@ -76,9 +87,7 @@ int printVersion() {
   constexpr char kVersion[] =
       "halvex-monitor (Halvex) " HALVEX_MONITOR_NUMBER(HALVEX_VERSION_MAJOR) "." HALVEX_MONITOR_NUMBER(
           HALVEX_VERSION_MINOR) "." HALVEX_MONITOR_NUMBER(HALVEX_VERSION_PATCH) "\n";
-  std::string error;
-  if (!writeStandardOutput(kVersion, error) && !error.empty()) return fail(kWriteFailed, error);
-  return kDone;
+  return exitFor(writeStandardOutput(kVersion));
 }
 
 }  // namespace
@@ -93,11 +102,7 @@ int main(int argc, char **argv) {
     return fail(kBadOptions, parsed.error + "\nTry 'halvex-monitor --help'.");
   }
   const Options &options = parsed.options;
-  if (options.help) {
-    std::string error;
-    if (!writeStandardOutput(usage(), error) && !error.empty()) return fail(kWriteFailed, error);
-    return kDone;
-  }
+  if (options.help) return exitFor(writeStandardOutput(usage()));
   if (options.version) return printVersion();
   if (options.printEnv) return printEnvironment(options);
   if (const std::string clash = outputClash(options); !clash.empty()) {

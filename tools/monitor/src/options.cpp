@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "exit_codes.h"
+#include "frame_sampler.h"
+
 namespace monitor {
 namespace {
 
@@ -165,8 +168,9 @@ std::string setValue(const std::string &name, const std::string &value, Options 
     options.digits = static_cast<int>(digits);
   } else if (name == "--device") {
     uint64_t index = 0;
-    if (!number_text::parseUnsigned(value, index) || index > 63) {
-      return "--device: '" + value + "' is not a device index from 0 to 63";
+    if (!number_text::parseUnsigned(value, index) || index >= kSlotCount) {
+      return "--device: '" + value + "' is not a device index from 0 to " +
+             std::to_string(kSlotCount - 1);
     }
     options.devices.push_back(static_cast<uint32_t>(index));
   } else if (name == "--osc") {
@@ -264,7 +268,7 @@ ParsedOptions parseOptions(int argc, const char *const *argv) {
   return result;
 }
 
-const char *usage() {
+std::string usage() {
   return "Usage: halvex-monitor [OPTION]...\n"
          "Loads libHalvex, connects to the OpenVR runtime and shows live what the\n"
          "library answers: connection status, controller indices, generic trackers with\n"
@@ -286,7 +290,9 @@ const char *usage() {
          "                      NAME.json (devices, hand roles, tracker losses), its\n"
          "                      keyframes NAME.csv and presses NAME-events.csv beside\n"
          "                      it\n"
-         "  --device N          also show device index N (0..63), e.g. 0 for the\n"
+         "  --device N          also show device index N (0.." +
+         std::to_string(kSlotCount - 1) +
+         "), e.g. 0 for the\n"
          "                      headset; may be given more than once\n"
          "  --web [ADDRESS:]PORT\n"
          "                      also serve a live 3D view of the room to a browser at\n"
@@ -335,12 +341,8 @@ const char *usage() {
          "  tracker N n=K index=I x= y= z= qw= qx= qy= qz=\n"
          "  device N index=I x= y= z= qw= qx= qy= qz=\n"
          "  press N time=SECONDS x= y= z=\n"
-         "\n"
-         "Exit status: 0 done, 1 setup failed (recording file, simulated runtime, OSC\n"
-         "socket, web address), 2 bad options, 3 libHalvex missing or lacking an export,\n"
-         "4 connection refused, 5 a recording or standard output could not be written\n"
-         "(in every mode, --help, --list and --print-env too), 6 the --scene file cannot\n"
-         "be read or holds no scene.\n";
+         "\n" +
+         exitStatusText();
 }
 
 }  // namespace monitor

@@ -55,7 +55,8 @@ struct ParsedOptions {
 
 ParsedOptions parseOptions(int argc, const char *const *argv);
 
-const char *usage();
+// What --help prints; its last paragraph lists the exit statuses (exit_codes.h).
+std::string usage();
 
 }  // namespace monitor
 

@@ -21,7 +21,7 @@ OscSink::~OscSink() = default;
 
 // The first address that connects; failing that, the first one a socket can
 // be had for, tried again at every frame (the network may come up later).
-bool OscSink::open(std::string &error) {
+OutputResult OscSink::open() {
   for (Destination &destination : destinations_) {
     boost::system::error_code failure;
     for (const SocketAddress &address : destination.target.addresses) {
@@ -43,12 +43,11 @@ bool OscSink::open(std::string &error) {
       if (connected) break;
     }
     if (!destination.socket) {
-      error = "--osc " + destination.target.text +
-              ": cannot open a UDP socket for it: " + failure.message();
-      return false;
+      return OutputResult::failure("--osc " + destination.target.text +
+                                   ": cannot open a UDP socket for it: " + failure.message());
     }
   }
-  return true;
+  return OutputResult::goOn();
 }
 
 void OscSink::report(Destination &destination, const boost::system::error_code &failure) {
@@ -58,14 +57,14 @@ void OscSink::report(Destination &destination, const boost::system::error_code &
   std::fputs(destination.failure.c_str(), stderr);
 }
 
-bool OscSink::finish(std::string &) {
-  if (!underTable_) return true;
+OutputResult OscSink::finish() {
+  if (!underTable_) return OutputResult::goOn();
   for (const Destination &destination : destinations_)
     std::fputs(destination.failure.c_str(), stderr);
-  return true;
+  return OutputResult::goOn();
 }
 
-bool OscSink::frame(const Frame &frame, std::string &) {
+OutputResult OscSink::frame(const Frame &frame) {
   const std::vector<unsigned char> bundle =
       oscFrameBundle(frame, oscTimeTag(std::chrono::system_clock::now()), frameTime_);
   for (Destination &destination : destinations_) {
@@ -85,7 +84,7 @@ bool OscSink::frame(const Frame &frame, std::string &) {
                                status == boost::asio::error::connection_reset;
     if (status && !noReceiverYet) report(destination, status);
   }
-  return true;
+  return OutputResult::goOn();
 }
 
 }  // namespace monitor

@@ -29,9 +29,9 @@ class OscSink : public FrameSink {
   OscSink(const OscSink &) = delete;
   OscSink &operator=(const OscSink &) = delete;
 
-  bool open(std::string &error) override;
-  bool frame(const Frame &frame, std::string &error) override;
-  bool finish(std::string &error) override;
+  OutputResult open() override;
+  OutputResult frame(const Frame &frame) override;
+  OutputResult finish() override;
 
  private:
   struct Destination {

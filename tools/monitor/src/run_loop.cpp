@@ -1,13 +1,13 @@
 #include "run_loop.h"
 
 #include "run_signals.h"
+#include "sink_set.h"
 #include "tracker_roster.h"
 
 namespace monitor {
 
-bool runFrames(const HalvexApi &api, const Options &options,
-               std::chrono::steady_clock::time_point connectedAt, FrameSinks &sinks,
-               std::string &error) {
+OutputResult runFrames(const HalvexApi &api, const Options &options,
+                       std::chrono::steady_clock::time_point connectedAt, FrameSinks &sinks) {
   using Clock = std::chrono::steady_clock;
   // Whole clock ticks: the rate is bounded (0.1 to 1000 Hz), so this is 1 ms to 10 s.
   const auto period = std::chrono::duration_cast<Clock::duration>(
@@ -15,6 +15,7 @@ bool runFrames(const HalvexApi &api, const Options &options,
   auto next = connectedAt;
   TrackerRoster roster;
   Frame frame{};  // its lists keep their room from frame to frame
+  OutputResult ended = OutputResult::goOn();
   bool running = true;
   for (uint64_t number = 1; running && !stopRequested(); ++number) {
     const auto now = Clock::now();
@@ -22,7 +23,7 @@ bool runFrames(const HalvexApi &api, const Options &options,
     sampleFrame(api, number, time, options.devices, frame);
     roster.note(frame);
     for (const auto &sink : sinks) {
-      if (running && !sink->frame(frame, error)) running = false;
+      if (running && !(ended = sink->frame(frame)).goesOn()) running = false;
     }
     if (options.frames && number >= *options.frames) break;
     next += period;
@@ -32,19 +33,11 @@ bool runFrames(const HalvexApi &api, const Options &options,
     if (next + period < now) next = now + period;
     while (running && waitUntil(next) && !stopRequested()) {
       for (const auto &sink : sinks) {
-        if (running && !sink->refresh(error)) running = false;
+        if (running && !(ended = sink->refresh()).goesOn()) running = false;
       }
     }
   }
-  bool finished = error.empty();
-  for (const auto &sink : sinks) {
-    std::string failure;
-    if (!sink->finish(failure) && finished) {
-      error = failure;
-      finished = false;
-    }
-  }
-  return finished;
+  return finishSinks(sinks, std::move(ended));
 }
 
 }  // namespace monitor

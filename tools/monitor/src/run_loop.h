@@ -3,7 +3,6 @@
 #define HALVEX_MONITOR_RUN_LOOP_H
 
 #include <chrono>
-#include <string>
 
 #include "frame_sampler.h"
 #include "frame_sink.h"
@@ -11,12 +10,11 @@
 
 namespace monitor {
 
-// Runs until --frames is reached, a stop is requested or a sink ends the run.
-// False with `error` set when a sink failed; a quiet end (a closed pipe) is true.
-// Every sink is finished either way.
-bool runFrames(const HalvexApi &api, const Options &options,
-               std::chrono::steady_clock::time_point connectedAt, FrameSinks &sinks,
-               std::string &error);
+// Runs until --frames is reached, a stop is requested or a sink ends the run,
+// and finishes every sink either way. The first failure of a sink, else
+// whether the run ended quietly (a closed pipe) or went on to its end.
+OutputResult runFrames(const HalvexApi &api, const Options &options,
+                       std::chrono::steady_clock::time_point connectedAt, FrameSinks &sinks);
 
 }  // namespace monitor
 

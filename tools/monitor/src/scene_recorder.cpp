@@ -58,9 +58,6 @@ Json intervalList(std::vector<DeviceRecord::Interval> intervals, std::optional<d
   return list;
 }
 
-// The latest time a scene names.
-constexpr double kReplayEnd = 1e6;
-
 const char *handName(bool left) { return left ? "left_hand" : "right_hand"; }
 
 // The scene's entry for the device in slot `index`: its class, label and role,
@@ -87,7 +84,8 @@ Json deviceEntry(uint32_t index, const DeviceRecord &record, const std::string &
   // There at the end: there for the rest of a longer replay, as a keyframe
   // motion holds its last pose.
   if (!record.always) {
-    device["present"] = intervalList(record.present, record.presentSince, kReplayEnd);
+    device["present"] =
+        intervalList(record.present, record.presentSince, replay_limits::kMaxSeconds);
   }
   if (!record.lost.empty() || record.lostSince) {
     device["pose_lost"] = intervalList(record.lost, record.lostSince, until);
@@ -115,18 +113,22 @@ SceneRecorder::SceneRecorder(std::string scenePath, double rate)
       eventName_(std::filesystem::path(eventFileOf(scenePath)).filename().string()),
       period_(1.0 / rate) {}
 
-bool SceneRecorder::open(std::string &error) {
-  if (!keyframes_.open(error) || !events_.open(error) || !scene_.open(error)) return false;
-  if (!events_.append(std::string(event_format::kHeader) + "\n", error)) return false;
+OutputResult SceneRecorder::open() {
+  if (OutputResult opened = keyframes_.open(); !opened.goesOn()) return opened;
+  std::string error;
+  if (!events_.open(error) || !scene_.open(error) ||
+      !events_.append(std::string(event_format::kHeader) + "\n", error)) {
+    return OutputResult::failure(error);
+  }
   events_.markComplete();
-  return true;
+  return OutputResult::goOn();
 }
 
-bool SceneRecorder::connected(const Session &, std::string &) {
+OutputResult SceneRecorder::connected(const Session &) {
   // A library that never reached the loader leaves the guesses below.
   std::string unreachable;
   identity_ = RuntimeIdentity::attach(unreachable);
-  return true;
+  return OutputResult::goOn();
 }
 
 void SceneRecorder::identify(uint32_t index, DeviceRecord &record) const {
@@ -139,9 +141,12 @@ void SceneRecorder::identify(uint32_t index, DeviceRecord &record) const {
   record.label = sceneLabel(identity.serial);
 }
 
-bool SceneRecorder::frame(const Frame &frame, std::string &error) {
-  if (!note(frame, error)) return false;
-  return keyframes_.frame(frame, error) && writePresses(frame, error);
+OutputResult SceneRecorder::frame(const Frame &frame) {
+  std::string error;
+  if (!note(frame, error)) return OutputResult::failure(error);
+  if (OutputResult written = keyframes_.frame(frame); !written.goesOn()) return written;
+  if (!writePresses(frame, error)) return OutputResult::failure(error);
+  return OutputResult::goOn();
 }
 
 DeviceRecord *SceneRecorder::noteShown(const DeviceSample &device,
@@ -307,17 +312,17 @@ std::string SceneRecorder::sceneText() const {
   return scene.dump(2) + "\n";
 }
 
-bool SceneRecorder::finish(std::string &error) {
-  if (!anyFrame_) return true;
+OutputResult SceneRecorder::finish() {
+  if (!anyFrame_) return OutputResult::goOn();
   // The poses and presses are kept even when the scene cannot be written.
   std::string sceneError;
   const bool sceneWritten = scene_.append(sceneText(), sceneError);
-  if (!keyframes_.finish(error) || !events_.commit(error)) return false;
-  if (!sceneWritten) {
-    error = sceneError;
-    return false;
-  }
-  return scene_.commit(error);
+  if (OutputResult kept = keyframes_.finish(); !kept.goesOn()) return kept;
+  std::string error;
+  if (!events_.commit(error)) return OutputResult::failure(error);
+  if (!sceneWritten) return OutputResult::failure(sceneError);
+  if (!scene_.commit(error)) return OutputResult::failure(error);
+  return OutputResult::goOn();
 }
 
 }  // namespace monitor

@@ -60,14 +60,14 @@ class SceneRecorder : public FrameSink {
  public:
   SceneRecorder(std::string scenePath, double rate);
 
-  bool open(std::string &error) override;
+  OutputResult open() override;
   // Once connected, the runtime says which device is which (class, serial)
   // and which slots hold one, when the loader holds the library's connection.
-  bool connected(const Session &session, std::string &error) override;
-  bool frame(const Frame &frame, std::string &error) override;
+  OutputResult connected(const Session &session) override;
+  OutputResult frame(const Frame &frame) override;
   // Writes the scene once the keyframes and events are in place; a run that
   // recorded no frame leaves existing files alone.
-  bool finish(std::string &error) override;
+  OutputResult finish() override;
 
  private:
   // False with `error` set when the scene would list more changes than it can hold.

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frame_rendering.h"
-#include "init_error_names.h"
+#include "init_error_text.h"
+#include "plain_frame_text.h"
 #include "room_picture.h"
 #include "screen_text.h"
 

@@ -8,7 +8,7 @@
 
 namespace monitor {
 
-bool WebSink::open(std::string &error) {
+OutputResult WebSink::open() {
   // Beyond the loopback the stream is for those given its token. The one
   // made here is printed once, on this line; no other line shows a token.
   if (!isLoopback(address_.host) && token_.empty()) {
@@ -18,14 +18,16 @@ bool WebSink::open(std::string &error) {
                  "token %s (not encrypted; see docs/remote.md)\n",
                  hostAndPort(address_.host, address_.port).c_str(), token_.c_str());
   }
-  return server_.start(address_, error, token_);
+  std::string error;
+  if (!server_.start(address_, error, token_)) return OutputResult::failure(error);
+  return OutputResult::goOn();
 }
 
-bool WebSink::connected(const Session &, std::string &) {
+OutputResult WebSink::connected(const Session &) {
   // Classes and serials for the devices event when the loader holds the library's connection.
   std::string unreachable;
   if (const auto identity = RuntimeIdentity::attach(unreachable)) devices_.identify(*identity);
-  return true;
+  return OutputResult::goOn();
 }
 
 void WebSink::publishFrame(const Frame &frame) {
@@ -33,7 +35,7 @@ void WebSink::publishFrame(const Frame &frame) {
   server_.publish(frameJsonLine(frame), frame.number);
 }
 
-bool WebSink::frame(const Frame &frame, std::string &) {
+OutputResult WebSink::frame(const Frame &frame) {
   if (!server_.wantsFrames()) {
     // The server is told before it is asked again, so a viewer that comes
     // in between waits for this frame instead of starting with an old one.
@@ -44,12 +46,12 @@ bool WebSink::frame(const Frame &frame, std::string &) {
     }
     if (!server_.wantsFrames()) {
       kept_ = frame;  // copies into the vectors' room of the last time
-      return true;
+      return OutputResult::goOn();
     }
   }
   publishKept();
   publishFrame(frame);
-  return true;
+  return OutputResult::goOn();
 }
 
 void WebSink::publishKept() {
@@ -58,10 +60,10 @@ void WebSink::publishKept() {
   if (kept_.number != 0) publishFrame(kept_);
 }
 
-bool WebSink::finish(std::string &) {
+OutputResult WebSink::finish() {
   if (server_.hasViewers()) publishKept();
   server_.stop();
-  return true;
+  return OutputResult::goOn();
 }
 
 }  // namespace monitor

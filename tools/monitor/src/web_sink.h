@@ -25,11 +25,11 @@ class WebSink : public FrameSink {
       : address_(std::move(address)), token_(std::move(token)) {}
 
   // Listens, so a port in use fails the run before anything connects.
-  bool open(std::string &error) override;
-  bool connected(const Session &session, std::string &error) override;
-  bool frame(const Frame &frame, std::string &error) override;
+  OutputResult open() override;
+  OutputResult connected(const Session &session) override;
+  OutputResult frame(const Frame &frame) override;
   // Ends the streams, after the last frame, and the server.
-  bool finish(std::string &error) override;
+  OutputResult finish() override;
 
   // "http://127.0.0.1:8080/", the port as bound; empty until open.
   const std::string &url() const { return server_.url(); }

@@ -42,9 +42,10 @@ struct Session {
 // at 3 and 4, the trackers after them.
 void record(const fs::path &scene, const Session &session) {
   monitor::SceneRecorder recorder(scene.string(), session.rate);
-  std::string error;
-  ASSERT_TRUE(recorder.open(error)) << error;
-  ASSERT_TRUE(recorder.connected({}, error)) << error;
+  monitor::OutputResult result = recorder.open();
+  ASSERT_TRUE(result.goesOn()) << result.error();
+  result = recorder.connected({});
+  ASSERT_TRUE(result.goesOn()) << result.error();
   const auto frames = static_cast<uint64_t>(session.seconds * session.rate);
   const auto pressEvery = static_cast<uint64_t>(session.rate) / session.pressesPerSecond;
   monitor::Frame frame{};
@@ -64,9 +65,11 @@ void record(const fs::path &scene, const Session &session) {
       const monitor::Pose at = poseAt(t, 4);
       frame.presses.push_back(at);
     }
-    ASSERT_TRUE(recorder.frame(frame, error)) << error;
+    result = recorder.frame(frame);
+    ASSERT_TRUE(result.goesOn()) << result.error();
   }
-  ASSERT_TRUE(recorder.finish(error)) << error;
+  result = recorder.finish();
+  ASSERT_TRUE(result.goesOn()) << result.error();
 }
 
 TEST_F(MonitorTest, LongAndWideRecordingsReplay) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +86,21 @@ TEST_F(MonitorTest, ARecordingReplacesTheOldOneWhole) {
   EXPECT_EQ(lines(recorded).size(), 1u + 3 * 5);  // two hands and three trackers, three frames
   EXPECT_EQ(fs::status(csv).permissions() & fs::perms::others_write, fs::perms::none);
   EXPECT_NE(fs::status(csv).permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+// New files get what the umask leaves of 0666, as any new file would.
+TEST_F(MonitorTest, NewRecordingsTakeTheirPermissionsFromTheUmask) {
+  const fs::path scene = scratch_ / "session.json", csv = scratch_ / "poses.csv";
+  const mode_t before = umask(027);  // the monitor inherits it
+  const Outcome result =
+      run({"--frames", "2", "--rate", "100", "--csv", csv.string(), "--record", scene.string()});
+  umask(before);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const fs::perms kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  for (const fs::path &file :
+       {csv, scene, scratch_ / "session.csv", scratch_ / "session-events.csv"}) {
+    EXPECT_EQ(fs::status(file).permissions(), kept) << file;
+  }
 }
 
 TEST_F(MonitorTest, ARecordingThroughALinkOrIntoADeviceGoesWhereItPoints) {
@@ -251,6 +267,24 @@ TEST_F(MonitorTest, AReaderThatGoesAwayEndsTheRunQuietly) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   expectWholeRows(readFile(csv));
+  EXPECT_FALSE(scratchOfMonitorLeft());
+}
+
+// Gone before the connect line: no frame is run, and the recording of none
+// leaves no file.
+TEST_F(MonitorTest, AReaderGoneBeforeTheConnectLineEndsTheRunQuietly) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);
+  const fs::path csv = scratch_ / "session.csv";
+  Child child;
+  child.stdoutDescriptor = ends[1];
+  const pid_t pid = start({"--rate", "100", "--csv", csv.string()}, {}, child);
+  close(ends[1]);
+  const Outcome result = finish(pid);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_FALSE(fs::exists(csv));
   EXPECT_FALSE(scratchOfMonitorLeft());
 }
 

@@ -11,7 +11,7 @@
 namespace simvr {
 
 // Device indices there are: every index a scene can use, every slot the
-// runtime serves.
+// runtime serves, every slot the monitor keeps a place for.
 inline constexpr uint32_t kDeviceCount = vr::k_unMaxTrackedDeviceCount;
 
 // All false and zero where no device is.

@@ -5,7 +5,7 @@
 
 #include <simvr_scene/scene.h>
 
-#include <openvr.h>
+#include <simvr_device_state/device_state.h>
 
 #include <array>
 #include <memory>
@@ -17,7 +17,7 @@ namespace simvr::scene {
 
 struct Recording {
   // Frames of each device index, in file order; quaternions normalised.
-  std::array<std::vector<Keyframe>, vr::k_unMaxTrackedDeviceCount> devices;
+  std::array<std::vector<Keyframe>, kDeviceCount> devices;
 };
 
 class CsvLines;

@@ -70,8 +70,8 @@ class SimulatedRuntimeTest : public ::testing::Test {
 inline vr::HmdMatrix34_t matrix(const float (&rotation)[3][3], float x, float y, float z) {
   return simvr::poseMatrix(rotation, x, y, z);
 }
-inline simvr::Slot device(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &pose,
-                          bool poseIsValid = true) {
+inline simvr::DeviceState device(vr::ETrackedDeviceClass deviceClass, const vr::HmdMatrix34_t &pose,
+                                 bool poseIsValid = true) {
   return simvr::deviceSlot(deviceClass, pose, poseIsValid);
 }
 // Identity rotation at a position.

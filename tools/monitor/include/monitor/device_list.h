@@ -30,9 +30,10 @@ std::string plainDeviceList(const std::vector<ListedDevice> &devices);
 //   "role": "left_hand"}, ...] on one line; "role" is null when no hand is held.
 std::string jsonDeviceList(const std::vector<ListedDevice> &devices);
 
-// Lists the devices of the library's connection on standard output. kDone,
-// else the exit status with `error` set: kRefused when the runtime cannot be
-// asked, kSetupFailed when the list cannot be written.
+// Lists the devices of the library's connection on standard output. kDone
+// (also when the reader went away), else the exit status with `error` set:
+// kRefused when the runtime cannot be asked, kWriteFailed when the list cannot
+// be written.
 int printDeviceList(const hostkit::HalvexApi &api, bool json, std::string &error);
 
 }  // namespace monitor

@@ -1,4 +1,4 @@
-#include "standard_output.h"
+#include "stdout_writer.h"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@ namespace monitor {
 // WriteFile on the handle of standard output: a console, a file or a pipe
 // alike. A pipe whose reader has gone ends the output silently, as EPIPE does
 // on POSIX systems.
-bool writeStandardOutput(const std::string &text, std::string &error) {
+OutputResult writeStandardOutput(const std::string &text) {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   const char *at = text.data();
   size_t left = text.size();
@@ -18,15 +18,13 @@ bool writeStandardOutput(const std::string &text, std::string &error) {
     DWORD written = 0;
     if (!WriteFile(output, at, chunk, &written, nullptr)) {
       const DWORD code = GetLastError();
-      if (code != ERROR_BROKEN_PIPE && code != ERROR_NO_DATA) {
-        error = "cannot write standard output: error " + std::to_string(code);
-      }
-      return false;
+      if (code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA) return OutputResult::endQuietly();
+      return OutputResult::failure("cannot write standard output: error " + std::to_string(code));
     }
     at += written;
     left -= written;
   }
-  return true;
+  return OutputResult::goOn();
 }
 
 }  // namespace monitor

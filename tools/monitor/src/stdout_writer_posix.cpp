@@ -1,4 +1,4 @@
-#include "standard_output.h"
+#include "stdout_writer.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 
 namespace monitor {
 
-bool writeStandardOutput(const std::string &text, std::string &error) {
+OutputResult writeStandardOutput(const std::string &text) {
   const char *at = text.data();
   size_t left = text.size();
   while (left > 0) {
@@ -21,7 +21,7 @@ bool writeStandardOutput(const std::string &text, std::string &error) {
       continue;
     }
     if (errno == EINTR) {
-      if (stopRequested()) return false;  // stopping: the rest of this frame can go
+      if (stopRequested()) return OutputResult::endQuietly();  // the rest of this frame can go
       continue;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a non-blocking descriptor we inherited
@@ -29,11 +29,11 @@ bool writeStandardOutput(const std::string &text, std::string &error) {
       poll(&ready, 1, -1);
       continue;
     }
-    if (errno != EPIPE)
-      error = std::string("cannot write standard output: ") + std::strerror(errno);
-    return false;
+    if (errno == EPIPE) return OutputResult::endQuietly();
+    return OutputResult::failure(std::string("cannot write standard output: ") +
+                                 std::strerror(errno));
   }
-  return true;
+  return OutputResult::goOn();
 }
 
 }  // namespace monitor

@@ -1,13 +1,13 @@
-#include "stdout_sinks.h"
+#include "text_sinks.h"
 
 #include <cstdio>
 #include <optional>
 #include <utility>
 
 #include "frame_json.h"
-#include "frame_rendering.h"
+#include "plain_frame_text.h"
 #include "run_signals.h"
-#include "standard_output.h"
+#include "stdout_writer.h"
 #include "table_view.h"
 #include "terminal.h"
 
@@ -23,13 +23,13 @@ Session withWeb(Session session, const std::string &web) {
 class PlainSink : public FrameSink {
  public:
   PlainSink(std::string web, std::optional<int> digits) : web_(std::move(web)), digits_(digits) {}
-  bool connected(const Session &session, std::string &error) override {
-    return writeStandardOutput(connectLine(withWeb(session, web_)), error);
+  OutputResult connected(const Session &session) override {
+    return writeStandardOutput(connectLine(withWeb(session, web_)));
   }
-  bool frame(const Frame &frame, std::string &error) override {
+  OutputResult frame(const Frame &frame) override {
     text_.clear();
     appendPlainFrame(text_, frame, digits_);
-    return writeStandardOutput(text_, error);
+    return writeStandardOutput(text_);
   }
 
  private:
@@ -43,12 +43,12 @@ class PlainSink : public FrameSink {
 class JsonSink : public FrameSink {
  public:
   explicit JsonSink(std::string web) : web_(std::move(web)) {}
-  bool open(std::string &) override {
+  OutputResult open() override {
     if (!web_.empty()) std::fprintf(stderr, "halvex-monitor: web view at %s\n", web_.c_str());
-    return true;
+    return OutputResult::goOn();
   }
-  bool frame(const Frame &frame, std::string &error) override {
-    return writeStandardOutput(frameJsonLine(frame) + "\n", error);
+  OutputResult frame(const Frame &frame) override {
+    return writeStandardOutput(frameJsonLine(frame) + "\n");
   }
 
  private:
@@ -59,15 +59,15 @@ class JsonSink : public FrameSink {
 class TableSink : public FrameSink {
  public:
   TableSink(std::string web, int digits) : web_(std::move(web)), digits_(digits) {}
-  bool connected(const Session &session, std::string &) override {
+  OutputResult connected(const Session &session) override {
     view_.emplace(withWeb(session, web_), digits_);
     // Serials beside the indices when the loader holds the library's connection.
     std::string unreachable;
     if (const auto identity = RuntimeIdentity::attach(unreachable)) view_->identify(*identity);
-    return true;
+    return OutputResult::goOn();
   }
 
-  bool frame(const Frame &frame, std::string &error) override {
+  OutputResult frame(const Frame &frame) override {
     if (!screen_.entered()) {
       watchTerminalSignals(true);
       size_ = terminalSize();  // read after SIGWINCH is watched, so no change is missed
@@ -76,46 +76,43 @@ class TableSink : public FrameSink {
     }
     view_->take(frame);
     last_ = frame;
-    return draw(error);
+    return draw();
   }
 
-  bool refresh(std::string &error) override {
-    if (!last_) return true;
+  OutputResult refresh() override {
+    if (!last_) return OutputResult::goOn();
     bool redraw = takeResize();
     if (takeSuspendRequest()) {
-      std::string ignored;  // a terminal that is gone does not keep the process from stopping
-      writeStandardOutput(screen_.leave(), ignored);
+      // A terminal that is gone does not keep the process from stopping.
+      writeStandardOutput(screen_.leave());
       stopUntilContinued();
       redraw = true;
     }
     // Continued, after Ctrl-Z or a stop from elsewhere: the shell has had the terminal.
     if (takeContinued()) {
-      std::string ignored;
-      writeStandardOutput(screen_.leave(), ignored);
+      writeStandardOutput(screen_.leave());
       redraw = true;
     }
-    if (!redraw) return true;
+    if (!redraw) return OutputResult::goOn();
     size_ = terminalSize();  // resized, or maybe while stopped
-    return draw(error);
+    return draw();
   }
 
-  bool finish(std::string &error) override {
+  OutputResult finish() override {
     watchTerminalSignals(false);
-    if (!screen_.entered()) return true;
-    std::string failure;
-    writeStandardOutput(screen_.leave(), failure);
+    if (!screen_.entered()) return OutputResult::goOn();
+    OutputResult left = writeStandardOutput(screen_.leave());
     // After SIGHUP the terminal is gone, and nothing is left to restore.
-    if (failure.empty() || stopRequested()) return true;
-    error = failure;
-    return false;
+    if (!left.failed() || stopRequested()) return OutputResult::goOn();
+    return left;
   }
 
  private:
-  bool draw(std::string &error) {
+  OutputResult draw() {
     text_.clear();
     if (!screen_.entered()) text_ = screen_.enter();
     view_->render(text_, *last_, size_);
-    return writeStandardOutput(text_, error);
+    return writeStandardOutput(text_);
   }
 
   std::string web_;

@@ -1,4 +1,4 @@
-#include "frame_rendering.h"
+#include "plain_frame_text.h"
 
 #include <number_text/number_text.h>
 #include <openvr.h>
@@ -7,12 +7,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "init_error_names.h"
+#include "init_error_text.h"
 
 namespace monitor {
 namespace {
-
-using number_text::rightAligned;
 
 // Each value appended as " key=value": round-tripping the float a runtime
 // delivered, or with `digits` decimals; nan and inf print as such.

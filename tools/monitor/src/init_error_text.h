@@ -1,6 +1,6 @@
 // Names of the vr::EVRInitError values a connection attempt can answer.
-#ifndef HALVEX_MONITOR_INIT_ERROR_NAMES_H
-#define HALVEX_MONITOR_INIT_ERROR_NAMES_H
+#ifndef HALVEX_MONITOR_INIT_ERROR_TEXT_H
+#define HALVEX_MONITOR_INIT_ERROR_TEXT_H
 
 #include <cstdint>
 #include <string>
@@ -13,4 +13,4 @@ std::string initErrorName(int32_t error);
 
 }  // namespace monitor
 
-#endif  // HALVEX_MONITOR_INIT_ERROR_NAMES_H
+#endif  // HALVEX_MONITOR_INIT_ERROR_TEXT_H

@@ -1,6 +1,6 @@
 // Frames as plain lines, for pipes and files.
-#ifndef HALVEX_MONITOR_FRAME_RENDERING_H
-#define HALVEX_MONITOR_FRAME_RENDERING_H
+#ifndef HALVEX_MONITOR_PLAIN_FRAME_TEXT_H
+#define HALVEX_MONITOR_PLAIN_FRAME_TEXT_H
 
 #include <cstdint>
 #include <optional>
@@ -30,4 +30,4 @@ void appendPlainFrame(std::string &text, const Frame &frame, std::optional<int> 
 
 }  // namespace monitor
 
-#endif  // HALVEX_MONITOR_FRAME_RENDERING_H
+#endif  // HALVEX_MONITOR_PLAIN_FRAME_TEXT_H

@@ -1,21 +1,21 @@
-#include "sinks.h"
+#include "sink_set.h"
 
 #include "csv_writer.h"
 #include "osc_sink.h"
 #include "scene_recorder.h"
-#include "stdout_sinks.h"
+#include "text_sinks.h"
 #include "web_sink.h"
 
 namespace monitor {
 
-bool openSinks(const Options &options, FrameSinks &sinks, std::string &error) {
+OutputResult openSinks(const Options &options, FrameSinks &sinks) {
   // The web view listens first: standard output names the port it got. It
   // comes last in the list, so files are closed before its viewers are.
   std::unique_ptr<WebSink> webSink;
   std::string web;
   if (options.web) {
     webSink = std::make_unique<WebSink>(*options.web, options.webToken);
-    if (!webSink->open(error)) return false;
+    if (OutputResult opened = webSink->open(); !opened.goesOn()) return opened;
     web = webSink->url();
   }
   FrameSinks others;
@@ -31,11 +31,19 @@ bool openSinks(const Options &options, FrameSinks &sinks, std::string &error) {
         showsTable(options)));
   }
   for (auto &sink : others) {
-    if (!sink->open(error)) return false;
+    if (OutputResult opened = sink->open(); !opened.goesOn()) return opened;
     sinks.push_back(std::move(sink));
   }
   if (webSink) sinks.push_back(std::move(webSink));
-  return true;
+  return OutputResult::goOn();
+}
+
+OutputResult finishSinks(FrameSinks &sinks, OutputResult ended) {
+  for (const auto &sink : sinks) {
+    OutputResult finished = sink->finish();
+    if (finished.failed() && !ended.failed()) ended = std::move(finished);
+  }
+  return ended;
 }
 
 }  // namespace monitor

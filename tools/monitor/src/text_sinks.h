@@ -1,7 +1,7 @@
 // The outputs on standard output: the table on a terminal, plain lines elsewhere,
 // or JSON lines with --json.
-#ifndef HALVEX_MONITOR_STDOUT_SINKS_H
-#define HALVEX_MONITOR_STDOUT_SINKS_H
+#ifndef HALVEX_MONITOR_TEXT_SINKS_H
+#define HALVEX_MONITOR_TEXT_SINKS_H
 
 #include <memory>
 #include <string>
@@ -21,4 +21,4 @@ bool showsTable(const Options &options);
 
 }  // namespace monitor
 
-#endif  // HALVEX_MONITOR_STDOUT_SINKS_H
+#endif  // HALVEX_MONITOR_TEXT_SINKS_H

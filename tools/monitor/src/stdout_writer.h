@@ -1,0 +1,19 @@
+// Writing the monitor's standard output.
+#ifndef HALVEX_MONITOR_STDOUT_WRITER_H
+#define HALVEX_MONITOR_STDOUT_WRITER_H
+
+#include <string>
+
+#include "output_result.h"
+
+namespace monitor {
+
+// Writes all of `text` with as few write calls as the file takes (one for a
+// frame on a terminal or pipe). Once standard output takes no more, fails
+// naming the real error, or ends quietly for a reader that went away (a
+// closed pipe under `| head`) or a stop requested while it waited.
+OutputResult writeStandardOutput(const std::string &text);
+
+}  // namespace monitor
+
+#endif  // HALVEX_MONITOR_STDOUT_WRITER_H
