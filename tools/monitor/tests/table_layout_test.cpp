@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_parts.h"
 #include "room_picture.h"
 #include "screen_capture.h"
 #include "table_view.h"
@@ -14,8 +15,11 @@ namespace {
 
 using namespace monitor;
 using monitor_test::columnsOf;
+using monitor_test::emptyFrame;
+using monitor_test::kNaN;
 using monitor_test::Screen;
 using monitor_test::screensIn;
+using monitor_test::wildFrame;
 
 Pose at(double x, double y, double z) { return Pose{x, y, z, 0.9659, 0.0, -0.2588, 0.0}; }
 
@@ -183,6 +187,67 @@ TEST(TableLayout, TheHandsKeepTheirRowsLongest) {
     if (rows >= 12) {
       EXPECT_TRUE(hands);
     }
+  }
+}
+
+// The lines above the tables say what the session is, the same every frame.
+TEST(TableView, TheTopLinesNameTheSession) {
+  const struct {
+    const char *what;
+    Session session;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"connected to the simulated runtime",
+       Session{"/lib/libHalvex.so.1", "simulated", 10.0, 0, true},
+       {"10 Hz   simulated runtime", "library     /lib/libHalvex.so.1",
+        "connection  VRInitError_None (0)   connected now: yes"}},
+      {"refused by the system's runtime",
+       Session{"/opt/libHalvex.so.1", "system", 2.5, 108, false},
+       {"2.5 Hz   system runtime", "connection  VRInitError_Init_HmdNotFound (108)"}},
+      {"an error without a name",
+       Session{"h.so", "simulated", 1000.0, 4242, false},
+       {"1000 Hz", "connection  4242 (4242)"}},
+      {"with the web view",
+       Session{"h.so", "simulated", 10.0, 0, true, "http://127.0.0.1:8080/"},
+       {"web view    http://127.0.0.1:8080/"}},
+  };
+  Frame frame = emptyFrame();
+  frame.connected = true;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TableView view(c.session);
+    view.take(frame);
+    const std::vector<Screen> screens = screensIn(view.render(frame, TerminalSize{80, 24}));
+    ASSERT_EQ(screens.size(), 1u);
+    std::string all;
+    for (const std::string &row : screens[0].rows) all += row + "\n";
+    SCOPED_TRACE("the screen:\n" + all);
+    EXPECT_EQ(screens[0].rows.at(0).rfind("Halvex monitor   frame 1   0.000 s", 0), 0u);
+    for (const std::string &text : c.shown) EXPECT_GE(rowWith(screens[0], text), 0) << text;
+    EXPECT_EQ(rowWith(screens[0], "web view") >= 0, !c.session.web.empty());
+  }
+}
+
+// Numbers no runtime gives are shown as they are, in a screen that still fits;
+// the presses are counted across frames.
+TEST(TableView, AnswersNoRuntimeGivesAreShownAsTheyAre) {
+  Frame frame = wildFrame();
+  frame.number = 2;
+  frame.presses.assign(16, Pose{kNaN, 1e308, -1, 0, 0, 0, 0});
+  TableView view(Session{"wild.so", "simulated", 100.0, 0, true});
+  view.take(frame);
+  view.take(frame);
+  const std::vector<Screen> screens = screensIn(view.render(frame, TerminalSize{80, 24}));
+  ASSERT_EQ(screens.size(), 1u);
+  std::string all;
+  for (const std::string &row : screens[0].rows) all += row + "\n";
+  SCOPED_TRACE("the screen:\n" + all);
+  EXPECT_LE(screens[0].rows.size(), 24u);
+  for (const std::string &row : screens[0].rows) EXPECT_LE(columnsOf(row), 80u) << row;
+  for (const char *part : {"connection  VRInitError_None (0)", "left none", "right 4000000000",
+                           "generic trackers 4294967295", "highest 4294967295", "nan", "1.0e+300",
+                           "-inf", "trigger presses 32"}) {
+    EXPECT_NE(all.find(part), std::string::npos) << "no \"" << part << "\" in the table";
   }
 }
 
