@@ -3,7 +3,9 @@
 // it says it leaves out, and that nothing is wider or taller than the window.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame_parts.h"
@@ -286,6 +288,89 @@ TEST(RoomPicture, TheTitleIsNeverCutAndTheDevicesFillThePicture) {
   // Wide and short: the depth sets the scale, the devices still apart.
   const std::vector<std::string> wide = roomPicture(marks, 93, 8);
   EXPECT_EQ(wide[0], "top view, grid " + gridStep(wide[0]) + " m   x right, z down");
+}
+
+// Where a mark is in the picture: its row and column, or -1 -1.
+std::pair<int, int> placeOf(const std::vector<std::string> &picture, char label) {
+  for (size_t row = 1; row < picture.size(); ++row) {
+    const size_t column = picture[row].find(label);
+    if (column != std::string::npos) return {static_cast<int>(row), static_cast<int>(column)};
+  }
+  return {-1, -1};
+}
+
+TEST(RoomPicture, TheGridStepGrowsWithTheRoom) {
+  const struct {
+    const char *what;
+    std::vector<RoomMark> marks;
+    const char *title;
+  } cases[] = {
+      {"no marks", {}, "top view, grid 1 m   x right, z down"},
+      {"a room of 1 m",
+       {{-0.3, -0.3, "L"}, {0.5, 0.4, "R"}},
+       "top view, grid 1 m   x right, z down"},
+      {"a hall of 30 m", {{-15, 0, "A"}, {15, 0, "B"}}, "top view, grid 10 m   x right, z down"},
+      {"a field of 3 km",
+       {{-1500, 0, "A"}, {1500, 0, "B"}},
+       "top view, grid 1000 m   x right, z down"},
+      {"only what is no place: as no marks",
+       {{NAN, 0, "N"}, {0, INFINITY, "I"}, {2e6, 0, "F"}},
+       "top view, grid 1 m   x right, z down"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> picture = roomPicture(c.marks, 40, 20);
+    ASSERT_EQ(picture.size(), 20u);
+    EXPECT_EQ(picture[0], c.title);
+    for (size_t row = 1; row < picture.size(); ++row) EXPECT_EQ(picture[row].size(), 40u) << row;
+    for (const RoomMark &mark : c.marks) {
+      const bool drawable = std::isfinite(mark.x) && std::isfinite(mark.z) &&
+                            std::fabs(mark.x) < 1e6 && std::fabs(mark.z) < 1e6;
+      EXPECT_EQ(placeOf(picture, mark.label[0]).first >= 0, drawable) << mark.label;
+    }
+  }
+}
+
+TEST(RoomPicture, MarksLieWhereTheDevicesAre) {
+  // x to the right, z down, the same scale both ways (a cell twice as tall as wide).
+  const std::vector<std::string> picture =
+      roomPicture({{0, 0, "O"}, {1, 0, "X"}, {0, 1, "Z"}, {-1, -1, "N"}}, 60, 30);
+  const auto [originRow, originColumn] = placeOf(picture, 'O');
+  const auto [xRow, xColumn] = placeOf(picture, 'X');
+  const auto [zRow, zColumn] = placeOf(picture, 'Z');
+  const auto [nRow, nColumn] = placeOf(picture, 'N');
+  ASSERT_GE(originRow, 0);
+  EXPECT_EQ(xRow, originRow);
+  EXPECT_GT(xColumn, originColumn);
+  EXPECT_EQ(zColumn, originColumn);
+  EXPECT_GT(zRow, originRow);
+  EXPECT_LT(nRow, originRow);
+  EXPECT_LT(nColumn, originColumn);
+  EXPECT_NEAR(static_cast<double>(xColumn - originColumn),
+              2.0 * static_cast<double>(zRow - originRow), 2.0);
+}
+
+TEST(RoomPicture, ALaterMarkCoversAnEarlierOneAndLabelsStopAtTheEdge) {
+  const std::vector<std::string> covered =
+      roomPicture({{0.5, 0.5, "first"}, {0.5, 0.5, "SECOND"}}, 40, 12);
+  EXPECT_EQ(placeOf(covered, 'f').first, -1);
+  EXPECT_GE(placeOf(covered, 'S').first, 0);
+
+  const std::vector<std::string> cut =
+      roomPicture({{-1, 0, "a"}, {1, 0, "a label far too long for the picture"}}, 20, 8);
+  for (size_t row = 1; row < cut.size(); ++row) EXPECT_EQ(cut[row].size(), 20u);
+}
+
+TEST(RoomPicture, KeptLinesAreDrawnAnewWhateverTheyHeld) {
+  const std::vector<RoomMark> marks{{-0.3, -0.3, "L"}, {0.9, 0.8, "R"}};
+  std::vector<std::string> lines = roomPicture({{5, 5, "old"}}, 100, 40);
+  for (const auto &[columns, rows] : {std::pair<size_t, size_t>{40, 12}, {24, 30}, {80, 20}}) {
+    drawRoomPicture(lines, marks, columns, rows);
+    EXPECT_EQ(lines, roomPicture(marks, columns, rows)) << columns << "x" << rows;
+  }
+  drawRoomPicture(lines, marks, 40, 0);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(roomPicture(marks, 0, 10).empty());
 }
 
 }  // namespace
