@@ -1,7 +1,8 @@
 // Orientation queries: every component is compared by its bit pattern, so a
 // -0.0 for +0.0, a NaN, or a result rounded in double instead of float shows.
 // The snapshot each call takes, indices outside the slots and the answers
-// without a system interface are rows of reading_exports_test.cpp.
+// without a system interface are rows of reading_exports_test.cpp, and so is
+// an invalid pose.
 #include <test_support/simulated_runtime_test.h>
 
 #include <cfloat>
@@ -108,13 +109,6 @@ TEST_F(OrientationQueriesTest, ExactCases) {
     SCOPED_TRACE(kExactCases[i].name);
     expectQuaternion(query(static_cast<int32_t>(i)), kExactCases[i].expected);
   }
-}
-
-TEST_F(OrientationQueriesTest, InvalidPoseStillYieldsItsRotation) {
-  const float quarterTurnZ[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
-  simvr::setSlot(4,
-                 device(vr::TrackedDeviceClass_Controller, matrix(quarterTurnZ, 0, 0, 0), false));
-  expectQuaternion(query(4), {kHalfRoot2, 0.0, 0.0, kHalfRoot2});
 }
 
 // A device that turns between the four calls: each component comes from the

@@ -1,7 +1,7 @@
 // Pose matrix query: twelve exactly widened elements row-major in the
 // library's one buffer, whose address every call returns. The snapshot each
 // call takes, indices outside the slots and the answers without a system
-// interface are rows of reading_exports_test.cpp.
+// interface are rows of reading_exports_test.cpp, and so is an invalid pose.
 #include <test_support/simulated_runtime_test.h>
 
 #include <cfloat>
@@ -78,11 +78,6 @@ TEST_F(PoseMatrixQueryTest, PositionColumnMatchesThePositionQueries) {
   EXPECT_EQ(pose[7], halvex().GetTrackedObjectYPosition(5));
   EXPECT_EQ(pose[11], halvex().GetTrackedObjectZPosition(5));
   EXPECT_EQ(callsOf(simvr::Method::GetDeviceToAbsoluteTrackingPose).size(), 4u);
-}
-
-TEST_F(PoseMatrixQueryTest, InvalidPoseIsCopiedAllTheSame) {
-  simvr::setSlot(7, device(vr::TrackedDeviceClass_GenericTracker, distinctMatrix(7.0f), false));
-  expectMatrix(halvex().GetTrackedObjectPose(7), distinctMatrix(7.0f));
 }
 
 }  // namespace

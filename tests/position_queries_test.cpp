@@ -1,6 +1,6 @@
 // Position queries: column 3 of the asked slot, widened exactly. The snapshot
 // each call takes, indices outside the slots and the answers without a system
-// interface are rows of reading_exports_test.cpp.
+// interface are rows of reading_exports_test.cpp, and so is an invalid pose.
 #include <test_support/simulated_runtime_test.h>
 
 namespace halvex_test {
@@ -41,11 +41,6 @@ TEST_F(PositionQueriesTest, WidensTheFloatExactly) {
   EXPECT_EQ(halvex().GetTrackedObjectXPosition(2), 0.100000001490116119384765625);
   EXPECT_EQ(halvex().GetTrackedObjectYPosition(2), 1.2000000476837158203125);
   EXPECT_EQ(halvex().GetTrackedObjectZPosition(2), -0.5);
-}
-
-TEST_F(PositionQueriesTest, InvalidPoseStillYieldsTheElement) {
-  simvr::setSlot(7, device(vr::TrackedDeviceClass_GenericTracker, at(3.0f, 4.0f, 5.0f), false));
-  EXPECT_EQ(halvex().GetTrackedObjectYPosition(7), 4.0);
 }
 
 TEST_F(PositionQueriesTest, NothingIsCachedBetweenCalls) {

@@ -1,13 +1,16 @@
 // What the exports that read the runtime have in common, one table row per
-// export: each pose query takes one full snapshot per call; an index outside
-// the 64 slots reads as an empty slot; without a system interface every
-// reading export answers "nothing there" and calls nothing.
+// export: each pose query takes one full snapshot per call, reads an index
+// outside the 64 slots as an empty slot and an invalid pose as a valid one;
+// without a system interface every reading export answers "nothing there" and
+// calls nothing.
 #include <test_support/simulated_runtime_test.h>
 
+#include <cfloat>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -53,54 +56,68 @@ struct ReadingExport {
   std::function<Answer(const HalvexApi &, int32_t)> ask;
   std::vector<double> nothingToRead;
   bool readsOneSlot;  // a pose query: one snapshot of all 64 slots per call
+  // A pose query's answer for a device turned +90 degrees about z at (3, 4, 5).
+  std::vector<double> quarterTurnAt345{};
 };
 
 void PrintTo(const ReadingExport &row, std::ostream *os) { *os << row.name; }
 
 const std::vector<double> kTwelveZeros(12, 0.0);
+// Half of the float square root of 2, widened.
+constexpr double kHalfRoot2 = 0x1.6a09e6p-1;
 
 const ReadingExport kReadingExports[] = {
     {"GetTrackedObjectXPosition",
      Storage::Value,
      [](const HalvexApi &api, int32_t i) { return valueOf(api.GetTrackedObjectXPosition(i)); },
      {0.0},
-     true},
+     true,
+     {3.0}},
     {"GetTrackedObjectYPosition",
      Storage::Value,
      [](const HalvexApi &api, int32_t i) { return valueOf(api.GetTrackedObjectYPosition(i)); },
      {0.0},
-     true},
+     true,
+     {4.0}},
     {"GetTrackedObjectZPosition",
      Storage::Value,
      [](const HalvexApi &api, int32_t i) { return valueOf(api.GetTrackedObjectZPosition(i)); },
      {0.0},
-     true},
+     true,
+     {5.0}},
     // An all-zero rotation: every radicand is 1, every component 0.5.
     {"GetTrackedObjectQuaternionW",
      Storage::Value,
      [](const HalvexApi &api, int32_t i) { return valueOf(api.GetTrackedObjectQuaternionW(i)); },
      {0.5},
-     true},
+     true,
+     {kHalfRoot2}},
     {"GetTrackedObjectQuaternionX",
      Storage::Value,
      [](const HalvexApi &api, int32_t i) { return valueOf(api.GetTrackedObjectQuaternionX(i)); },
      {0.5},
-     true},
+     true,
+     {0.0}},
     {"GetTrackedObjectQuaternionY",
      Storage::Value,
      [](const HalvexApi &api, int32_t i) { return valueOf(api.GetTrackedObjectQuaternionY(i)); },
      {0.5},
-     true},
+     true,
+     {0.0}},
     {"GetTrackedObjectQuaternionZ",
      Storage::Value,
      [](const HalvexApi &api, int32_t i) { return valueOf(api.GetTrackedObjectQuaternionZ(i)); },
      {0.5},
-     true},
-    {"GetTrackedObjectPose", Storage::LibraryBuffer,
+     true,
+     {kHalfRoot2}},
+    {"GetTrackedObjectPose",
+     Storage::LibraryBuffer,
      [](const HalvexApi &api, int32_t i) {
        return inArray(api.GetTrackedObjectPose(i), 12, Storage::LibraryBuffer);
      },
-     kTwelveZeros, true},
+     kTwelveZeros,
+     true,
+     {0, -1, 0, 3, 1, 0, 0, 4, 0, 0, 1, 5}},
     {"GetLeftControllerIndex",
      Storage::Value,
      [](const HalvexApi &api, int32_t) { return valueOf(api.GetLeftControllerIndex()); },
@@ -223,6 +240,25 @@ TEST_P(PoseQueryTest, IndexOutsideTheSlotsReadsAsAnAllZeroPose) {
     EXPECT_EQ(outside.array, inside.array);
     EXPECT_EQ(callsOf(simvr::Method::GetDeviceToAbsoluteTrackingPose).size(), 1u);
   }
+}
+
+// The runtime's validity flag changes nothing: an invalid pose is read as it
+// is, also one of special values.
+TEST_P(PoseQueryTest, AnInvalidPoseIsReadAllTheSame) {
+  const float quarterTurnZ[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
+  simvr::setSlot(4,
+                 device(vr::TrackedDeviceClass_Controller, matrix(quarterTurnZ, 3, 4, 5), false));
+  expectAnswer(GetParam().ask(halvex(), 4), GetParam().quarterTurnAt345);
+
+  const float inf = std::numeric_limits<float>::infinity();
+  const float specials[12] = {7.5f,     -0.0f,  FLT_TRUE_MIN, 10.5f, 2.75f, 0.1f,
+                              -FLT_MAX, 14.75f, 15.0f,        inf,   -3.5f, 18.125f};
+  vr::HmdMatrix34_t special{};
+  std::memcpy(special.m, specials, sizeof specials);
+  simvr::setSlot(7, device(vr::TrackedDeviceClass_GenericTracker, special, true));
+  const Answer valid = GetParam().ask(halvex(), 7);
+  simvr::setSlot(7, device(vr::TrackedDeviceClass_GenericTracker, special, false));
+  expectAnswer(GetParam().ask(halvex(), 7), valid.values);
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, PoseQueryTest, ::testing::ValuesIn(poseQueries()), rowName);
