@@ -72,8 +72,8 @@ void OscReceiver::receive(int milliseconds) {
 
 void OscReceiver::take(const std::vector<unsigned char> &datagram) {
   datagrams.push_back(datagram);
-  // liblo's decoder writes nothing into the bytes it is given; its signature
-  // asks for them mutable all the same.
+  // liblo's decoder takes its bytes as mutable: it gets a copy, so the
+  // datagram kept is the one received.
   std::vector<unsigned char> bytes = datagram;
   if (decoder_ == nullptr || lo_server_dispatch_data(decoder_, bytes.data(), bytes.size()) < 0) {
     ++undecodable;
