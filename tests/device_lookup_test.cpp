@@ -1,5 +1,6 @@
 // Controller roles and the three generic-tracker lookups, through the real
 // loader: answers for a range of rooms, then the runtime calls they make.
+// Their answers without a system interface are rows of reading_exports_test.cpp.
 #include <test_support/simulated_runtime_test.h>
 
 #include <climits>
@@ -263,28 +264,6 @@ TEST_F(DeviceLookupTest, EveryCallIsServedByTheCurrentConnection) {
   ASSERT_EQ(all.size(), 2u + 65u + 7u + 67u);
   for (const simvr::Call &call : all) EXPECT_EQ(call.connection, 2u);
 }
-
-// Without a system interface: every lookup finds nothing, and calls nothing.
-class LookupWithoutInterfaceTest : public SimulatedRuntimeTest,
-                                   public ::testing::WithParamInterface<NoInterface> {};
-
-TEST_P(LookupWithoutInterfaceTest, AnswersNothingFoundAndCallsNothing) {
-  place({{0, tracker(1.0f)}, {3, tracker(2.0f)}, {9, tracker(1.5f)}});
-  simvr::setRole(vr::TrackedControllerRole_LeftHand, 1);
-  simvr::setRole(vr::TrackedControllerRole_RightHand, 2);
-  ASSERT_NO_FATAL_FAILURE(enter(GetParam()));
-
-  EXPECT_EQ(halvex().GetLeftControllerIndex(), kNone);
-  EXPECT_EQ(halvex().GetRightControllerIndex(), kNone);
-  EXPECT_EQ(halvex().GetNumberOfGenericTrackers(), 0u);
-  EXPECT_EQ(halvex().GetGenericTrackerIndex(0), 0u);
-  EXPECT_EQ(halvex().GetGenericTrackerIndex(1), 0u);
-  EXPECT_EQ(halvex().GetCurrentHighestGenericTrackerIndex(), 0u);
-  EXPECT_TRUE(simvr::calls().empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(States, LookupWithoutInterfaceTest, allNoInterfaceStates(),
-                         noInterfaceName);
 
 }  // namespace
 }  // namespace halvex_test

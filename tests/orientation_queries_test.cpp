@@ -1,9 +1,11 @@
 // Orientation queries: every component is compared by its bit pattern, so a
 // -0.0 for +0.0, a NaN, or a result rounded in double instead of float shows.
+// The snapshot each call takes, indices outside the slots and the answers
+// without a system interface are rows of reading_exports_test.cpp, and so is
+// an invalid pose.
 #include <test_support/simulated_runtime_test.h>
 
 #include <cfloat>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <iomanip>
@@ -109,30 +111,6 @@ TEST_F(OrientationQueriesTest, ExactCases) {
   }
 }
 
-TEST_F(OrientationQueriesTest, InvalidPoseStillYieldsItsRotation) {
-  const float quarterTurnZ[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
-  simvr::setSlot(4,
-                 device(vr::TrackedDeviceClass_Controller, matrix(quarterTurnZ, 0, 0, 0), false));
-  expectQuaternion(query(4), {kHalfRoot2, 0.0, 0.0, kHalfRoot2});
-}
-
-TEST_F(OrientationQueriesTest, EachCallTakesOneFullSnapshot) {
-  double (*const exports[])(int32_t) = {
-      halvex().GetTrackedObjectQuaternionW, halvex().GetTrackedObjectQuaternionX,
-      halvex().GetTrackedObjectQuaternionY, halvex().GetTrackedObjectQuaternionZ};
-  for (auto component : exports) {
-    simvr::clearCalls();
-    component(3);
-    const auto all = simvr::calls();
-    ASSERT_EQ(all.size(), 1u);
-    EXPECT_EQ(all[0].method, simvr::Method::GetDeviceToAbsoluteTrackingPose);
-    EXPECT_EQ(all[0].origin, vr::TrackingUniverseStanding);
-    EXPECT_EQ(all[0].count, 64u);
-    const float zero = 0.0f;
-    EXPECT_EQ(std::memcmp(&all[0].predictedSeconds, &zero, sizeof zero), 0);
-  }
-}
-
 // A device that turns between the four calls: each component comes from the
 // pose of its own moment, so together they need not form a unit quaternion.
 TEST_F(OrientationQueriesTest, ComponentsOfAMovingDeviceComeFromTheirOwnSnapshots) {
@@ -147,18 +125,6 @@ TEST_F(OrientationQueriesTest, ComponentsOfAMovingDeviceComeFromTheirOwnSnapshot
   simvr::setAnimator({});
   EXPECT_EQ(call, 4);
   expectQuaternion(q, {0.5, kHalfRoot2, kHalfRoot2, kHalfRoot2});
-}
-
-TEST_F(OrientationQueriesTest, IndexOutsideTheSlotsReadsAsAnAllZeroRotation) {
-  for (uint32_t i = 0; i < simvr::kDeviceCount; ++i) {
-    simvr::setSlot(i, device(vr::TrackedDeviceClass_GenericTracker, at(1, 1, 1)));
-  }
-  for (int32_t index : {-1, 64, 65, INT_MIN, INT_MAX}) {
-    SCOPED_TRACE(index);
-    simvr::clearCalls();
-    expectQuaternion(query(index), {0.5, 0.5, 0.5, 0.5});
-    EXPECT_EQ(callsOf(simvr::Method::GetDeviceToAbsoluteTrackingPose).size(), 4u);
-  }
 }
 
 // --- Seeded comparison with a reference written apart from the library ----
@@ -313,21 +279,6 @@ TEST_F(OrientationQueriesTest, AgreesBitForBitWithAStepByStepReferenceOnSeededMa
   EXPECT_GT(negativeZeros, 100);
   EXPECT_GT(infinities, 100);
   EXPECT_GT(zeroW, 100);
-}
-
-using OrientationWithoutInterfaceTest = SimulatedRuntimeTest;
-
-TEST_F(OrientationWithoutInterfaceTest, AnswersAsAnAllZeroRotation) {
-  simvr::setSlot(0, device(vr::TrackedDeviceClass_HMD, at(0, 1.7f, 0)));
-  simvr::setInitError(vr::VRInitError_Init_HmdNotFound);
-  ASSERT_NE(halvex().InitOpenVRConnection(), vr::VRInitError_None);
-  for (int32_t index : {0, -1}) {
-    EXPECT_TRUE(sameBits(halvex().GetTrackedObjectQuaternionW(index), 0.5));
-    EXPECT_TRUE(sameBits(halvex().GetTrackedObjectQuaternionX(index), 0.5));
-    EXPECT_TRUE(sameBits(halvex().GetTrackedObjectQuaternionY(index), 0.5));
-    EXPECT_TRUE(sameBits(halvex().GetTrackedObjectQuaternionZ(index), 0.5));
-  }
-  EXPECT_TRUE(simvr::calls().empty());
 }
 
 }  // namespace

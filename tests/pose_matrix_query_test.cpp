@@ -1,9 +1,10 @@
-// Pose matrix query: one snapshot, twelve exactly widened elements row-major
-// in the library's one buffer, whose address every call returns.
+// Pose matrix query: twelve exactly widened elements row-major in the
+// library's one buffer, whose address every call returns. The snapshot each
+// call takes, indices outside the slots and the answers without a system
+// interface are rows of reading_exports_test.cpp, and so is an invalid pose.
 #include <test_support/simulated_runtime_test.h>
 
 #include <cfloat>
-#include <climits>
 #include <cstring>
 #include <limits>
 
@@ -77,58 +78,6 @@ TEST_F(PoseMatrixQueryTest, PositionColumnMatchesThePositionQueries) {
   EXPECT_EQ(pose[7], halvex().GetTrackedObjectYPosition(5));
   EXPECT_EQ(pose[11], halvex().GetTrackedObjectZPosition(5));
   EXPECT_EQ(callsOf(simvr::Method::GetDeviceToAbsoluteTrackingPose).size(), 4u);
-}
-
-TEST_F(PoseMatrixQueryTest, InvalidPoseIsCopiedAllTheSame) {
-  simvr::setSlot(7, device(vr::TrackedDeviceClass_GenericTracker, distinctMatrix(7.0f), false));
-  expectMatrix(halvex().GetTrackedObjectPose(7), distinctMatrix(7.0f));
-}
-
-TEST_F(PoseMatrixQueryTest, EachCallTakesOneFullSnapshot) {
-  halvex().GetTrackedObjectPose(3);
-  halvex().GetTrackedObjectPose(-1);
-  const auto all = simvr::calls();
-  ASSERT_EQ(all.size(), 2u);
-  for (const simvr::Call &call : all) {
-    EXPECT_EQ(call.method, simvr::Method::GetDeviceToAbsoluteTrackingPose);
-    EXPECT_EQ(call.origin, vr::TrackingUniverseStanding);
-    EXPECT_EQ(call.count, 64u);
-    const float zero = 0.0f;
-    EXPECT_EQ(std::memcmp(&call.predictedSeconds, &zero, sizeof zero), 0);
-  }
-}
-
-void expectZeros(const double *elements) {
-  for (int k = 0; k < 12; ++k) EXPECT_EQ(bitsOf(elements[k]), 0u) << "element " << k;
-}
-
-TEST_F(PoseMatrixQueryTest, IndexOutsideTheSlotsWritesTwelveZeros) {
-  for (uint32_t i = 0; i < simvr::kDeviceCount; ++i) {
-    simvr::setSlot(i, device(vr::TrackedDeviceClass_GenericTracker, distinctMatrix(1.0f)));
-  }
-  const double *buffer = halvex().GetTrackedObjectPose(0);
-  for (int32_t index : {-1, 64, INT_MIN, INT_MAX}) {
-    SCOPED_TRACE(index);
-    halvex().GetTrackedObjectPose(0);  // fill the buffer again first
-    EXPECT_EQ(halvex().GetTrackedObjectPose(index), buffer);
-    expectZeros(buffer);
-  }
-}
-
-using PoseMatrixWithoutInterfaceTest = SimulatedRuntimeTest;
-
-TEST_F(PoseMatrixWithoutInterfaceTest, WritesTwelveZerosIntoTheSameBuffer) {
-  simvr::setSlot(0, device(vr::TrackedDeviceClass_HMD, distinctMatrix(1.0f)));
-  simvr::setInitError(vr::VRInitError_Init_HmdNotFound);
-  ASSERT_NE(halvex().InitOpenVRConnection(), vr::VRInitError_None);
-  double *buffer = halvex().GetTrackedObjectPose(0);
-  ASSERT_NE(buffer, nullptr);
-  expectZeros(buffer);
-  // The host may scribble on the buffer; the next call overwrites all of it.
-  for (int k = 0; k < 12; ++k) buffer[k] = 42.0;
-  EXPECT_EQ(halvex().GetTrackedObjectPose(0), buffer);
-  expectZeros(buffer);
-  EXPECT_TRUE(simvr::calls().empty());
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
-// Position queries: one snapshot per call, column 3 of the asked slot,
-// widened exactly.
+// Position queries: column 3 of the asked slot, widened exactly. The snapshot
+// each call takes, indices outside the slots and the answers without a system
+// interface are rows of reading_exports_test.cpp, and so is an invalid pose.
 #include <test_support/simulated_runtime_test.h>
-
-#include <climits>
-#include <cstring>
 
 namespace halvex_test {
 namespace {
@@ -45,61 +43,11 @@ TEST_F(PositionQueriesTest, WidensTheFloatExactly) {
   EXPECT_EQ(halvex().GetTrackedObjectZPosition(2), -0.5);
 }
 
-TEST_F(PositionQueriesTest, InvalidPoseStillYieldsTheElement) {
-  simvr::setSlot(7, device(vr::TrackedDeviceClass_GenericTracker, at(3.0f, 4.0f, 5.0f), false));
-  EXPECT_EQ(halvex().GetTrackedObjectYPosition(7), 4.0);
-}
-
-TEST_F(PositionQueriesTest, EachCallTakesOneFullSnapshot) {
-  halvex().GetTrackedObjectXPosition(3);
-  halvex().GetTrackedObjectYPosition(70);
-  halvex().GetTrackedObjectZPosition(-1);
-
-  const auto all = simvr::calls();
-  ASSERT_EQ(all.size(), 3u);
-  for (const simvr::Call &call : all) {
-    EXPECT_EQ(call.method, simvr::Method::GetDeviceToAbsoluteTrackingPose);
-    EXPECT_EQ(call.origin, vr::TrackingUniverseStanding);
-    EXPECT_EQ(call.count, 64u);
-    EXPECT_EQ(call.connection, 1u);
-    const float zero = 0.0f;
-    EXPECT_EQ(std::memcmp(&call.predictedSeconds, &zero, sizeof zero), 0) << "exactly +0.0 seconds";
-  }
-}
-
 TEST_F(PositionQueriesTest, NothingIsCachedBetweenCalls) {
   simvr::setSlot(1, device(vr::TrackedDeviceClass_GenericTracker, at(1.0f, 1.0f, 1.0f)));
   EXPECT_EQ(halvex().GetTrackedObjectXPosition(1), 1.0);
   simvr::setPose(1, at(2.0f, 1.0f, 1.0f));
   EXPECT_EQ(halvex().GetTrackedObjectXPosition(1), 2.0);
-}
-
-TEST_F(PositionQueriesTest, IndexOutsideTheSlotsReadsAsEmpty) {
-  for (uint32_t i = 0; i < simvr::kDeviceCount; ++i) {
-    simvr::setSlot(i, device(vr::TrackedDeviceClass_GenericTracker, at(1.5f, 2.5f, 3.5f)));
-  }
-  for (int32_t index : {-1, 64, 65, 1000, INT_MIN, INT_MAX}) {
-    SCOPED_TRACE(index);
-    simvr::clearCalls();
-    EXPECT_EQ(halvex().GetTrackedObjectXPosition(index), 0.0);
-    EXPECT_EQ(halvex().GetTrackedObjectYPosition(index), 0.0);
-    EXPECT_EQ(halvex().GetTrackedObjectZPosition(index), 0.0);
-    EXPECT_EQ(callsOf(simvr::Method::GetDeviceToAbsoluteTrackingPose).size(), 3u);
-  }
-}
-
-using PositionWithoutInterfaceTest = SimulatedRuntimeTest;
-
-TEST_F(PositionWithoutInterfaceTest, AnswersZeroBeforeAndAfterAFailedAttempt) {
-  simvr::setSlot(0, device(vr::TrackedDeviceClass_HMD, at(1.0f, 1.7f, 0.0f)));
-  EXPECT_EQ(halvex().GetTrackedObjectYPosition(0), 0.0);
-
-  simvr::setInitError(vr::VRInitError_Init_HmdNotFound);
-  ASSERT_NE(halvex().InitOpenVRConnection(), vr::VRInitError_None);
-  EXPECT_EQ(halvex().GetTrackedObjectXPosition(0), 0.0);
-  EXPECT_EQ(halvex().GetTrackedObjectYPosition(0), 0.0);
-  EXPECT_EQ(halvex().GetTrackedObjectZPosition(0), 0.0);
-  EXPECT_TRUE(simvr::calls().empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Trigger-press capture: one poll per call, what is accepted, the arrays the
-// host owns and frees with free().
+// host owns and frees with free(). Its answer without a system interface is a
+// row of reading_exports_test.cpp.
 #include <test_support/event_layout.h>
 #include <test_support/simulated_runtime_test.h>
 
@@ -176,30 +177,6 @@ TEST_F(TriggerCaptureTest, EveryCallGivesItsOwnArray) {
   expectAt(second, -7.0, 8.0, 9.0);
   expectAt(third, 0.0, 0.0, 0.0);
 }
-
-// Without a system interface: a fresh array of zeros, and the queue untouched.
-class CaptureWithoutInterfaceTest : public SimulatedRuntimeTest,
-                                    public ::testing::WithParamInterface<NoInterface> {};
-
-TEST_P(CaptureWithoutInterfaceTest, GivesZerosAndPollsNothing) {
-  ASSERT_NO_FATAL_FAILURE(enter(GetParam()));
-  simvr::pushEvent(triggerPress(3), poseAt(0.1f, 1.2f, -0.5f));
-
-  const Position first(halvex().GetControllerPositionAtTriggerPress());
-  const Position second(halvex().GetControllerPositionAtTriggerPress());
-  ASSERT_NE(first.get(), nullptr);
-  ASSERT_NE(second.get(), nullptr);
-  EXPECT_NE(first.get(), second.get());
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(first.get()[i], 0.0);
-    EXPECT_EQ(second.get()[i], 0.0);
-  }
-  EXPECT_TRUE(simvr::calls().empty());
-  EXPECT_EQ(simvr::pendingEvents(), 1u);
-}
-
-INSTANTIATE_TEST_SUITE_P(States, CaptureWithoutInterfaceTest, allNoInterfaceStates(),
-                         noInterfaceName);
 
 }  // namespace
 }  // namespace halvex_test

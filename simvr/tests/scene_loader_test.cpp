@@ -54,31 +54,12 @@ TEST_F(SceneLoaderTest, ServesTheBuiltInRoomWithoutASceneFile) {
   EXPECT_EQ(halvex().GetCurrentHighestGenericTrackerIndex(), 7u);
 }
 
-TEST_F(SceneLoaderTest, BadSceneFailsTheConnectionWithOneMessage) {
-  const std::string path = write("bad.json", R"({"devices": [{"index": 64, "class": "hmd"}]})");
-  useScene(path);
-  testing::internal::CaptureStderr();
-  const int32_t result = halvex().InitOpenVRConnection();
-  const std::string stderrText = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(result, vr::VRInitError_Init_InstallationCorrupt);
-  EXPECT_FALSE(halvex().IsOpenVRConnected());
-  const std::string message =
-      "simulated runtime: " + path + ": devices[0].index: index outside 0..63\n";
-  const size_t at = stderrText.find(message);
-  ASSERT_NE(at, std::string::npos) << stderrText;
-  EXPECT_EQ(stderrText.find("simulated runtime:", at + 1), std::string::npos) << stderrText;
-}
-
-TEST_F(SceneLoaderTest, MissingSceneFileFailsTheConnection) {
-  const std::string path = scratchDirectory() + "/nowhere.json";
-  useScene(path);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(halvex().InitOpenVRConnection(), vr::VRInitError_Init_InstallationCorrupt);
-  const std::string stderrText = testing::internal::GetCapturedStderr();
-  EXPECT_NE(stderrText.find("simulated runtime: " + path +
-                            ": cannot read the scene: No such file or directory"),
-            std::string::npos)
-      << stderrText;
+// A scene that is wrong and one that is not there: 101, and one line naming the file.
+TEST_F(SceneLoaderTest, FaultySceneFailsTheConnectionWithOneMessage) {
+  const std::string bad = write("bad.json", R"({"devices": [{"index": 64, "class": "hmd"}]})");
+  const std::string missing = scratchDirectory() + "/nowhere.json";
+  expectRefusals({{bad, bad + ": devices[0].index: index outside 0..63"},
+                  {missing, missing + ": cannot read the scene: No such file or directory"}});
 }
 
 // A scene may refuse every connection with an error of its choosing, by number

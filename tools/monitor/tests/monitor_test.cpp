@@ -17,6 +17,7 @@
 #include <halvex.h>
 
 #include "monitor_process.h"
+#include "options.h"
 
 namespace {
 
@@ -224,13 +225,14 @@ TEST_F(MonitorTest, AnIndexZeroInTheTrackerListIsNeverShownOrRecordedAsATracker)
   }
 }
 
+// On a terminal the table, not the plain lines, with what the library answered
+// (the table's text for such answers is table_layout_test.cpp's).
 TEST_F(MonitorTest, TerminalGetsATableRedrawnInPlace) {
   const Outcome result =
       runOnTerminal({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100"});
   ASSERT_EQ(result.status, 0) << result.out;
-  for (const char *part : {"\x1b[H", "\x1b[J", "connection  VRInitError_None (0)", "left none",
-                           "right 4000000000", "generic trackers 4294967295", "highest 4294967295",
-                           "nan", "1.0e+300", "-inf", "trigger presses 32"}) {
+  for (const char *part : {"\x1b[H", "\x1b[J", "connection  VRInitError_None (0)",
+                           "right 4000000000", "trigger presses 32"}) {
     EXPECT_NE(result.out.find(part), std::string::npos) << "no \"" << part << "\" in the table";
   }
   EXPECT_EQ(result.out.find("connect library="), std::string::npos);
@@ -290,16 +292,12 @@ TEST_F(MonitorTest, CommaDecimalLocaleChangesNoNumberShownOrRecorded) {
       << replayed.out;
 }
 
-// In a terminal of 80 columns, nothing wraps.
-TEST_F(MonitorTest, HelpNamesEveryOption) {
+// The usage text on stdout (what it says is options_test.cpp's).
+TEST_F(MonitorTest, HelpPrintsTheUsage) {
   const Outcome result = run({"--help"});
   EXPECT_EQ(result.status, 0);
-  for (const char *option : {"--runtime", "--scene", "--library", "--rate", "--frames", "--csv",
-                             "--record", "--device", "--digits", "--plain", "--json", "--osc",
-                             "--osc-doubles", "--list", "--print-env", "-h, --help", "--version"}) {
-    EXPECT_NE(result.out.find(option), std::string::npos) << option;
-  }
-  for (const std::string &line : lines(result.out)) EXPECT_LT(line.size(), 80u) << line;
+  EXPECT_EQ(result.out, monitor::usage());
+  EXPECT_EQ(result.err, "");
   EXPECT_EQ(run({"-h"}).out, result.out);
 }
 
@@ -315,6 +313,9 @@ TEST_F(MonitorTest, VersionIsTheHeadersAndLoadsNothing) {
   EXPECT_EQ(result.err, "");
 }
 
+// What the program does with a fault: its exit status and a message on
+// stderr, nothing on stdout, nothing left behind. Every message of a bad
+// command line (exit status 2) is options_test.cpp's; a few stand for them here.
 struct Refusal {
   std::vector<std::string> args;
   int status;
@@ -330,59 +331,12 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
   const Refusal cases[] = {
       {{"--bogus"}, 2, "unknown option '--bogus'\n"},
       {{"--frmes", "3"}, 2, "unknown option '--frmes'; did you mean '--frames'?"},
-      {{"--devcie=0"}, 2, "unknown option '--devcie'; did you mean '--device'?"},
-      {{"-frames", "3"}, 2, "unexpected argument '-frames'; did you mean '--frames'?"},
-      {{"-x"}, 2, "unexpected argument '-x'\n"},
-      {{"stray"}, 2, "unexpected argument 'stray'\n"},
-      {{"--digits", "10"}, 2, "--digits: '10' is not a number of decimals from 0 to 9"},
-      {{"--digits", "2", "--json"}, 2, "--digits is for the table and the plain lines"},
-      {{"--frames"}, 2, "--frames needs a value"},
-      {{"--frames", "0"}, 2, "--frames: '0'"},
-      {{"--frames", "-3"}, 2, "--frames: '-3'"},
-      {{"--frames=2x"}, 2, "--frames: '2x'"},
-      {{"--rate", "0"}, 2, "--rate: '0'"},
-      {{"--rate", "nan"}, 2, "--rate: 'nan'"},
-      {{"--rate", "5000"}, 2, "--rate: '5000'"},
-      {{"--rate", "0.05"}, 2, "--rate: '0.05' is not a rate in Hz from 0.1 to 1000"},
-      {{"--rate", "1e-300"}, 2, "--rate: '1e-300'"},
-      {{"--runtime", "steam"}, 2, "--runtime: 'steam'"},
-      {{"--device", "64"}, 2, "--device: '64'"},
-      {{"--csv", ""}, 2, "--csv needs a file name"},
-      {{"--record", "session.csv"}, 2, "--record: 'session.csv' is not a NAME.json file"},
-      {{"--record", ".json"}, 2, "--record: '.json' is not a NAME.json file"},
-      {{"--record", "a/s.json", "--csv", "a/s.csv"}, 2, "--record a/s.json writes a/s.csv itself"},
-      {{"--help=yes"}, 2, "--help takes no value"},
       {{"--plain", "--json"}, 2, "--plain and --json exclude each other"},
-      {{"--osc", "9000"}, 2, "--osc: '9000' is not HOST:PORT"},
-      {{"--osc", "localhost:"}, 2, "--osc: 'localhost:' is not HOST:PORT"},
-      {{"--osc", "localhost:0"}, 2, "--osc: 'localhost:0' is not HOST:PORT"},
-      {{"--osc", "localhost:65536"}, 2, "--osc: 'localhost:65536' is not HOST:PORT"},
-      {{"--osc", ":9000"}, 2, "--osc: ':9000' is not HOST:PORT"},
-      {{"--osc", "::1:9000"}, 2, "IPv6 in brackets: [::1]:9000"},
-      {{"--osc", "[::1:9000"}, 2, "--osc: '[::1:9000' is not HOST:PORT"},
-      {{"--osc", "[not-an-address]:9000"}, 2, "--osc: cannot resolve 'not-an-address'"},
-      {{"--osc", "host.invalid:9000"}, 2, "--osc: cannot resolve 'host.invalid'"},
-      {{"--osc-doubles", "--frames", "1"}, 2, "--osc-doubles goes with --osc"},
       {{"--library", missing, "--frames", "1"}, 3, "cannot load libHalvex " + missing},
       {{"--library", STUB_LACKING_POSE_PATH, "--frames", "1"},
        3,
        "lacks the export GetTrackedObjectPose"},
       {{"--csv", unwritable, "--frames", "1"}, 1, "cannot write " + unwritable},
-      {{"--list=all"}, 2, "--list takes no value"},
-      {{"--list", "--csv", "devices.csv"}, 2, "--list shows the devices once and exits"},
-      {{"--list", "--frames", "3"}, 2, "--list shows the devices once and exits"},
-      {{"--list", "--record", "devices.json"}, 2, "--list shows the devices once and exits"},
-      {{"--list", "--osc", "127.0.0.1:9000"}, 2, "--list shows the devices once and exits"},
-      {{"--list", "--web", "0"}, 2, "--list shows the devices once and exits"},
-      {{"--print-env", "--web", "0"}, 2, "--print-env takes only --library"},
-      {{"--remote", "127.0.0.1:8080"}, 2, "--remote: a remote URL starts with http://"},
-      {{"--remote", "http://127.0.0.1/frames"}, 2, "--remote: a remote URL names its port"},
-      {{"--remote", "http://h:1/frames\r\nX: y"}, 2, "printable ASCII only"},
-      {{"--remote", "http://127.0.0.1:8080/frames", "--scene", "s.json"}, 2, "exclude each other"},
-      {{"--remote", "http://127.0.0.1:8080/", "--runtime", "system"}, 2, "takes no --runtime"},
-      {{"--web-token", "0123456789abcdef"}, 2, "--web-token goes with --web"},
-      {{"--web", "0", "--web-token", "short"}, 2, "--web-token: a token is 16 to 128"},
-      {{"--web", "0", "--web-token", "0123456789abcdef\"x"}, 2, "only letters, digits"},
       // A scene that cannot be read is named before connecting, in every mode.
       {{"--scene", missingScene, "--frames", "1"},
        6,
@@ -400,6 +354,10 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_EQ(result.err.rfind("halvex-monitor: ", 0), 0u) << result.err;
+    if (c.status == 2) {
+      EXPECT_NE(result.err.find("\nTry 'halvex-monitor --help'.\n"), std::string::npos)
+          << result.err;
+    }
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(scratchOfMonitorLeft());
   }

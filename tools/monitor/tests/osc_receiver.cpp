@@ -66,8 +66,17 @@ void OscReceiver::receive(int milliseconds) {
   for (;;) {
     const ssize_t size = recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
     if (size < 0) return;
-    datagrams.emplace_back(buffer, buffer + size);
-    if (lo_server_dispatch_data(decoder_, buffer, static_cast<size_t>(size)) < 0) ++undecodable;
+    take(std::vector<unsigned char>(buffer, buffer + size));
+  }
+}
+
+void OscReceiver::take(const std::vector<unsigned char> &datagram) {
+  datagrams.push_back(datagram);
+  // liblo's decoder takes its bytes as mutable: it gets a copy, so the
+  // datagram kept is the one received.
+  std::vector<unsigned char> bytes = datagram;
+  if (decoder_ == nullptr || lo_server_dispatch_data(decoder_, bytes.data(), bytes.size()) < 0) {
+    ++undecodable;
   }
 }
 

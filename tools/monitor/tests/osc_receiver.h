@@ -46,6 +46,8 @@ class OscReceiver {
 
   // Takes what has arrived, waiting up to `milliseconds` for the first datagram.
   void receive(int milliseconds);
+  // Takes one datagram's bytes as if they had arrived.
+  void take(const std::vector<unsigned char> &datagram);
 
   std::vector<std::vector<unsigned char>> datagrams;
   std::vector<OscBundle> bundles;  // one per bundle seen, in order

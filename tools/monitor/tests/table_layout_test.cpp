@@ -3,9 +3,12 @@
 // it says it leaves out, and that nothing is wider or taller than the window.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "frame_parts.h"
 #include "room_picture.h"
 #include "screen_capture.h"
 #include "table_view.h"
@@ -14,8 +17,11 @@ namespace {
 
 using namespace monitor;
 using monitor_test::columnsOf;
+using monitor_test::emptyFrame;
+using monitor_test::kNaN;
 using monitor_test::Screen;
 using monitor_test::screensIn;
+using monitor_test::wildFrame;
 
 Pose at(double x, double y, double z) { return Pose{x, y, z, 0.9659, 0.0, -0.2588, 0.0}; }
 
@@ -186,6 +192,67 @@ TEST(TableLayout, TheHandsKeepTheirRowsLongest) {
   }
 }
 
+// The lines above the tables say what the session is, the same every frame.
+TEST(TableView, TheTopLinesNameTheSession) {
+  const struct {
+    const char *what;
+    Session session;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"connected to the simulated runtime",
+       Session{"/lib/libHalvex.so.1", "simulated", 10.0, 0, true},
+       {"10 Hz   simulated runtime", "library     /lib/libHalvex.so.1",
+        "connection  VRInitError_None (0)   connected now: yes"}},
+      {"refused by the system's runtime",
+       Session{"/opt/libHalvex.so.1", "system", 2.5, 108, false},
+       {"2.5 Hz   system runtime", "connection  VRInitError_Init_HmdNotFound (108)"}},
+      {"an error without a name",
+       Session{"h.so", "simulated", 1000.0, 4242, false},
+       {"1000 Hz", "connection  4242 (4242)"}},
+      {"with the web view",
+       Session{"h.so", "simulated", 10.0, 0, true, "http://127.0.0.1:8080/"},
+       {"web view    http://127.0.0.1:8080/"}},
+  };
+  Frame frame = emptyFrame();
+  frame.connected = true;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TableView view(c.session);
+    view.take(frame);
+    const std::vector<Screen> screens = screensIn(view.render(frame, TerminalSize{80, 24}));
+    ASSERT_EQ(screens.size(), 1u);
+    std::string all;
+    for (const std::string &row : screens[0].rows) all += row + "\n";
+    SCOPED_TRACE("the screen:\n" + all);
+    EXPECT_EQ(screens[0].rows.at(0).rfind("Halvex monitor   frame 1   0.000 s", 0), 0u);
+    for (const std::string &text : c.shown) EXPECT_GE(rowWith(screens[0], text), 0) << text;
+    EXPECT_EQ(rowWith(screens[0], "web view") >= 0, !c.session.web.empty());
+  }
+}
+
+// Numbers no runtime gives are shown as they are, in a screen that still fits;
+// the presses are counted across frames.
+TEST(TableView, AnswersNoRuntimeGivesAreShownAsTheyAre) {
+  Frame frame = wildFrame();
+  frame.number = 2;
+  frame.presses.assign(16, Pose{kNaN, 1e308, -1, 0, 0, 0, 0});
+  TableView view(Session{"wild.so", "simulated", 100.0, 0, true});
+  view.take(frame);
+  view.take(frame);
+  const std::vector<Screen> screens = screensIn(view.render(frame, TerminalSize{80, 24}));
+  ASSERT_EQ(screens.size(), 1u);
+  std::string all;
+  for (const std::string &row : screens[0].rows) all += row + "\n";
+  SCOPED_TRACE("the screen:\n" + all);
+  EXPECT_LE(screens[0].rows.size(), 24u);
+  for (const std::string &row : screens[0].rows) EXPECT_LE(columnsOf(row), 80u) << row;
+  for (const char *part : {"connection  VRInitError_None (0)", "left none", "right 4000000000",
+                           "generic trackers 4294967295", "highest 4294967295", "nan", "1.0e+300",
+                           "-inf", "trigger presses 32"}) {
+    EXPECT_NE(all.find(part), std::string::npos) << "no \"" << part << "\" in the table";
+  }
+}
+
 // The grid's step in a title: "grid 2 m" in "top view, grid 2 m   x right, z
 // down"; empty when the title names none of 1, 2 or 5 times a power of ten.
 std::string gridStep(const std::string &title) {
@@ -221,6 +288,89 @@ TEST(RoomPicture, TheTitleIsNeverCutAndTheDevicesFillThePicture) {
   // Wide and short: the depth sets the scale, the devices still apart.
   const std::vector<std::string> wide = roomPicture(marks, 93, 8);
   EXPECT_EQ(wide[0], "top view, grid " + gridStep(wide[0]) + " m   x right, z down");
+}
+
+// Where a mark is in the picture: its row and column, or -1 -1.
+std::pair<int, int> placeOf(const std::vector<std::string> &picture, char label) {
+  for (size_t row = 1; row < picture.size(); ++row) {
+    const size_t column = picture[row].find(label);
+    if (column != std::string::npos) return {static_cast<int>(row), static_cast<int>(column)};
+  }
+  return {-1, -1};
+}
+
+TEST(RoomPicture, TheGridStepGrowsWithTheRoom) {
+  const struct {
+    const char *what;
+    std::vector<RoomMark> marks;
+    const char *title;
+  } cases[] = {
+      {"no marks", {}, "top view, grid 1 m   x right, z down"},
+      {"a room of 1 m",
+       {{-0.3, -0.3, "L"}, {0.5, 0.4, "R"}},
+       "top view, grid 1 m   x right, z down"},
+      {"a hall of 30 m", {{-15, 0, "A"}, {15, 0, "B"}}, "top view, grid 10 m   x right, z down"},
+      {"a field of 3 km",
+       {{-1500, 0, "A"}, {1500, 0, "B"}},
+       "top view, grid 1000 m   x right, z down"},
+      {"only what is no place: as no marks",
+       {{NAN, 0, "N"}, {0, INFINITY, "I"}, {2e6, 0, "F"}},
+       "top view, grid 1 m   x right, z down"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> picture = roomPicture(c.marks, 40, 20);
+    ASSERT_EQ(picture.size(), 20u);
+    EXPECT_EQ(picture[0], c.title);
+    for (size_t row = 1; row < picture.size(); ++row) EXPECT_EQ(picture[row].size(), 40u) << row;
+    for (const RoomMark &mark : c.marks) {
+      const bool drawable = std::isfinite(mark.x) && std::isfinite(mark.z) &&
+                            std::fabs(mark.x) < 1e6 && std::fabs(mark.z) < 1e6;
+      EXPECT_EQ(placeOf(picture, mark.label[0]).first >= 0, drawable) << mark.label;
+    }
+  }
+}
+
+TEST(RoomPicture, MarksLieWhereTheDevicesAre) {
+  // x to the right, z down, the same scale both ways (a cell twice as tall as wide).
+  const std::vector<std::string> picture =
+      roomPicture({{0, 0, "O"}, {1, 0, "X"}, {0, 1, "Z"}, {-1, -1, "N"}}, 60, 30);
+  const auto [originRow, originColumn] = placeOf(picture, 'O');
+  const auto [xRow, xColumn] = placeOf(picture, 'X');
+  const auto [zRow, zColumn] = placeOf(picture, 'Z');
+  const auto [nRow, nColumn] = placeOf(picture, 'N');
+  ASSERT_GE(originRow, 0);
+  EXPECT_EQ(xRow, originRow);
+  EXPECT_GT(xColumn, originColumn);
+  EXPECT_EQ(zColumn, originColumn);
+  EXPECT_GT(zRow, originRow);
+  EXPECT_LT(nRow, originRow);
+  EXPECT_LT(nColumn, originColumn);
+  EXPECT_NEAR(static_cast<double>(xColumn - originColumn),
+              2.0 * static_cast<double>(zRow - originRow), 2.0);
+}
+
+TEST(RoomPicture, ALaterMarkCoversAnEarlierOneAndLabelsStopAtTheEdge) {
+  const std::vector<std::string> covered =
+      roomPicture({{0.5, 0.5, "first"}, {0.5, 0.5, "SECOND"}}, 40, 12);
+  EXPECT_EQ(placeOf(covered, 'f').first, -1);
+  EXPECT_GE(placeOf(covered, 'S').first, 0);
+
+  const std::vector<std::string> cut =
+      roomPicture({{-1, 0, "a"}, {1, 0, "a label far too long for the picture"}}, 20, 8);
+  for (size_t row = 1; row < cut.size(); ++row) EXPECT_EQ(cut[row].size(), 20u);
+}
+
+TEST(RoomPicture, KeptLinesAreDrawnAnewWhateverTheyHeld) {
+  const std::vector<RoomMark> marks{{-0.3, -0.3, "L"}, {0.9, 0.8, "R"}};
+  std::vector<std::string> lines = roomPicture({{5, 5, "old"}}, 100, 40);
+  for (const auto &[columns, rows] : {std::pair<size_t, size_t>{40, 12}, {24, 30}, {80, 20}}) {
+    drawRoomPicture(lines, marks, columns, rows);
+    EXPECT_EQ(lines, roomPicture(marks, columns, rows)) << columns << "x" << rows;
+  }
+  drawRoomPicture(lines, marks, 40, 0);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(roomPicture(marks, 0, 10).empty());
 }
 
 }  // namespace
