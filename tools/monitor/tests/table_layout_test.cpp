@@ -23,6 +23,13 @@ using monitor_test::Screen;
 using monitor_test::screensIn;
 using monitor_test::wildFrame;
 
+// A screen's rows, one a line, for a failure's trace.
+std::string shown(const Screen &screen) {
+  std::string all;
+  for (const std::string &row : screen.rows) all += row + "\n";
+  return all;
+}
+
 Pose at(double x, double y, double z) { return Pose{x, y, z, 0.9659, 0.0, -0.2588, 0.0}; }
 
 // The default room's devices: two hands, three trackers, one press taken.
@@ -156,9 +163,7 @@ TEST(TableLayout, EachWindowSizeKeepsWhatMattersMost) {
   for (const Layout &layout : layouts) {
     SCOPED_TRACE(layout.what);
     const Screen screen = drawn(layout.frame, layout.columns, layout.rows, layout.digits);
-    std::string all;
-    for (const std::string &row : screen.rows) all += row + "\n";
-    SCOPED_TRACE("the screen:\n" + all);
+    SCOPED_TRACE("the screen:\n" + shown(screen));
     ASSERT_FALSE(screen.rows.empty());
     EXPECT_LE(screen.rows.size(), static_cast<size_t>(layout.rows));
     for (const std::string &row : screen.rows) {
@@ -176,9 +181,7 @@ TEST(TableLayout, TheHandsKeepTheirRowsLongest) {
   const Frame frame = room({0, 1});
   for (int rows = 24; rows >= 8; --rows) {
     const Screen screen = drawn(frame, 80, rows);
-    std::string all;
-    for (const std::string &row : screen.rows) all += row + "\n";
-    SCOPED_TRACE(std::to_string(rows) + " rows:\n" + all);
+    SCOPED_TRACE(std::to_string(rows) + " rows:\n" + shown(screen));
     const bool hands = rowWith(screen, "right     4") >= 0;
     const bool trackers = rowWith(screen, "    2     7") >= 0;
     const bool presses = rowWith(screen, "1.100 s 0.3000") >= 0;
@@ -221,9 +224,7 @@ TEST(TableView, TheTopLinesNameTheSession) {
     view.take(frame);
     const std::vector<Screen> screens = screensIn(view.render(frame, TerminalSize{80, 24}));
     ASSERT_EQ(screens.size(), 1u);
-    std::string all;
-    for (const std::string &row : screens[0].rows) all += row + "\n";
-    SCOPED_TRACE("the screen:\n" + all);
+    SCOPED_TRACE("the screen:\n" + shown(screens[0]));
     EXPECT_EQ(screens[0].rows.at(0).rfind("Halvex monitor   frame 1   0.000 s", 0), 0u);
     for (const std::string &text : c.shown) EXPECT_GE(rowWith(screens[0], text), 0) << text;
     EXPECT_EQ(rowWith(screens[0], "web view") >= 0, !c.session.web.empty());
@@ -241,8 +242,7 @@ TEST(TableView, AnswersNoRuntimeGivesAreShownAsTheyAre) {
   view.take(frame);
   const std::vector<Screen> screens = screensIn(view.render(frame, TerminalSize{80, 24}));
   ASSERT_EQ(screens.size(), 1u);
-  std::string all;
-  for (const std::string &row : screens[0].rows) all += row + "\n";
+  const std::string all = shown(screens[0]);
   SCOPED_TRACE("the screen:\n" + all);
   EXPECT_LE(screens[0].rows.size(), 24u);
   for (const std::string &row : screens[0].rows) EXPECT_LE(columnsOf(row), 80u) << row;
