@@ -16,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include <simvr_scene/scene_engine.h>
+#include <simvr_scene/scene_files.h>
+
 #include "monitor_process.h"
 
 namespace {
@@ -67,27 +70,35 @@ bool interpolate(const std::vector<Keyframe> &frames, double time, double v[7]) 
 // recorded path at the best matching time within this slack.
 constexpr double kClockSlack = 0.1;
 
-// How far a replayed row lies from the recorded path near its time: the least
-// distance, and the orientation's agreement there (|dot|, 1 when equal).
-std::pair<double, double> distanceFromPath(const std::vector<Keyframe> &path, const Keyframe &row) {
-  double best = INFINITY, agreement = 0.0;
-  for (double shift = -kClockSlack; shift <= kClockSlack; shift += 0.0005) {
-    double v[7];
-    if (!interpolate(path, row.time + shift, v)) continue;
-    const double dx = row.v[0] - v[0], dy = row.v[1] - v[1], dz = row.v[2] - v[2];
-    const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-    if (distance < best) {
-      best = distance;
-      // Between two rows the interpolated quaternion is shorter than 1: compare directions.
-      double dot = 0.0, length = 0.0;
-      for (int c = 3; c < 7; ++c) {
-        dot += row.v[c] * v[c];
-        length += v[c] * v[c];
-      }
-      agreement = std::fabs(dot) / std::sqrt(length);
+// Whether each of a replayed row's values lies on the recorded path of that
+// value near the row's time. A frame's queries are separate calls, each
+// answered from the runtime's state at its own moment: a process descheduled
+// between them mixes moments, but every value still lies on its own path.
+// Between two rows the interpolated quaternion is shorter than 1, and either
+// sign is the same orientation: the sign is taken from the row's time.
+bool onThePath(const std::vector<Keyframe> &path, const Keyframe &row, std::string &why) {
+  double at[7];
+  if (!interpolate(path, row.time, at)) return true;  // nothing to judge it by
+  double dot = 0.0;
+  for (int c = 3; c < 7; ++c) dot += row.v[c] * at[c];
+  const double sign = dot < 0 ? -1.0 : 1.0;
+  constexpr double kTolerance = 1e-3;  // metres, and quaternion components
+  for (int c = 0; c < 7; ++c) {
+    bool found = false;
+    double nearest = INFINITY;
+    for (double shift = -kClockSlack; shift <= kClockSlack && !found; shift += 0.0005) {
+      double v[7];
+      if (!interpolate(path, row.time + shift, v)) continue;
+      const double off = std::fabs(row.v[c] - (c < 3 ? 1.0 : sign) * v[c]);
+      nearest = std::min(nearest, off);
+      found = off < kTolerance;
+    }
+    if (!found) {
+      why = "value " + std::to_string(c) + " is " + std::to_string(nearest) + " off";
+      return false;
     }
   }
-  return {best, agreement};
+  return true;
 }
 
 struct Counted {
@@ -164,62 +175,116 @@ void expectSamePresses(const std::vector<Press> &pressed, const std::vector<Pres
 }
 
 // The replayed poses on the recorded path, where the first recording has
-// rows on both sides. A frame's queries are separate calls: a process
-// descheduled between them records a row whose position and orientation are
-// milliseconds apart, in either run. Such rows are rare; a fault of the replay
-// moves most rows, so one in a hundred may stray and no more.
-void expectSamePoses(const fs::path &firstCsv, const fs::path &secondCsv,
-                     size_t leastCompared = 6u * 250u) {
+// rows on both sides. Only a process descheduled for longer than the clocks'
+// slack in the middle of a frame's queries records a row off the path: such
+// rows are rare; a fault of the replay moves most rows, so one in a hundred
+// may stray and no more. How many rows lie where both recordings have rows
+// depends on the two runs' clocks, not on the replay: at least half of the
+// second recording's rows are compared (all but its first and last tenth of
+// a second when the two runs keep the same pace).
+void expectSamePoses(const fs::path &firstCsv, const fs::path &secondCsv) {
   const auto was = keyframesOf(firstCsv), is = keyframesOf(secondCsv);
   ASSERT_EQ(was.size(), is.size());
-  size_t compared = 0;
+  size_t compared = 0, rows = 0;
   std::string strays;
   size_t strayCount = 0;
-  for (const auto &[device, rows] : is) {
+  for (const auto &[device, replayed] : is) {
     ASSERT_EQ(was.count(device), 1u) << "device " << device;
     const std::vector<Keyframe> &path = was.at(device);
-    for (const Keyframe &row : rows) {
+    rows += replayed.size();
+    for (const Keyframe &row : replayed) {
       if (row.time < path.front().time + kClockSlack || row.time > path.back().time - kClockSlack) {
         continue;
       }
-      const auto [distance, agreement] = distanceFromPath(path, row);
-      if (!(distance < 1e-3) || !(agreement > 0.9999)) {
+      std::string why;
+      if (!onThePath(path, row, why)) {
         ++strayCount;
         if (strayCount <= 10) {
           strays += "\n  device " + std::to_string(device) + " at " + std::to_string(row.time) +
-                    ": " + std::to_string(distance) + " m off, orientation " +
-                    std::to_string(agreement);
+                    ": " + why;
         }
       }
       ++compared;
     }
   }
-  EXPECT_GT(compared, leastCompared);
+  EXPECT_GT(compared * 2, rows) << compared << " of " << rows << " rows compared";
   EXPECT_LE(strayCount * 100, compared)
       << strayCount << " of " << compared << " rows off the recorded path, the first:" << strays;
 }
 
-// The tracker count of every frame away from a change in the first recording:
-// the two frames of it before and the two after agree.
+// Whether the first recording's tracker count is steady around `time`: the
+// two frames of it before and the two after agree; that count, or -1.
+int steadyCount(const std::vector<Counted> &frames, double time) {
+  const auto next =
+      std::find_if(frames.begin(), frames.end(), [&](const Counted &c) { return c.time > time; });
+  if (next - frames.begin() < 2 || frames.end() - next < 2) return -1;
+  const int count = next->trackers;
+  if ((next - 2)->trackers != count || (next - 1)->trackers != count ||
+      (next + 1)->trackers != count) {
+    return -1;
+  }
+  return count;
+}
+
+// The tracker count of every frame away from a change in the first
+// recording, the same in the second; most frames are away from one.
 void expectSameTrackerCounts(const std::vector<Counted> &before,
                              const std::vector<Counted> &after) {
   size_t steady = 0;
-  bool sawLoss = false;
   for (const Counted &frame : after) {
-    const auto next = std::find_if(before.begin(), before.end(),
-                                   [&](const Counted &c) { return c.time > frame.time; });
-    if (next - before.begin() < 2 || before.end() - next < 2) continue;
-    const int count = next->trackers;
-    if ((next - 2)->trackers != count || (next - 1)->trackers != count ||
-        (next + 1)->trackers != count) {
-      continue;
-    }
+    const int count = steadyCount(before, frame.time);
+    if (count < 0) continue;
     EXPECT_EQ(frame.trackers, count) << "at " << frame.time;
-    sawLoss = sawLoss || count == 2;
     ++steady;
   }
-  EXPECT_GT(steady, 250u);
-  EXPECT_TRUE(sawLoss) << "no frame with tracker 7 lost compared";
+  EXPECT_GT(steady * 2, after.size()) << steady << " of " << after.size() << " frames compared";
+}
+
+// The recording as the simulated runtime replays it, looked at in-process at
+// the very times it holds: each device's pose at each of its rows is that
+// row, and the generic trackers at each frame of the recorded run are those
+// the run counted, tracker 7's loss among them. No clock but the recording's.
+void expectTheReplayedSceneAtTheRecordedTimes(const fs::path &sceneJson, const fs::path &csv,
+                                              const std::vector<Counted> &recorded) {
+  simvr::scene::ParseResult parsed = simvr::scene::loadSceneFile(sceneJson.string());
+  ASSERT_TRUE(parsed.scene) << parsed.error;
+  const simvr::scene::SceneEngine engine(std::move(*parsed.scene));
+  size_t rows = 0;
+  for (const auto &[device, path] : keyframesOf(csv)) {
+    for (const Keyframe &row : path) {
+      SCOPED_TRACE("device " + std::to_string(device) + " at " + std::to_string(row.time));
+      const simvr::scene::Frame replayed = engine.frameAt(row.time);
+      const vr::HmdMatrix34_t &m = replayed.devices.at(device).pose;
+      // The rotation the row's quaternion makes, beside the replayed one: the
+      // runtime keeps floats.
+      const double w = row.v[3], x = row.v[4], y = row.v[5], z = row.v[6];
+      const double rotation[3][3] = {
+          {1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)},
+          {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
+          {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)}};
+      for (int r = 0; r < 3; ++r) {
+        EXPECT_NEAR(m.m[r][3], row.v[r], 1e-6) << "position " << r;
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(m.m[r][c], rotation[r][c], 1e-5) << r << c;
+      }
+      if (::testing::Test::HasFailure()) return;
+      ++rows;
+    }
+  }
+  EXPECT_GT(rows, 0u);
+  bool sawLoss = false;
+  for (const Counted &frame : recorded) {
+    const int count = steadyCount(recorded, frame.time);
+    if (count < 0) continue;
+    const simvr::scene::Frame replayed = engine.frameAt(frame.time);
+    int trackers = 0;
+    for (const simvr::DeviceState &state : replayed.devices) {
+      trackers += state.deviceClass == vr::TrackedDeviceClass_GenericTracker && state.connected &&
+                  state.poseIsValid;
+    }
+    EXPECT_EQ(trackers, count) << "at " << frame.time;
+    sawLoss = sawLoss || count == 2;
+  }
+  EXPECT_TRUE(sawLoss) << "no frame with tracker 7 lost recorded";
 }
 
 TEST_F(MonitorTest, ARecordingReplaysAsItWasRecorded) {
@@ -244,6 +309,7 @@ TEST_F(MonitorTest, ARecordingReplaysAsItWasRecorded) {
   EXPECT_EQ(a.at("event_file"), "first-events.csv");
   expectSamePresses(pressesOf(scratch_ / "first-events.csv"),
                     pressesOf(scratch_ / "second-events.csv"), after.back().time);
+  expectTheReplayedSceneAtTheRecordedTimes(first, scratch_ / "first.csv", before);
   expectSamePoses(scratch_ / "first.csv", scratch_ / "second.csv");
   expectSameTrackerCounts(before, after);
 }
@@ -425,7 +491,7 @@ TEST_F(MonitorTest, SessionsRecordedAndReplayedAgree) {
     } else {
       EXPECT_TRUE(pressed.empty());
     }
-    expectSamePoses(dir / "first.csv", dir / "second.csv", 30);
+    expectSamePoses(dir / "first.csv", dir / "second.csv");
   }
 }
 
