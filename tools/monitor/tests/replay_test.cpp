@@ -118,6 +118,20 @@ std::vector<Counted> trackerCounts(const std::string &out) {
   return frames;
 }
 
+// The time of the replay's first frame at or after `time`: the frame in which
+// a change due then is seen at the latest, however late that frame came
+// (the runtime's clock is ahead of the monitor's, if anything). Infinite
+// when the replay ended before.
+double frameAfter(const std::vector<Counted> &frames, double time) {
+  const auto next =
+      std::find_if(frames.begin(), frames.end(), [&](const Counted &c) { return c.time >= time; });
+  return next == frames.end() ? INFINITY : next->time;
+}
+
+// How much later than that frame a change may be recorded: events queued
+// behind others are taken a few frames on.
+constexpr double kFramesBehind = 0.1;
+
 json devicesOf(const json &scene) {
   json devices = json::array();
   for (const json &device : scene.at("devices")) {
@@ -151,10 +165,12 @@ std::vector<Press> pressesOf(const fs::path &csv) {
   return presses;
 }
 
-// The same presses, at exactly the same places, each taken within a frame;
-// all of them but one the replay may have ended before it reached.
+// The same presses, at exactly the same places, each taken in the first of
+// the replay's frames that could take it or soon after; all of them but one
+// the replay may have ended before it reached.
 void expectSamePresses(const std::vector<Press> &pressed, const std::vector<Press> &pressedAgain,
-                       double replayEnd, size_t least = 3) {
+                       const std::vector<Counted> &replayedFrames, double replayEnd,
+                       size_t least = 3) {
   ASSERT_GE(pressed.size(), least);
   EXPECT_LE(pressedAgain.size(), pressed.size());
   for (size_t i = 0; i < pressed.size(); ++i) {
@@ -168,9 +184,9 @@ void expectSamePresses(const std::vector<Press> &pressed, const std::vector<Pres
     EXPECT_EQ(is.type, "button_press");
     EXPECT_EQ(is.button, "trigger");
     EXPECT_EQ(is.position, was.position);  // bit for bit
-    const double late = is.time - was.time;
-    EXPECT_GT(late, -kClockSlack);
-    EXPECT_LT(late, 0.1);
+    EXPECT_GT(is.time, was.time - kClockSlack);
+    EXPECT_LE(is.time, frameAfter(replayedFrames, was.time) + kFramesBehind)
+        << "press " << i << " at " << was.time;
   }
 }
 
@@ -308,21 +324,27 @@ TEST_F(MonitorTest, ARecordingReplaysAsItWasRecorded) {
   ASSERT_FALSE(after.empty());
   EXPECT_EQ(a.at("event_file"), "first-events.csv");
   expectSamePresses(pressesOf(scratch_ / "first-events.csv"),
-                    pressesOf(scratch_ / "second-events.csv"), after.back().time);
+                    pressesOf(scratch_ / "second-events.csv"), after, after.back().time);
   expectTheReplayedSceneAtTheRecordedTimes(first, scratch_ / "first.csv", before);
   expectSamePoses(scratch_ / "first.csv", scratch_ / "second.csv");
   expectSameTrackerCounts(before, after);
 }
 
-// Times two recordings give the same change, within the two runs' clocks and
-// a frame.
-void expectSameTimes(const json &was, const json &is, const std::string &what) {
-  EXPECT_NEAR(is.get<double>(), was.get<double>(), kClockSlack + 0.05) << what;
+// Times two recordings give the same change (or a scene's, and the recording
+// of it): the replay's no earlier than its clock allows, and no later than the
+// first of its frames that could see it (or soon after).
+void expectSameTimes(const json &was, const json &is, const std::vector<Counted> &replayedFrames,
+                     const std::string &what) {
+  const double recorded = was.get<double>(), replayed = is.get<double>();
+  EXPECT_GT(replayed, recorded - kClockSlack - 0.05) << what;
+  EXPECT_LE(replayed, frameAfter(replayedFrames, recorded) + kFramesBehind)
+      << what << " at " << recorded;
 }
 
 // The role changes of two recordings: the same hands to the same devices at
 // about the same times.
-void expectSameRoleChanges(const json &a, const json &b) {
+void expectSameRoleChanges(const json &a, const json &b,
+                           const std::vector<Counted> &replayedFrames) {
   const json none = json::array();
   const json &was = a.contains("role_changes") ? a.at("role_changes") : none;
   const json &is = b.contains("role_changes") ? b.at("role_changes") : none;
@@ -330,7 +352,8 @@ void expectSameRoleChanges(const json &a, const json &b) {
   for (size_t i = 0; i < was.size(); ++i) {
     EXPECT_EQ(is[i].at("role"), was[i].at("role"));
     EXPECT_EQ(is[i].value("device", -1), was[i].value("device", -1));
-    expectSameTimes(was[i].at("time"), is[i].at("time"), "role change " + std::to_string(i));
+    expectSameTimes(was[i].at("time"), is[i].at("time"), replayedFrames,
+                    "role change " + std::to_string(i));
   }
 }
 
@@ -351,7 +374,8 @@ json intervalsOf(const json &device, const char *field) {
 // When each device was there and lost: the same intervals at about the same
 // times. The last interval of each may run to the end of its recording, which
 // differ.
-void expectSameIntervals(const json &a, const json &b, const char *field) {
+void expectSameIntervals(const json &a, const json &b, const char *field,
+                         const std::vector<Counted> &replayedFrames) {
   for (size_t d = 0; d < a.at("devices").size(); ++d) {
     const json was = intervalsOf(a.at("devices")[d], field);
     const json is = intervalsOf(b.at("devices")[d], field);
@@ -359,8 +383,10 @@ void expectSameIntervals(const json &a, const json &b, const char *field) {
         std::string(field) + " of device " + a.at("devices")[d].at("index").dump();
     ASSERT_EQ(is.size(), was.size()) << what << "\n" << was.dump() << "\n" << is.dump();
     for (size_t i = 0; i < was.size(); ++i) {
-      expectSameTimes(was[i].at("from"), is[i].at("from"), what);
-      if (i + 1 < was.size()) expectSameTimes(was[i].at("to"), is[i].at("to"), what);
+      expectSameTimes(was[i].at("from"), is[i].at("from"), replayedFrames, what);
+      if (i + 1 < was.size()) {
+        expectSameTimes(was[i].at("to"), is[i].at("to"), replayedFrames, what);
+      }
     }
   }
 }
@@ -371,7 +397,8 @@ struct RoundTrip {
   std::vector<std::string> args;  // the monitor's, besides the scene and the recording
   int frames;                     // at 50 Hz
   size_t presses;                 // at least so many recorded
-  std::function<void(const json &recorded)> check;  // what the first recording holds
+  // What the first recording holds, given the frames of its run.
+  std::function<void(const json &recorded, const std::vector<Counted> &frames)> check;
 };
 
 // A static device in `index` of `deviceClass`, with `extra` fields.
@@ -403,7 +430,7 @@ TEST_F(MonitorTest, SessionsRecordedAndReplayedAgree) {
        {"--device", "0"},
        100,
        0,
-       [](const json &recorded) {
+       [](const json &recorded, const std::vector<Counted> &frames) {
          const json &devices = recorded.at("devices");
          ASSERT_EQ(devices.size(), 4u) << recorded.dump();
          EXPECT_EQ(devices[1].at("role"), "left_hand");
@@ -411,8 +438,8 @@ TEST_F(MonitorTest, SessionsRecordedAndReplayedAgree) {
          EXPECT_EQ(devices[3].at("class"), "controller");
          EXPECT_FALSE(devices[3].contains("role"));
          ASSERT_EQ(devices[1].at("present").size(), 1u);
-         EXPECT_NEAR(devices[1].at("present")[0].at("to").get<double>(), 1.0, 0.1);
-         EXPECT_NEAR(devices[3].at("present")[0].at("from").get<double>(), 1.0, 0.1);
+         expectSameTimes(1.0, devices[1].at("present")[0].at("to"), frames, "left hand gone");
+         expectSameTimes(1.0, devices[3].at("present")[0].at("from"), frames, "device 5 there");
          ASSERT_EQ(recorded.at("role_changes").size(), 1u) << recorded.dump();
          EXPECT_EQ(recorded.at("role_changes")[0].at("device"), 5);
          EXPECT_EQ(recorded.at("role_changes")[0].at("role"), "left_hand");
@@ -423,13 +450,15 @@ TEST_F(MonitorTest, SessionsRecordedAndReplayedAgree) {
        {},
        60,
        8 * 30,
-       [](const json &recorded) { EXPECT_EQ(recorded.at("event_file"), "first-events.csv"); }},
+       [](const json &recorded, const std::vector<Counted> &) {
+         EXPECT_EQ(recorded.at("event_file"), "first-events.csv");
+       }},
       {"slots asked for with no device there",
        R"({"devices": [)" + device(0, "hmd") + "]}",
        {"--device", "0", "--device", "10", "--device", "63"},
        40,
        0,
-       [](const json &recorded) {
+       [](const json &recorded, const std::vector<Counted> &) {
          ASSERT_EQ(recorded.at("devices").size(), 1u) << recorded.dump();
          EXPECT_EQ(recorded.at("devices")[0].at("index"), 0);
        }},
@@ -439,7 +468,9 @@ TEST_F(MonitorTest, SessionsRecordedAndReplayedAgree) {
        {"--device", "0"},
        100,
        0,
-       [](const json &recorded) { EXPECT_EQ(recorded.at("devices").size(), 37u); }},
+       [](const json &recorded, const std::vector<Counted> &) {
+         EXPECT_EQ(recorded.at("devices").size(), 37u);
+       }},
       {"a tracker losing its pose",
        R"({"devices": [)" +
            device(5, "generic_tracker",
@@ -448,11 +479,11 @@ TEST_F(MonitorTest, SessionsRecordedAndReplayedAgree) {
        {},
        100,
        0,
-       [](const json &recorded) {
+       [](const json &recorded, const std::vector<Counted> &frames) {
          const json &lost = recorded.at("devices")[0].at("pose_lost");
          ASSERT_EQ(lost.size(), 2u) << recorded.dump();
-         EXPECT_NEAR(lost[0].at("from").get<double>(), 0.5, 0.1);
-         EXPECT_NEAR(lost[1].at("to").get<double>(), 1.5, 0.1);
+         expectSameTimes(0.5, lost[0].at("from"), frames, "first loss");
+         expectSameTimes(1.5, lost[1].at("to"), frames, "second loss's end");
        }},
   };
   for (const RoundTrip &trip : trips) {
@@ -480,14 +511,17 @@ TEST_F(MonitorTest, SessionsRecordedAndReplayedAgree) {
     const Outcome replayed = run(replaying);
     ASSERT_EQ(replayed.status, 0) << replayed.err;
     const json a = json::parse(readFile(first)), b = json::parse(readFile(second));
-    trip.check(a);
+    trip.check(a, trackerCounts(recorded.out));
     EXPECT_EQ(devicesOf(a), devicesOf(b));
-    expectSameRoleChanges(a, b);
-    expectSameIntervals(a, b, "present");
-    expectSameIntervals(a, b, "pose_lost");
+    const std::vector<Counted> replayedFrames = trackerCounts(replayed.out);
+    ASSERT_FALSE(replayedFrames.empty());
+    expectSameRoleChanges(a, b, replayedFrames);
+    expectSameIntervals(a, b, "present", replayedFrames);
+    expectSameIntervals(a, b, "pose_lost", replayedFrames);
     const std::vector<Press> pressed = pressesOf(dir / "first-events.csv");
     if (trip.presses > 0) {
-      expectSamePresses(pressed, pressesOf(dir / "second-events.csv"), 1e6, trip.presses);
+      expectSamePresses(pressed, pressesOf(dir / "second-events.csv"), replayedFrames, 1e6,
+                        trip.presses);
     } else {
       EXPECT_TRUE(pressed.empty());
     }

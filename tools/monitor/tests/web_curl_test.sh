@@ -18,6 +18,8 @@ fail() {
 }
 
 unset HALVEX_SIM_SCENE
+# There before the monitor starts: the background job may open it late.
+: >"$scratch/out"
 TMPDIR=$scratch "$monitor" --plain --web 127.0.0.1:0 --rate 20 --frames "$frames" \
   >"$scratch/out" 2>"$scratch/err" </dev/null &
 pid=$!
