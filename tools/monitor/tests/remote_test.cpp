@@ -160,8 +160,8 @@ class RemoteTest : public MonitorTest {
   static uint64_t latestFrame(const std::filesystem::path &file) {
     uint64_t latest = 0;
     for (const std::string &line : lines(readFile(file))) {
-      if (line.rfind("frame ", 0) == 0)
-        latest = std::max<uint64_t>(latest, std::stoull(line.substr(6)));
+      if (line.rfind("frame ", 0) != 0) continue;
+      latest = std::max<uint64_t>(latest, std::stoull(line.substr(6)));
     }
     return latest;
   }
