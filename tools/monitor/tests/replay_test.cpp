@@ -272,8 +272,13 @@ void expectTheReplayedSceneAtTheRecordedTimes(const fs::path &sceneJson, const f
       const simvr::scene::Frame replayed = engine.frameAt(row.time);
       const vr::HmdMatrix34_t &m = replayed.devices.at(device).pose;
       // The rotation the row's quaternion makes, beside the replayed one: the
-      // runtime keeps floats.
-      const double w = row.v[3], x = row.v[4], y = row.v[5], z = row.v[6];
+      // runtime keeps floats. Each component was a call of its own: a run
+      // descheduled between them recorded a quaternion a little off unit
+      // length, which the replay takes as the orientation it points to.
+      const double length = std::sqrt(row.v[3] * row.v[3] + row.v[4] * row.v[4] +
+                                      row.v[5] * row.v[5] + row.v[6] * row.v[6]);
+      const double w = row.v[3] / length, x = row.v[4] / length, y = row.v[5] / length,
+                   z = row.v[6] / length;
       const double rotation[3][3] = {
           {1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)},
           {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
