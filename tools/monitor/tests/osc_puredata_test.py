@@ -179,7 +179,16 @@ class PureDataReceivesEveryFrame(unittest.TestCase):
                         self.assertTrue(all(map(same, printed, expected)),
                                         f"frame {frame['frame']}: Pd printed {line!r}, "
                                         f"the JSON line says {expected}")
-                self.assertEqual(presses, 1, "the room presses the right trigger once")
+                # The room presses the right trigger at 1 s and every 2 s after: once in
+                # the 1.2 s of a run at pace, more when a loaded machine stretched it.
+                # Judged by the last frame's own time (the runtime's clock is a little
+                # ahead of the monitor's).
+                last = frames[-1]["time"]
+                def due(t):
+                    return 0 if t < 1.0 else int((t - 1.0) // 2.0) + 1
+                self.assertGreaterEqual(presses, 1, "the room's press at 1 s")
+                self.assertTrue(due(last - 0.1) <= presses <= due(last + 0.1),
+                                f"{presses} presses in frames to {last} s")
                 # Nothing more: a line after the last frame would be an error or a stray message.
                 self.assertEqual(pd.rest(), [])
             finally:

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -190,17 +191,29 @@ TEST_F(StreamTest, OscBundlesCarryWhatTheLibraryAnswers) {
   ASSERT_TRUE(receiver.bound());
   constexpr int kFrames = 5;
   std::vector<std::string> args = sceneArguments(kFrames);
-  // A slower rate leaves time to look at its sockets while it runs.
-  args.insert(args.end(), {"--osc", receiver.target(), "--rate", "20"});
+  args.insert(args.end(), {"--osc", receiver.target()});
 
+  // Its sockets, looked at once it is sending, in a run of its own that goes
+  // on until it is stopped: nothing ends it before they are read.
   std::vector<std::string> sockets;
-  const pid_t monitor = start(args, {});
-  const Outcome result = finish(monitor, [&] {
-    receiver.receive(10);
-    // Once it is sending: its one socket, connected to the receiver. (After its
-    // end the process is gone and nothing is found.)
-    if (sockets.empty() && !receiver.bundles.empty()) sockets = internetSockets(monitor);
-  });
+  {
+    OscReceiver watched(AF_INET, scratch_.string());
+    ASSERT_TRUE(watched.bound());
+    std::vector<std::string> endless = sceneArguments(1000000);
+    endless.insert(endless.end(), {"--osc", watched.target()});
+    const pid_t sending = start(endless, {});
+    bool stopped = false;
+    const Outcome stop = finish(sending, [&] {
+      watched.receive(10);
+      if (stopped || watched.bundles.empty()) return;
+      sockets = internetSockets(sending);
+      kill(sending, SIGINT);
+      stopped = true;
+    });
+    ASSERT_EQ(stop.status, 0) << stop.err;
+  }
+
+  const Outcome result = finish(start(args, {}), [&] { receiver.receive(10); });
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   // 01 is "established": a UDP socket connected to one peer, taking nothing from others.

@@ -2,14 +2,17 @@
 // into the file being replayed, and a failed write is never a silent success.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -288,6 +291,32 @@ TEST_F(MonitorTest, AReaderGoneBeforeTheConnectLineEndsTheRunQuietly) {
   EXPECT_FALSE(scratchOfMonitorLeft());
 }
 
+// Whether `pid` waits in a write to its standard output: true, false, or
+// nothing where the system does not tell (/proc/PID/syscall unreadable).
+std::optional<bool> waitsWritingToStdout(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string descriptor;
+  if (!(in >> number >> descriptor)) return std::nullopt;
+  return number == SYS_write && descriptor == "0x1";
+}
+
+// Waits (at most a minute) until the pipe `writeEnd` leads into has no room
+// left and, where the system tells, `pid` waits in its write to it.
+bool waitForAFullPipe(int writeEnd, pid_t pid) {
+  for (int i = 0; i < 6000; ++i) {
+    pollfd room{writeEnd, POLLOUT, 0};
+    if (poll(&room, 1, 0) == 0 && waitsWritingToStdout(pid).value_or(true)) return true;
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        ended.si_pid != 0) {
+      return false;  // gone, and left for the caller to collect
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 TEST_F(MonitorTest, AStopEndsTheRunEvenWhileAReaderTakesNothing) {
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
@@ -295,9 +324,11 @@ TEST_F(MonitorTest, AStopEndsTheRunEvenWhileAReaderTakesNothing) {
   Child child;
   child.stdoutDescriptor = ends[1];
   const pid_t pid = start({"--rate", "1000", "--device", "0", "--csv", csv.string()}, {}, child);
+  // Nobody reads: the pipe fills, and the monitor waits in a write. The
+  // writing end kept here only tells when the pipe is full.
+  const bool full = waitForAFullPipe(ends[1], pid);
   close(ends[1]);
-  // Nobody reads: the pipe fills, and the monitor waits in a write.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(full) << "the monitor never waited in a write to a full pipe";
   kill(pid, SIGTERM);
   int waitStatus = 0;
   pid_t ended = 0;

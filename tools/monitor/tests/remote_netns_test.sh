@@ -2,7 +2,8 @@
 # The remote room across a real link: two network namespaces joined by a veth
 # pair, each side delayed 20 ms with 2 % loss (tc netem). The sender serves the
 # built-in room beyond the loopback (with its token); the host reads it through
-# --remote. Then the link goes down for 1 s and up again. Needs root, network
+# --remote. Then the link goes down until the host has seen the room silent, and
+# up again until it has seen the room again. Needs root, network
 # namespaces and netem: without them it says why and exits 77 (skipped). It
 # cleans up after itself and stops by itself (every process under `timeout`).
 set -u
@@ -34,6 +35,33 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
+# Waits (30 s at most) until the host's --json frames so far show what is
+# asked: "tracked FROM" (a frame from the FROMth on counts the room's three
+# trackers), "silent FROM" (one counts none), "frames N" (N frames written) or
+# "presses N" (N presses read).
+wait_for() {
+  python3 - "$scratch/host.out" "$1" "$2" <<'PY'
+import json, sys, time
+path, what, number = sys.argv[1], sys.argv[2], int(sys.argv[3])
+deadline = time.monotonic() + 30
+while time.monotonic() < deadline:
+    frames = []
+    for line in open(path):
+        try:
+            frames.append(json.loads(line))
+        except ValueError:
+            pass  # the line being written
+    counts = [f["trackers"]["count"] for f in frames]
+    if ((what == "tracked" and 3 in counts[number:]) or
+            (what == "silent" and 0 in counts[number:]) or
+            (what == "frames" and len(frames) >= number) or
+            (what == "presses" and sum(len(f["trigger"]) for f in frames) >= number)):
+        sys.exit(0)
+    time.sleep(0.05)
+sys.exit(1)
+PY
+}
+
 ip netns add "$send" 2>/dev/null || skip "cannot make a network namespace"
 ip netns add "$host" 2>/dev/null || skip "cannot make a network namespace"
 ip link add "vs$id" netns "$send" type veth peer name "vh$id" netns "$host" 2>/dev/null ||
@@ -63,15 +91,20 @@ ip netns exec "$host" timeout 60 "$monitor" --json --rate 50 \
   --remote "http://10.231.0.1:8080/frames?token=$token" >"$scratch/host.out" 2>"$scratch/host.err" &
 hostpid=$!
 pids+=($hostpid)
-sleep 4
+wait_for tracked 0 || fail "the host never read the room"
 ip -n "$send" link set "vs$id" down
-sleep 1
+wait_for silent "$(wc -l <"$scratch/host.out")" || fail "the host never saw the room silent"
 ip -n "$send" link set "vs$id" up
-sleep 4
-kill -INT "$hostpid"
-wait "$hostpid" || fail "the host ended with status $?: $(cat "$scratch/host.err")"
+wait_for tracked "$(wc -l <"$scratch/host.out")" || fail "the host never read the room again"
+wait_for frames 150 || fail "the host wrote too few frames"
+# The sender ends first: every press it made has been sent, and the host reads
+# them all (but the first, which may come before it).
 kill -INT "${pids[0]}"
 wait "${pids[0]}" || fail "the sender ended with status $?"
+sent=$(grep -c "^press " "$scratch/sender.out")
+wait_for presses $((sent - 1)) || fail "the host never read the presses sent"
+kill -INT "$hostpid"
+wait "$hostpid" || fail "the host ended with status $?: $(cat "$scratch/host.err")"
 
 python3 - "$scratch/host.out" "$scratch/sender.out" <<'PY' || failed=1
 import json, sys

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +49,17 @@ struct Process {
   pid_t pid = -1;
   std::filesystem::path out, err;
 };
+
+// The x of each "press N time=T x=X y= z=" line.
+std::vector<double> sentPresses(const std::string &plain) {
+  std::vector<double> xs;
+  for (const std::string &line : lines(plain)) {
+    if (line.rfind("press ", 0) != 0) continue;
+    const size_t at = line.find(" x=") + 3;
+    xs.push_back(static_cast<float>(std::stod(line.substr(at, line.find(' ', at) - at))));
+  }
+  return xs;
+}
 
 class RemoteTest : public MonitorTest {
  protected:
@@ -103,12 +115,66 @@ class RemoteTest : public MonitorTest {
 
   // Waits until `file` holds at least `count` lines, 30 s at most.
   static bool waitForLines(const std::filesystem::path &file, size_t count) {
+    return waitFor([&] { return lines(readFile(file)).size() >= count; });
+  }
+
+  // Waits until `done`, 30 s at most.
+  static bool waitFor(const std::function<bool()> &done) {
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {
-      if (lines(readFile(file)).size() >= count) return true;
+      if (done()) return true;
       std::this_thread::sleep_for(10ms);
     }
     return false;
+  }
+
+  // The --json frames a running monitor has written so far (a line it is
+  // still writing is left out).
+  static std::vector<Json> framesSoFar(const std::filesystem::path &file) {
+    std::vector<Json> frames;
+    for (const std::string &line : lines(readFile(file))) {
+      Json frame = Json::parse(line, nullptr, false);
+      if (!frame.is_discarded()) frames.push_back(std::move(frame));
+    }
+    return frames;
+  }
+
+  // The x of every press in `frames`, in order.
+  static std::vector<double> pressesRead(const std::vector<Json> &frames) {
+    std::vector<double> xs;
+    for (const Json &frame : frames) {
+      for (const Json &press : frame["trigger"]) xs.push_back(press["x"].get<double>());
+    }
+    return xs;
+  }
+
+  // Whether a frame from the `from`th on counts `trackers` generic trackers.
+  static bool anyCounts(const std::vector<Json> &frames, size_t from, int trackers) {
+    for (size_t f = from; f < frames.size(); ++f) {
+      if (frames[f]["trackers"]["count"] == trackers) return true;
+    }
+    return false;
+  }
+
+  // The number of the latest "frame N ..." line a monitor's plain output holds.
+  static uint64_t latestFrame(const std::filesystem::path &file) {
+    uint64_t latest = 0;
+    for (const std::string &line : lines(readFile(file))) {
+      if (line.rfind("frame ", 0) != 0) continue;
+      latest = std::max<uint64_t>(latest, std::stoull(line.substr(6)));
+    }
+    return latest;
+  }
+
+  // Waits until the host has read the sender's last press: whatever was sent
+  // before the sender's end has reached it.
+  static bool waitForTheLastPress(const Process &room, const Process &host) {
+    const std::vector<double> sent = sentPresses(readFile(room.out));
+    if (sent.empty()) return false;
+    return waitFor([&] {
+      const std::vector<double> read = pressesRead(framesSoFar(host.out));
+      return !read.empty() && read.back() == sent.back();
+    });
   }
 };
 
@@ -244,17 +310,6 @@ std::string pressScene(double from = 1.5) {
          events + "]}";
 }
 
-// The x of each "press N time=T x=X y= z=" line.
-std::vector<double> sentPresses(const std::string &plain) {
-  std::vector<double> xs;
-  for (const std::string &line : lines(plain)) {
-    if (line.rfind("press ", 0) != 0) continue;
-    const size_t at = line.find(" x=") + 3;
-    xs.push_back(static_cast<float>(std::stod(line.substr(at, line.find(' ', at) - at))));
-  }
-  return xs;
-}
-
 TEST_F(RemoteTest, EveryPressOnceAndSilenceMakesPosesInvalidUntilFramesReturn) {
   const Process room = sender(scene("presses.json", pressScene()), {"--frames", "250"});
   web_test::Address address;
@@ -263,25 +318,27 @@ TEST_F(RemoteTest, EveryPressOnceAndSilenceMakesPosesInvalidUntilFramesReturn) {
   const Process host = launch("host", {"--remote", url, "--json", "--rate", "50"});
   ASSERT_TRUE(waitForLines(host.out, 5)) << readFile(host.err);
 
-  // The sender stops for 0.8 s: its stream goes silent, the link stays.
-  std::this_thread::sleep_for(500ms);
+  // Once the host reads the tracker, the sender stops until the host has
+  // seen its stream silent (the link stays).
+  EXPECT_TRUE(waitFor([&] { return anyCounts(framesSoFar(host.out), 0, 1); }))
+      << readFile(host.err);
   kill(room.pid, SIGSTOP);
-  std::this_thread::sleep_for(800ms);
+  const size_t stoppedAt = framesSoFar(host.out).size();
+  EXPECT_TRUE(waitFor([&] { return anyCounts(framesSoFar(host.out), stoppedAt, 0); }))
+      << readFile(host.err);
   kill(room.pid, SIGCONT);
   EXPECT_EQ(wait(room), 0) << readFile(room.err);
   // What the sender streamed before its end reaches the host.
-  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(waitForTheLastPress(room, host)) << readFile(host.err);
   kill(host.pid, SIGINT);
   EXPECT_EQ(wait(host), 0) << readFile(host.err);
 
   const std::vector<double> sent = sentPresses(readFile(room.out));
   ASSERT_EQ(sent.size(), 30u);
-  std::vector<double> read;
+  const std::vector<Json> frames = jsonLines(host.out);
+  const std::vector<double> read = pressesRead(frames);
   std::vector<int> trackerCounts;
-  for (const Json &frame : jsonLines(host.out)) {
-    for (const Json &press : frame["trigger"]) read.push_back(press["x"].get<double>());
-    trackerCounts.push_back(frame["trackers"]["count"].get<int>());
-  }
+  for (const Json &frame : frames) trackerCounts.push_back(frame["trackers"]["count"].get<int>());
   // The host came after some presses, and gets every one from then on, once, in order.
   ASSERT_GE(read.size(), 10u);
   const std::vector<double> tail(sent.end() - static_cast<long>(read.size()), sent.end());
@@ -323,6 +380,8 @@ class Relay {
   bool listening() const { return listening_; }
   void cut(bool down) { down_ = down; }
   int relayed() const { return relayed_; }
+  // Connections that came while cut, and were closed.
+  int refused() const { return refused_; }
 
  private:
   void closePair() {
@@ -341,6 +400,7 @@ class Relay {
         const int client = accept(listen_, nullptr, nullptr);
         if (client >= 0 && down_) {
           close(client);
+          ++refused_;
         } else if (client >= 0) {
           closePair();
           pair_[0] = client;
@@ -375,7 +435,7 @@ class Relay {
   bool listening_ = false;
   int pair_[2] = {-1, -1};
   std::atomic<bool> down_{false}, stop_{false};
-  std::atomic<int> relayed_{0};
+  std::atomic<int> relayed_{0}, refused_{0};
   std::thread thread_;
 };
 
@@ -398,22 +458,20 @@ TEST_F(RemoteTest, NoPressIsLostOrDoubledAcrossACutLink) {
   ASSERT_TRUE(waitForLines(host.out, 5)) << readFile(host.err);
   const bool beforePresses = std::chrono::steady_clock::now() - began < 2.5s;
 
-  std::this_thread::sleep_until(began + 3.5s);  // among the presses
+  std::this_thread::sleep_until(began + 3.5s);  // among the presses, though late is fine too
+  // Cut until the host has tried again and been turned away.
   relay.cut(true);
-  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(waitFor([&] { return relay.refused() > 0; })) << readFile(host.err);
   relay.cut(false);
   EXPECT_EQ(wait(room), 0) << readFile(room.err);
-  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(waitForTheLastPress(room, host)) << readFile(host.err);
   kill(host.pid, SIGINT);
   EXPECT_EQ(wait(host), 0) << readFile(host.err);
 
   EXPECT_GE(relay.relayed(), 2);  // connected again after the cut
   const std::vector<double> sent = sentPresses(readFile(room.out));
   ASSERT_EQ(sent.size(), 30u);
-  std::vector<double> read;
-  for (const Json &frame : jsonLines(host.out)) {
-    for (const Json &press : frame["trigger"]) read.push_back(press["x"].get<double>());
-  }
+  const std::vector<double> read = pressesRead(jsonLines(host.out));
   if (beforePresses) {
     EXPECT_EQ(read, sent);
   } else {  // a machine too loaded to connect in time: every press from then on
@@ -424,8 +482,10 @@ TEST_F(RemoteTest, NoPressIsLostOrDoubledAcrossACutLink) {
   EXPECT_EQ(readFile(host.err).find("missed"), std::string::npos) << readFile(host.err);
 }
 
-// A cut longer than the sender's ring lasts (256 frames, 1.3 s at 200 Hz):
-// the host reads on from the latest frame and says, in one line, which it missed.
+// A cut longer than the sender's ring lasts (256 frames, 1.3 s at 200 Hz;
+// the cut ends once the sender has made more than that many frames since it
+// began): the host reads on from the latest frame and says, in one line,
+// which it missed.
 TEST_F(RemoteTest, FramesGoneDuringACutAreNamedOnceTheLinkReturns) {
   const Process room =
       sender(scene("still.json", kStillScene), {"--rate", "200", "--frames", "1600"});
@@ -441,7 +501,8 @@ TEST_F(RemoteTest, FramesGoneDuringACutAreNamedOnceTheLinkReturns) {
   const Process host = launch("host", {"--remote", url, "--json", "--rate", "50"});
   ASSERT_TRUE(waitForLines(host.out, 5)) << readFile(host.err);
   relay.cut(true);
-  std::this_thread::sleep_for(2500ms);
+  const uint64_t cutAt = latestFrame(room.out);
+  EXPECT_TRUE(waitFor([&] { return latestFrame(room.out) > cutAt + 300; })) << readFile(room.err);
   relay.cut(false);
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (readFile(host.err).find("were missed") == std::string::npos &&

@@ -16,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include <simvr_scene/scene_engine.h>
+#include <simvr_scene/scene_files.h>
+
 #include "monitor_process.h"
 
 namespace {
@@ -67,27 +70,35 @@ bool interpolate(const std::vector<Keyframe> &frames, double time, double v[7]) 
 // recorded path at the best matching time within this slack.
 constexpr double kClockSlack = 0.1;
 
-// How far a replayed row lies from the recorded path near its time: the least
-// distance, and the orientation's agreement there (|dot|, 1 when equal).
-std::pair<double, double> distanceFromPath(const std::vector<Keyframe> &path, const Keyframe &row) {
-  double best = INFINITY, agreement = 0.0;
-  for (double shift = -kClockSlack; shift <= kClockSlack; shift += 0.0005) {
-    double v[7];
-    if (!interpolate(path, row.time + shift, v)) continue;
-    const double dx = row.v[0] - v[0], dy = row.v[1] - v[1], dz = row.v[2] - v[2];
-    const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-    if (distance < best) {
-      best = distance;
-      // Between two rows the interpolated quaternion is shorter than 1: compare directions.
-      double dot = 0.0, length = 0.0;
-      for (int c = 3; c < 7; ++c) {
-        dot += row.v[c] * v[c];
-        length += v[c] * v[c];
-      }
-      agreement = std::fabs(dot) / std::sqrt(length);
+// Whether each of a replayed row's values lies on the recorded path of that
+// value near the row's time. A frame's queries are separate calls, each
+// answered from the runtime's state at its own moment: a process descheduled
+// between them mixes moments, but every value still lies on its own path.
+// Between two rows the interpolated quaternion is shorter than 1, and either
+// sign is the same orientation: the sign is taken from the row's time.
+bool onThePath(const std::vector<Keyframe> &path, const Keyframe &row, std::string &why) {
+  double at[7];
+  if (!interpolate(path, row.time, at)) return true;  // nothing to judge it by
+  double dot = 0.0;
+  for (int c = 3; c < 7; ++c) dot += row.v[c] * at[c];
+  const double sign = dot < 0 ? -1.0 : 1.0;
+  constexpr double kTolerance = 1e-3;  // metres, and quaternion components
+  for (int c = 0; c < 7; ++c) {
+    bool found = false;
+    double nearest = INFINITY;
+    for (double shift = -kClockSlack; shift <= kClockSlack && !found; shift += 0.0005) {
+      double v[7];
+      if (!interpolate(path, row.time + shift, v)) continue;
+      const double off = std::fabs(row.v[c] - (c < 3 ? 1.0 : sign) * v[c]);
+      nearest = std::min(nearest, off);
+      found = off < kTolerance;
+    }
+    if (!found) {
+      why = "value " + std::to_string(c) + " is " + std::to_string(nearest) + " off";
+      return false;
     }
   }
-  return {best, agreement};
+  return true;
 }
 
 struct Counted {
@@ -106,6 +117,20 @@ std::vector<Counted> trackerCounts(const std::string &out) {
   }
   return frames;
 }
+
+// The time of the replay's first frame at or after `time`: the frame in which
+// a change due then is seen at the latest, however late that frame came
+// (the runtime's clock is ahead of the monitor's, if anything). Infinite
+// when the replay ended before.
+double frameAfter(const std::vector<Counted> &frames, double time) {
+  const auto next =
+      std::find_if(frames.begin(), frames.end(), [&](const Counted &c) { return c.time >= time; });
+  return next == frames.end() ? INFINITY : next->time;
+}
+
+// How much later than that frame a change may be recorded: events queued
+// behind others are taken a few frames on.
+constexpr double kFramesBehind = 0.1;
 
 json devicesOf(const json &scene) {
   json devices = json::array();
@@ -140,10 +165,12 @@ std::vector<Press> pressesOf(const fs::path &csv) {
   return presses;
 }
 
-// The same presses, at exactly the same places, each taken within a frame;
-// all of them but one the replay may have ended before it reached.
+// The same presses, at exactly the same places, each taken in the first of
+// the replay's frames that could take it or soon after; all of them but one
+// the replay may have ended before it reached.
 void expectSamePresses(const std::vector<Press> &pressed, const std::vector<Press> &pressedAgain,
-                       double replayEnd, size_t least = 3) {
+                       const std::vector<Counted> &replayedFrames, double replayEnd,
+                       size_t least = 3) {
   ASSERT_GE(pressed.size(), least);
   EXPECT_LE(pressedAgain.size(), pressed.size());
   for (size_t i = 0; i < pressed.size(); ++i) {
@@ -157,69 +184,128 @@ void expectSamePresses(const std::vector<Press> &pressed, const std::vector<Pres
     EXPECT_EQ(is.type, "button_press");
     EXPECT_EQ(is.button, "trigger");
     EXPECT_EQ(is.position, was.position);  // bit for bit
-    const double late = is.time - was.time;
-    EXPECT_GT(late, -kClockSlack);
-    EXPECT_LT(late, 0.1);
+    EXPECT_GT(is.time, was.time - kClockSlack);
+    EXPECT_LE(is.time, frameAfter(replayedFrames, was.time) + kFramesBehind)
+        << "press " << i << " at " << was.time;
   }
 }
 
 // The replayed poses on the recorded path, where the first recording has
-// rows on both sides. A frame's queries are separate calls: a process
-// descheduled between them records a row whose position and orientation are
-// milliseconds apart, in either run. Such rows are rare; a fault of the replay
-// moves most rows, so one in a hundred may stray and no more.
-void expectSamePoses(const fs::path &firstCsv, const fs::path &secondCsv,
-                     size_t leastCompared = 6u * 250u) {
+// rows on both sides. Only a process descheduled for longer than the clocks'
+// slack in the middle of a frame's queries records a row off the path: such
+// rows are rare; a fault of the replay moves most rows, so one in a hundred
+// may stray and no more. How many rows lie where both recordings have rows
+// depends on the two runs' clocks, not on the replay: at least half of the
+// second recording's rows are compared (all but its first and last tenth of
+// a second when the two runs keep the same pace).
+void expectSamePoses(const fs::path &firstCsv, const fs::path &secondCsv) {
   const auto was = keyframesOf(firstCsv), is = keyframesOf(secondCsv);
   ASSERT_EQ(was.size(), is.size());
-  size_t compared = 0;
+  size_t compared = 0, rows = 0;
   std::string strays;
   size_t strayCount = 0;
-  for (const auto &[device, rows] : is) {
+  for (const auto &[device, replayed] : is) {
     ASSERT_EQ(was.count(device), 1u) << "device " << device;
     const std::vector<Keyframe> &path = was.at(device);
-    for (const Keyframe &row : rows) {
+    rows += replayed.size();
+    for (const Keyframe &row : replayed) {
       if (row.time < path.front().time + kClockSlack || row.time > path.back().time - kClockSlack) {
         continue;
       }
-      const auto [distance, agreement] = distanceFromPath(path, row);
-      if (!(distance < 1e-3) || !(agreement > 0.9999)) {
+      std::string why;
+      if (!onThePath(path, row, why)) {
         ++strayCount;
         if (strayCount <= 10) {
           strays += "\n  device " + std::to_string(device) + " at " + std::to_string(row.time) +
-                    ": " + std::to_string(distance) + " m off, orientation " +
-                    std::to_string(agreement);
+                    ": " + why;
         }
       }
       ++compared;
     }
   }
-  EXPECT_GT(compared, leastCompared);
+  EXPECT_GT(compared * 2, rows) << compared << " of " << rows << " rows compared";
   EXPECT_LE(strayCount * 100, compared)
       << strayCount << " of " << compared << " rows off the recorded path, the first:" << strays;
 }
 
-// The tracker count of every frame away from a change in the first recording:
-// the two frames of it before and the two after agree.
+// Whether the first recording's tracker count is steady around `time`: the
+// two frames of it before and the two after agree; that count, or -1.
+int steadyCount(const std::vector<Counted> &frames, double time) {
+  const auto next =
+      std::find_if(frames.begin(), frames.end(), [&](const Counted &c) { return c.time > time; });
+  if (next - frames.begin() < 2 || frames.end() - next < 2) return -1;
+  const int count = next->trackers;
+  if ((next - 2)->trackers != count || (next - 1)->trackers != count ||
+      (next + 1)->trackers != count) {
+    return -1;
+  }
+  return count;
+}
+
+// The tracker count of every frame away from a change in the first
+// recording, the same in the second; most frames are away from one.
 void expectSameTrackerCounts(const std::vector<Counted> &before,
                              const std::vector<Counted> &after) {
   size_t steady = 0;
-  bool sawLoss = false;
   for (const Counted &frame : after) {
-    const auto next = std::find_if(before.begin(), before.end(),
-                                   [&](const Counted &c) { return c.time > frame.time; });
-    if (next - before.begin() < 2 || before.end() - next < 2) continue;
-    const int count = next->trackers;
-    if ((next - 2)->trackers != count || (next - 1)->trackers != count ||
-        (next + 1)->trackers != count) {
-      continue;
-    }
+    const int count = steadyCount(before, frame.time);
+    if (count < 0) continue;
     EXPECT_EQ(frame.trackers, count) << "at " << frame.time;
-    sawLoss = sawLoss || count == 2;
     ++steady;
   }
-  EXPECT_GT(steady, 250u);
-  EXPECT_TRUE(sawLoss) << "no frame with tracker 7 lost compared";
+  EXPECT_GT(steady * 2, after.size()) << steady << " of " << after.size() << " frames compared";
+}
+
+// The recording as the simulated runtime replays it, looked at in-process at
+// the very times it holds: each device's pose at each of its rows is that
+// row, and the generic trackers at each frame of the recorded run are those
+// the run counted, tracker 7's loss among them. No clock but the recording's.
+void expectTheReplayedSceneAtTheRecordedTimes(const fs::path &sceneJson, const fs::path &csv,
+                                              const std::vector<Counted> &recorded) {
+  simvr::scene::ParseResult parsed = simvr::scene::loadSceneFile(sceneJson.string());
+  ASSERT_TRUE(parsed.scene) << parsed.error;
+  const simvr::scene::SceneEngine engine(std::move(*parsed.scene));
+  size_t rows = 0;
+  for (const auto &[device, path] : keyframesOf(csv)) {
+    for (const Keyframe &row : path) {
+      SCOPED_TRACE("device " + std::to_string(device) + " at " + std::to_string(row.time));
+      const simvr::scene::Frame replayed = engine.frameAt(row.time);
+      const vr::HmdMatrix34_t &m = replayed.devices.at(device).pose;
+      // The rotation the row's quaternion makes, beside the replayed one: the
+      // runtime keeps floats. Each component was a call of its own: a run
+      // descheduled between them recorded a quaternion a little off unit
+      // length, which the replay takes as the orientation it points to.
+      const double length = std::sqrt(row.v[3] * row.v[3] + row.v[4] * row.v[4] +
+                                      row.v[5] * row.v[5] + row.v[6] * row.v[6]);
+      const double w = row.v[3] / length, x = row.v[4] / length, y = row.v[5] / length,
+                   z = row.v[6] / length;
+      const double rotation[3][3] = {
+          {1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)},
+          {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
+          {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)}};
+      for (int r = 0; r < 3; ++r) {
+        EXPECT_NEAR(m.m[r][3], row.v[r], 1e-6) << "position " << r;
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(m.m[r][c], rotation[r][c], 1e-5) << r << c;
+      }
+      if (::testing::Test::HasFailure()) return;
+      ++rows;
+    }
+  }
+  EXPECT_GT(rows, 0u);
+  bool sawLoss = false;
+  for (const Counted &frame : recorded) {
+    const int count = steadyCount(recorded, frame.time);
+    if (count < 0) continue;
+    const simvr::scene::Frame replayed = engine.frameAt(frame.time);
+    int trackers = 0;
+    for (const simvr::DeviceState &state : replayed.devices) {
+      trackers += state.deviceClass == vr::TrackedDeviceClass_GenericTracker && state.connected &&
+                  state.poseIsValid;
+    }
+    EXPECT_EQ(trackers, count) << "at " << frame.time;
+    sawLoss = sawLoss || count == 2;
+  }
+  EXPECT_TRUE(sawLoss) << "no frame with tracker 7 lost recorded";
 }
 
 TEST_F(MonitorTest, ARecordingReplaysAsItWasRecorded) {
@@ -243,20 +329,27 @@ TEST_F(MonitorTest, ARecordingReplaysAsItWasRecorded) {
   ASSERT_FALSE(after.empty());
   EXPECT_EQ(a.at("event_file"), "first-events.csv");
   expectSamePresses(pressesOf(scratch_ / "first-events.csv"),
-                    pressesOf(scratch_ / "second-events.csv"), after.back().time);
+                    pressesOf(scratch_ / "second-events.csv"), after, after.back().time);
+  expectTheReplayedSceneAtTheRecordedTimes(first, scratch_ / "first.csv", before);
   expectSamePoses(scratch_ / "first.csv", scratch_ / "second.csv");
   expectSameTrackerCounts(before, after);
 }
 
-// Times two recordings give the same change, within the two runs' clocks and
-// a frame.
-void expectSameTimes(const json &was, const json &is, const std::string &what) {
-  EXPECT_NEAR(is.get<double>(), was.get<double>(), kClockSlack + 0.05) << what;
+// Times two recordings give the same change (or a scene's, and the recording
+// of it): the replay's no earlier than its clock allows, and no later than the
+// first of its frames that could see it (or soon after).
+void expectSameTimes(const json &was, const json &is, const std::vector<Counted> &replayedFrames,
+                     const std::string &what) {
+  const double recorded = was.get<double>(), replayed = is.get<double>();
+  EXPECT_GT(replayed, recorded - kClockSlack - 0.05) << what;
+  EXPECT_LE(replayed, frameAfter(replayedFrames, recorded) + kFramesBehind)
+      << what << " at " << recorded;
 }
 
 // The role changes of two recordings: the same hands to the same devices at
 // about the same times.
-void expectSameRoleChanges(const json &a, const json &b) {
+void expectSameRoleChanges(const json &a, const json &b,
+                           const std::vector<Counted> &replayedFrames) {
   const json none = json::array();
   const json &was = a.contains("role_changes") ? a.at("role_changes") : none;
   const json &is = b.contains("role_changes") ? b.at("role_changes") : none;
@@ -264,7 +357,8 @@ void expectSameRoleChanges(const json &a, const json &b) {
   for (size_t i = 0; i < was.size(); ++i) {
     EXPECT_EQ(is[i].at("role"), was[i].at("role"));
     EXPECT_EQ(is[i].value("device", -1), was[i].value("device", -1));
-    expectSameTimes(was[i].at("time"), is[i].at("time"), "role change " + std::to_string(i));
+    expectSameTimes(was[i].at("time"), is[i].at("time"), replayedFrames,
+                    "role change " + std::to_string(i));
   }
 }
 
@@ -285,7 +379,8 @@ json intervalsOf(const json &device, const char *field) {
 // When each device was there and lost: the same intervals at about the same
 // times. The last interval of each may run to the end of its recording, which
 // differ.
-void expectSameIntervals(const json &a, const json &b, const char *field) {
+void expectSameIntervals(const json &a, const json &b, const char *field,
+                         const std::vector<Counted> &replayedFrames) {
   for (size_t d = 0; d < a.at("devices").size(); ++d) {
     const json was = intervalsOf(a.at("devices")[d], field);
     const json is = intervalsOf(b.at("devices")[d], field);
@@ -293,8 +388,10 @@ void expectSameIntervals(const json &a, const json &b, const char *field) {
         std::string(field) + " of device " + a.at("devices")[d].at("index").dump();
     ASSERT_EQ(is.size(), was.size()) << what << "\n" << was.dump() << "\n" << is.dump();
     for (size_t i = 0; i < was.size(); ++i) {
-      expectSameTimes(was[i].at("from"), is[i].at("from"), what);
-      if (i + 1 < was.size()) expectSameTimes(was[i].at("to"), is[i].at("to"), what);
+      expectSameTimes(was[i].at("from"), is[i].at("from"), replayedFrames, what);
+      if (i + 1 < was.size()) {
+        expectSameTimes(was[i].at("to"), is[i].at("to"), replayedFrames, what);
+      }
     }
   }
 }
@@ -305,7 +402,8 @@ struct RoundTrip {
   std::vector<std::string> args;  // the monitor's, besides the scene and the recording
   int frames;                     // at 50 Hz
   size_t presses;                 // at least so many recorded
-  std::function<void(const json &recorded)> check;  // what the first recording holds
+  // What the first recording holds, given the frames of its run.
+  std::function<void(const json &recorded, const std::vector<Counted> &frames)> check;
 };
 
 // A static device in `index` of `deviceClass`, with `extra` fields.
@@ -337,7 +435,7 @@ TEST_F(MonitorTest, SessionsRecordedAndReplayedAgree) {
        {"--device", "0"},
        100,
        0,
-       [](const json &recorded) {
+       [](const json &recorded, const std::vector<Counted> &frames) {
          const json &devices = recorded.at("devices");
          ASSERT_EQ(devices.size(), 4u) << recorded.dump();
          EXPECT_EQ(devices[1].at("role"), "left_hand");
@@ -345,8 +443,8 @@ TEST_F(MonitorTest, SessionsRecordedAndReplayedAgree) {
          EXPECT_EQ(devices[3].at("class"), "controller");
          EXPECT_FALSE(devices[3].contains("role"));
          ASSERT_EQ(devices[1].at("present").size(), 1u);
-         EXPECT_NEAR(devices[1].at("present")[0].at("to").get<double>(), 1.0, 0.1);
-         EXPECT_NEAR(devices[3].at("present")[0].at("from").get<double>(), 1.0, 0.1);
+         expectSameTimes(1.0, devices[1].at("present")[0].at("to"), frames, "left hand gone");
+         expectSameTimes(1.0, devices[3].at("present")[0].at("from"), frames, "device 5 there");
          ASSERT_EQ(recorded.at("role_changes").size(), 1u) << recorded.dump();
          EXPECT_EQ(recorded.at("role_changes")[0].at("device"), 5);
          EXPECT_EQ(recorded.at("role_changes")[0].at("role"), "left_hand");
@@ -357,13 +455,15 @@ TEST_F(MonitorTest, SessionsRecordedAndReplayedAgree) {
        {},
        60,
        8 * 30,
-       [](const json &recorded) { EXPECT_EQ(recorded.at("event_file"), "first-events.csv"); }},
+       [](const json &recorded, const std::vector<Counted> &) {
+         EXPECT_EQ(recorded.at("event_file"), "first-events.csv");
+       }},
       {"slots asked for with no device there",
        R"({"devices": [)" + device(0, "hmd") + "]}",
        {"--device", "0", "--device", "10", "--device", "63"},
        40,
        0,
-       [](const json &recorded) {
+       [](const json &recorded, const std::vector<Counted> &) {
          ASSERT_EQ(recorded.at("devices").size(), 1u) << recorded.dump();
          EXPECT_EQ(recorded.at("devices")[0].at("index"), 0);
        }},
@@ -373,7 +473,9 @@ TEST_F(MonitorTest, SessionsRecordedAndReplayedAgree) {
        {"--device", "0"},
        100,
        0,
-       [](const json &recorded) { EXPECT_EQ(recorded.at("devices").size(), 37u); }},
+       [](const json &recorded, const std::vector<Counted> &) {
+         EXPECT_EQ(recorded.at("devices").size(), 37u);
+       }},
       {"a tracker losing its pose",
        R"({"devices": [)" +
            device(5, "generic_tracker",
@@ -382,11 +484,11 @@ TEST_F(MonitorTest, SessionsRecordedAndReplayedAgree) {
        {},
        100,
        0,
-       [](const json &recorded) {
+       [](const json &recorded, const std::vector<Counted> &frames) {
          const json &lost = recorded.at("devices")[0].at("pose_lost");
          ASSERT_EQ(lost.size(), 2u) << recorded.dump();
-         EXPECT_NEAR(lost[0].at("from").get<double>(), 0.5, 0.1);
-         EXPECT_NEAR(lost[1].at("to").get<double>(), 1.5, 0.1);
+         expectSameTimes(0.5, lost[0].at("from"), frames, "first loss");
+         expectSameTimes(1.5, lost[1].at("to"), frames, "second loss's end");
        }},
   };
   for (const RoundTrip &trip : trips) {
@@ -414,18 +516,21 @@ TEST_F(MonitorTest, SessionsRecordedAndReplayedAgree) {
     const Outcome replayed = run(replaying);
     ASSERT_EQ(replayed.status, 0) << replayed.err;
     const json a = json::parse(readFile(first)), b = json::parse(readFile(second));
-    trip.check(a);
+    trip.check(a, trackerCounts(recorded.out));
     EXPECT_EQ(devicesOf(a), devicesOf(b));
-    expectSameRoleChanges(a, b);
-    expectSameIntervals(a, b, "present");
-    expectSameIntervals(a, b, "pose_lost");
+    const std::vector<Counted> replayedFrames = trackerCounts(replayed.out);
+    ASSERT_FALSE(replayedFrames.empty());
+    expectSameRoleChanges(a, b, replayedFrames);
+    expectSameIntervals(a, b, "present", replayedFrames);
+    expectSameIntervals(a, b, "pose_lost", replayedFrames);
     const std::vector<Press> pressed = pressesOf(dir / "first-events.csv");
     if (trip.presses > 0) {
-      expectSamePresses(pressed, pressesOf(dir / "second-events.csv"), 1e6, trip.presses);
+      expectSamePresses(pressed, pressesOf(dir / "second-events.csv"), replayedFrames, 1e6,
+                        trip.presses);
     } else {
       EXPECT_TRUE(pressed.empty());
     }
-    expectSamePoses(dir / "first.csv", dir / "second.csv", 30);
+    expectSamePoses(dir / "first.csv", dir / "second.csv");
   }
 }
 

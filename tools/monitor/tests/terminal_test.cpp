@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -134,24 +136,48 @@ TEST_F(MonitorTest, RoomPictureShowsEachDeviceWhereItIs) {
   EXPECT_NEAR(down, across / 2.0, 1.0);
 }
 
+// The time a screen's header gives its frame ("frame N   T s"); -1 without one.
+double frameTimeOf(const Screen &screen) {
+  const std::string &header = screen.rows.at(0);
+  const size_t frame = header.find("frame ");
+  const size_t seconds = header.find(" s ", frame);
+  if (frame == std::string::npos || seconds == std::string::npos) return -1.0;
+  const size_t at = header.find_last_of(' ', seconds - 1) + 1;
+  double time = -1.0;
+  std::from_chars(header.data() + at, header.data() + seconds, time);
+  return time;
+}
+
 TEST_F(MonitorTest, ATrackerThatDropsOutStaysListedAsLostUntilItReturns) {
+  // A loss of a whole second in a run of two: a frame falls inside it
+  // however late the frames come, and each screen is judged by its own time.
+  constexpr double kLostFrom = 0.3, kLostTo = 1.3;
+  // The runtime's clock starts before the monitor's: a screen this close to a
+  // change may show either side of it.
+  constexpr double kNearAChange = 0.1;
   const std::filesystem::path scene = scratch_ / "losing.json";
   std::ofstream(scene) << R"({"devices": [
     {"index": 5, "class": "generic_tracker", "motion": {"type": "static", "position": [0, 1, 0]}},
     {"index": 6, "class": "generic_tracker", "motion": {"type": "static", "position": [1, 1, 0]},
-     "pose_lost": [{"from": 0.2, "to": 0.5}]}]})";
-  TerminalSession terminal({"--scene", scene.string(), "--frames", "40", "--rate", "50"},
+     "pose_lost": [{"from": 0.3, "to": 1.3}]}]})";
+  TerminalSession terminal({"--scene", scene.string(), "--frames", "100", "--rate", "50"},
                            baseEnvironment(), 80, 24);
   EXPECT_EQ(terminal.finish(), 0);
   const std::vector<Screen> screens = screensIn(terminal.output());
-  ASSERT_EQ(screens.size(), 40u);
+  ASSERT_EQ(screens.size(), 100u);
   // Before the loss both are listed, during it 6 is a lost row, after it both again.
   std::vector<char> phases;
   for (const Screen &screen : screens) {
+    const double time = frameTimeOf(screen);
+    SCOPED_TRACE("at " + std::to_string(time) + " s");
+    ASSERT_GE(time, 0.0) << screen.rows.at(0);
     const bool lost = anyRowHas(screen, "   -     6 SIMVR-06 lost");
     const bool listed = anyRowHas(screen, "   1     6 SIMVR-06 ");
     EXPECT_NE(lost, listed);
     EXPECT_EQ(anyRowHas(screen, "generic trackers 1 "), lost);
+    if (std::fabs(time - kLostFrom) > kNearAChange && std::fabs(time - kLostTo) > kNearAChange) {
+      EXPECT_EQ(lost, time > kLostFrom && time < kLostTo);
+    }
     const char phase = lost ? 'L' : 'T';
     if (phases.empty() || phases.back() != phase) phases.push_back(phase);
   }

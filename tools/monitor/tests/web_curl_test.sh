@@ -18,7 +18,7 @@ fail() {
 }
 
 unset HALVEX_SIM_SCENE
-# There before the monitor's shell opens it, so the first look never fails.
+# There before the monitor starts: the background job may open it late.
 : >"$scratch/out"
 TMPDIR=$scratch "$monitor" --plain --web 127.0.0.1:0 --rate 20 --frames "$frames" \
   >"$scratch/out" 2>"$scratch/err" </dev/null &

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -191,7 +193,8 @@ TEST_F(WebViewTest, AReturningViewerResumesAfterItsLastFrameOrIsToldOfTheGap) {
 // Viewers on threads of their own, each reading /frames until released.
 class Viewers {
  public:
-  Viewers(const Address &address, size_t count) : statuses_(count, 0), gaps_(count, 0) {
+  Viewers(const Address &address, size_t count)
+      : statuses_(count, 0), gaps_(count, 0), dropped_(count, 1) {
     for (size_t v = 0; v < count; ++v) {
       threads_.emplace_back([this, address, v] {
         uint64_t previous = 0;
@@ -200,7 +203,9 @@ class Viewers {
           if (previous == 0) ++streaming_;
           if (previous != 0 && number != previous + 1) ++gaps_[v];
           previous = number;
-          return released_.load();
+          if (!released_.load()) return false;
+          dropped_[v] = 0;  // read on until released: its stream was not ended by the server
+          return true;
         });
       });
     }
@@ -227,12 +232,16 @@ class Viewers {
   const std::vector<int> &statuses() const { return statuses_; }
   // Frames each one missed between two it got; a viewer that keeps up misses none.
   const std::vector<int> &gaps() const { return gaps_; }
+  // 1 for each one whose stream ended before it was released: closed by the
+  // server (dropped) rather than by the viewer.
+  const std::vector<int> &dropped() const { return dropped_; }
 
  private:
   std::atomic<bool> released_{false};
   std::atomic<int> streaming_{0};
   std::vector<int> statuses_;
   std::vector<int> gaps_;
+  std::vector<int> dropped_;
   std::vector<std::thread> threads_;
 };
 
@@ -258,6 +267,7 @@ TEST_F(WebViewTest, AtMostEightViewersAtOnceAndAFreedPlaceIsTakenAgain) {
 
     viewers.release();
     EXPECT_EQ(viewers.statuses(), std::vector<int>(8, 200));
+    EXPECT_EQ(viewers.dropped(), std::vector<int>(8, 0));
   }
   // Their places are given back once their connections close.
   int again = 0;
@@ -269,9 +279,12 @@ TEST_F(WebViewTest, AtMostEightViewersAtOnceAndAFreedPlaceIsTakenAgain) {
 }
 
 // A viewer that stops reading fills its connection; the server drops it and
-// the monitor goes on with its frames for everyone else.
+// the monitor goes on with its frames for everyone else: each of the others
+// reads every frame, in order, until it leaves. (At 250 Hz the ring of
+// frames lasts a second: a viewer that keeps up is never that far behind,
+// even on a loaded machine.)
 TEST_F(WebViewTest, AViewerThatStopsReadingIsDroppedAndHoldsUpNoOne) {
-  ASSERT_NO_FATAL_FAILURE(startMonitor({"--rate", "1000"}));
+  ASSERT_NO_FATAL_FAILURE(startMonitor({"--rate", "250"}));
   const int stalled = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(stalled, 0);
   const int small = 4096;
@@ -301,6 +314,7 @@ TEST_F(WebViewTest, AViewerThatStopsReadingIsDroppedAndHoldsUpNoOne) {
   EXPECT_EQ(status, 200) << "the stalled viewer was never dropped";
   others.release();
   EXPECT_EQ(others.statuses(), std::vector<int>(7, 200));
+  EXPECT_EQ(others.dropped(), std::vector<int>(7, 0));
   EXPECT_EQ(others.gaps(), std::vector<int>(7, 0));
 
   // What the stalled one was sent is bounded: reading it all now ends in the
@@ -372,20 +386,51 @@ TEST_F(WebViewTest, ListensOnTheIPv6Loopback) {
   EXPECT_EQ(readEvents(address_, [&](const std::string &) { return ++frames == 2; }), 200);
 }
 
-// Beyond the loopback the user is told what that exposes. (An address of no
-// interface here, from the range kept for documentation: nothing listens.)
+// A port of every interface held by a socket bound here and never listening
+// (so nothing can connect to it): the monitor's bind to it fails wherever it
+// runs, whatever the system lets sockets bind to. Closed on destruction.
+class HeldWildcardPort {
+ public:
+  HeldWildcardPort() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof any;
+    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr *>(&any), sizeof any) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr *>(&any), &length) == 0) {
+      port_ = ntohs(any.sin_port);
+    }
+  }
+  ~HeldWildcardPort() {
+    if (fd_ >= 0) close(fd_);
+  }
+  HeldWildcardPort(const HeldWildcardPort &) = delete;
+  HeldWildcardPort &operator=(const HeldWildcardPort &) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// Beyond the loopback the user is told what that exposes, before listening.
 // Beyond the loopback the stream asks for a token: a random one, printed
 // once and different each run, or the one given, which is never printed.
 TEST_F(WebViewTest, AnAddressBeyondThisMachineAsksForAToken) {
-  const std::string start =
-      "halvex-monitor: --web 192.0.2.1:8080 is open beyond this machine: its stream asks for the "
-      "token ";
+  const HeldWildcardPort held;
+  ASSERT_NE(held.port(), 0) << "cannot bind a port of every interface: " << strerror(errno);
+  const std::string web = "0.0.0.0:" + std::to_string(held.port());
+  const std::string start = "halvex-monitor: --web " + web +
+                            " is open beyond this machine: its stream asks for the "
+                            "token ";
   const std::string end =
       " (not encrypted; see docs/remote.md)\n"
-      "halvex-monitor: --web: cannot listen on 192.0.2.1:8080: Cannot assign requested address\n";
+      "halvex-monitor: --web: cannot listen on " +
+      web + ": Address already in use\n";
   std::vector<std::string> tokens;
   for (int run = 0; run < 2; ++run) {
-    const monitor_test::Outcome result = this->run({"--web", "192.0.2.1:8080", "--frames", "1"});
+    const monitor_test::Outcome result = this->run({"--web", web, "--frames", "1"});
     EXPECT_EQ(result.status, 1);
     ASSERT_EQ(result.err.rfind(start, 0), 0u) << result.err;
     ASSERT_GE(result.err.size(), start.size() + end.size()) << result.err;
@@ -402,11 +447,10 @@ TEST_F(WebViewTest, AnAddressBeyondThisMachineAsksForAToken) {
   EXPECT_NE(tokens[0], tokens[1]);
 
   const monitor_test::Outcome given =
-      run({"--web", "192.0.2.1:8080", "--web-token", "given-token-0123456789", "--frames", "1"});
+      run({"--web", web, "--web-token", "given-token-0123456789", "--frames", "1"});
   EXPECT_EQ(given.status, 1);
   EXPECT_EQ(given.err,
-            "halvex-monitor: --web: cannot listen on 192.0.2.1:8080: Cannot assign requested "
-            "address\n");
+            "halvex-monitor: --web: cannot listen on " + web + ": Address already in use\n");
 }
 
 TEST_F(WebViewTest, RefusesWhatIsNotAnAddressAndPort) {
