@@ -81,14 +81,6 @@ vr::HmdMatrix34_t pressPosition(int p) {
   return at(static_cast<float>(p + 1), 0.5f, -static_cast<float>(p));
 }
 
-vr::VREvent_t buttonEvent(uint32_t type, uint32_t deviceIndex, uint32_t button) {
-  vr::VREvent_t event{};
-  event.eventType = type;
-  event.trackedDeviceIndex = deviceIndex;
-  event.data.controller.button = button;
-  return event;
-}
-
 // Presses interleaved with events that must read as no press.
 void queueEvents() {
   const vr::VREvent_t decoys[] = {

@@ -173,24 +173,6 @@ void expectAnswer(const Answer &answer, const std::vector<double> &expected) {
   }
 }
 
-vr::VREvent_t triggerPress(uint32_t deviceIndex) {
-  vr::VREvent_t e{};
-  e.eventType = vr::VREvent_ButtonPress;
-  e.trackedDeviceIndex = deviceIndex;
-  e.eventAgeSeconds = 0.02f;
-  e.data.controller.button = vr::k_EButton_SteamVR_Trigger;
-  return e;
-}
-
-vr::TrackedDevicePose_t poseAt(float x, float y, float z) {
-  vr::TrackedDevicePose_t pose{};
-  pose.mDeviceToAbsoluteTracking = at(x, y, z);
-  pose.eTrackingResult = vr::TrackingResult_Running_OK;
-  pose.bPoseIsValid = true;
-  pose.bDeviceIsConnected = true;
-  return pose;
-}
-
 // Every slot a tracker whose pose is anything but zero.
 void fillEverySlot() {
   for (uint32_t i = 0; i < simvr::kDeviceCount; ++i) {

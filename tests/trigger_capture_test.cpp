@@ -12,28 +12,6 @@
 namespace halvex_test {
 namespace {
 
-vr::VREvent_t event(uint32_t type, uint32_t deviceIndex, uint32_t button) {
-  vr::VREvent_t e{};
-  e.eventType = type;
-  e.trackedDeviceIndex = deviceIndex;
-  e.eventAgeSeconds = 0.02f;
-  e.data.controller.button = button;
-  return e;
-}
-
-vr::VREvent_t triggerPress(uint32_t deviceIndex) {
-  return event(vr::VREvent_ButtonPress, deviceIndex, vr::k_EButton_SteamVR_Trigger);
-}
-
-vr::TrackedDevicePose_t poseAt(float x, float y, float z, bool valid = true) {
-  vr::TrackedDevicePose_t pose{};
-  pose.mDeviceToAbsoluteTracking = at(x, y, z);
-  pose.eTrackingResult = vr::TrackingResult_Running_OK;
-  pose.bPoseIsValid = valid;
-  pose.bDeviceIsConnected = true;
-  return pose;
-}
-
 struct Free {
   void operator()(double *p) const { std::free(p); }
 };
@@ -68,7 +46,7 @@ TEST_F(TriggerCaptureTest, EmptyQueueGivesZeros) {
 }
 
 TEST_F(TriggerCaptureTest, OtherEventThenTriggerPressFromDevice3) {
-  simvr::pushEvent(event(vr::VREvent_ButtonUnpress, 3, vr::k_EButton_SteamVR_Trigger),
+  simvr::pushEvent(buttonEvent(vr::VREvent_ButtonUnpress, 3, vr::k_EButton_SteamVR_Trigger),
                    poseAt(4.0f, 5.0f, 6.0f));
   simvr::pushEvent(triggerPress(3), poseAt(0.1f, 1.2f, -0.5f));
 
@@ -80,7 +58,8 @@ TEST_F(TriggerCaptureTest, OtherEventThenTriggerPressFromDevice3) {
 }
 
 TEST_F(TriggerCaptureTest, PressBehindOthersComesOneEventPerCall) {
-  for (int i = 0; i < 3; ++i) simvr::pushEvent(event(vr::VREvent_None, 2, 0), poseAt(1, 1, 1));
+  for (int i = 0; i < 3; ++i)
+    simvr::pushEvent(buttonEvent(vr::VREvent_None, 2, 0), poseAt(1, 1, 1));
   simvr::pushEvent(triggerPress(2), poseAt(1.5f, 2.5f, 3.5f));
   for (size_t left = 3; left > 0; --left) {
     expectAt(capture(), 0.0, 0.0, 0.0);
@@ -129,7 +108,7 @@ class PolledEventTest : public TriggerCaptureTest, public ::testing::WithParamIn
 
 TEST_P(PolledEventTest, PositionOnlyForATriggerPressBelow64) {
   const Polled &p = GetParam();
-  simvr::pushEvent(event(p.type, p.deviceIndex, p.button),
+  simvr::pushEvent(buttonEvent(p.type, p.deviceIndex, p.button),
                    poseAt(0.1f, 1.2f, -0.5f, p.poseIsValid));
   const Position position = capture();
   if (p.accepted) {

@@ -166,19 +166,13 @@ struct Preparation {
     p.centre = m.centre;
     p.radius = m.radius;
     circleBasis(m.axis, p.u, p.v);
-    p.rate = 1.0 / m.period;
-    p.phase = m.phase;
-    p.pose.orientation = m.orientation;
-    rotationOf(p.pose.orientation, p.rotation);
+    periodic(m.period, m.phase, m.orientation);
   }
   void operator()(const LineMotion &m) const {
     p.kind = PreparedMotion::Kind::Line;
     p.from = m.from;
     p.span = m.to - m.from;
-    p.rate = 1.0 / m.period;
-    p.phase = m.phase;
-    p.pose.orientation = m.orientation;
-    rotationOf(p.pose.orientation, p.rotation);
+    periodic(m.period, m.phase, m.orientation);
   }
   void operator()(const KeyframeMotion &m) const {
     p.kind = PreparedMotion::Kind::Keyframes;
@@ -187,6 +181,14 @@ struct Preparation {
     p.start = m.shift ? frames.front().time : 0.0;
     p.length = frames.back().time - p.start;
     p.loop = m.loop;
+  }
+  // A circle's or a line's timing, as a rate in turns a second, and its
+  // fixed orientation.
+  void periodic(double period, double phase, const Quat &orientation) const {
+    p.rate = 1.0 / period;
+    p.phase = phase;
+    p.pose.orientation = orientation;
+    rotationOf(p.pose.orientation, p.rotation);
   }
 };
 

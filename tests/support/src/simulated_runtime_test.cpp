@@ -94,4 +94,26 @@ vr::HmdMatrix34_t at(float x, float y, float z) {
   return simvr::poseMatrix(identity, x, y, z);
 }
 
+vr::TrackedDevicePose_t poseAt(float x, float y, float z, bool valid) {
+  vr::TrackedDevicePose_t pose{};
+  pose.mDeviceToAbsoluteTracking = at(x, y, z);
+  pose.eTrackingResult = vr::TrackingResult_Running_OK;
+  pose.bPoseIsValid = valid;
+  pose.bDeviceIsConnected = true;
+  return pose;
+}
+
+vr::VREvent_t buttonEvent(uint32_t type, uint32_t deviceIndex, uint32_t button) {
+  vr::VREvent_t e{};
+  e.eventType = type;
+  e.trackedDeviceIndex = deviceIndex;
+  e.eventAgeSeconds = 0.02f;
+  e.data.controller.button = button;
+  return e;
+}
+
+vr::VREvent_t triggerPress(uint32_t deviceIndex) {
+  return buttonEvent(vr::VREvent_ButtonPress, deviceIndex, vr::k_EButton_SteamVR_Trigger);
+}
+
 }  // namespace halvex_test

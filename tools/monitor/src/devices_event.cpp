@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string_view>
+
 namespace monitor {
 namespace {
 
@@ -44,19 +46,21 @@ bool DevicesEvent::update(const Frame &frame) {
     known_.reset();
     askedAt_ = frame.time;
   }
-  nlohmann::ordered_json devices = nlohmann::ordered_json::array();
   for (uint32_t index = 0; index < kSlotCount; ++index) {
     const Named &slot = named[index];
+    Shown &shown = next_[index];
+    shown.named = slot.named;
     if (!slot.named) continue;
-    nlohmann::ordered_json device;
-    device["index"] = index;
     bool connected = true;
     bool valid = slot.valid;
+    shown.className.clear();
+    shown.serial.clear();
     if (identity_) {
       Asked &asked = asked_[index];
       if (!known_[index]) {
         const DeviceIdentity identity = identity_->device(index);
         asked.deviceClass = identity.deviceClass;
+        asked.className = deviceClassName(identity.deviceClass);
         asked.serial = identity.serial;
         asked.connected = identity_->connected(index);
         known_[index] = true;
@@ -64,24 +68,50 @@ bool DevicesEvent::update(const Frame &frame) {
       connected = asked.connected;
       // The library lists every generic tracker of valid pose: one missing has none.
       if (asked.deviceClass == vr::TrackedDeviceClass_GenericTracker) valid = slot.listed;
-      device["class"] = deviceClassName(asked.deviceClass);
-      device["serial"] = asked.serial;
+      shown.className = asked.className;
+      shown.serial = asked.serial;
     } else if (slot.controller || slot.tracker) {
-      device["class"] = slot.controller ? "controller" : "generic_tracker";
+      shown.className = slot.controller ? "controller" : "generic_tracker";
     }
-    device["role"] = slot.role == nullptr ? nlohmann::ordered_json() : slot.role;
-    if (identity_) device["connected"] = connected;
+    shown.role = slot.role;
+    shown.connected = connected;
     // Any other slot's pose counts as valid while its device is connected:
     // the library's answers do not tell otherwise.
-    device["valid"] = valid && connected;
+    shown.valid = valid && connected;
+  }
+  if (!json_.empty() && next_ == shown_) return false;
+  shown_.swap(next_);
+  makeJson();
+  return true;
+}
+
+bool DevicesEvent::Shown::operator==(const Shown &other) const {
+  if (named != other.named) return false;
+  if (!named) return true;
+  const auto sameRole = role == nullptr || other.role == nullptr
+                            ? role == other.role
+                            : std::string_view(role) == other.role;
+  return sameRole && className == other.className && serial == other.serial &&
+         connected == other.connected && valid == other.valid;
+}
+
+void DevicesEvent::makeJson() {
+  nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+  for (uint32_t index = 0; index < kSlotCount; ++index) {
+    const Shown &shown = shown_[index];
+    if (!shown.named) continue;
+    nlohmann::ordered_json device;
+    device["index"] = index;
+    if (!shown.className.empty()) device["class"] = shown.className;
+    if (identity_) device["serial"] = shown.serial;
+    device["role"] = shown.role == nullptr ? nlohmann::ordered_json() : shown.role;
+    if (identity_) device["connected"] = shown.connected;
+    device["valid"] = shown.valid;
     devices.push_back(std::move(device));
   }
   nlohmann::ordered_json event;
   event["devices"] = std::move(devices);
-  made_ = event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  if (made_ == json_) return false;
-  json_.swap(made_);
-  return true;
+  json_ = event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace monitor

@@ -33,16 +33,32 @@ class DevicesEvent {
  private:
   struct Asked {
     int32_t deviceClass;
+    std::string className;
     std::string serial;
     bool connected;
   };
+  // What the event says of one slot; the JSON is made only when these change.
+  struct Shown {
+    bool named = false;
+    std::string className;  // empty: no class
+    std::string serial;     // shown when the runtime is asked
+    const char *role = nullptr;
+    bool connected = true;
+    bool valid = false;
+    bool operator==(const Shown &other) const;
+  };
+
+  void makeJson();
 
   std::optional<RuntimeIdentity> identity_;
   std::array<Asked, kSlotCount> asked_{};
   std::bitset<kSlotCount> known_;
   double askedAt_ = 0.0;  // frame time
+  // The slots as the last event showed them, and as this frame shows them;
+  // both kept, so their strings keep their room from frame to frame.
+  std::array<Shown, kSlotCount> shown_{};
+  std::array<Shown, kSlotCount> next_{};
   std::string json_;
-  std::string made_;
 };
 
 }  // namespace monitor

@@ -76,6 +76,11 @@ inline simvr::DeviceState device(vr::ETrackedDeviceClass deviceClass, const vr::
 }
 // Identity rotation at a position.
 vr::HmdMatrix34_t at(float x, float y, float z);
+// A tracked pose at a position, as the runtime delivers one with an event.
+vr::TrackedDevicePose_t poseAt(float x, float y, float z, bool valid = true);
+// A controller event 0.02 s old, and the trigger press of one device.
+vr::VREvent_t buttonEvent(uint32_t type, uint32_t deviceIndex, uint32_t button);
+vr::VREvent_t triggerPress(uint32_t deviceIndex);
 
 }  // namespace halvex_test
 
