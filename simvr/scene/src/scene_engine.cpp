@@ -84,18 +84,19 @@ void SceneEngine::writePresence(double seconds, DeviceStates &states,
 }
 
 template <typename Use>
-void SceneEngine::forEachMatrix(double seconds, Use use) const noexcept {
+void SceneEngine::forEachMatrix(const std::vector<PreparedMotion> &motions, double seconds,
+                                Use use) noexcept {
   std::array<vr::HmdMatrix34_t, kDeviceCount> matrices;
-  for (size_t begin = 0; begin < motions_.size(); begin += matrices.size()) {
-    const size_t count = std::min(matrices.size(), motions_.size() - begin);
-    matricesAt(motions_.data() + begin, count, seconds, matrices.data());
+  for (size_t begin = 0; begin < motions.size(); begin += matrices.size()) {
+    const size_t count = std::min(matrices.size(), motions.size() - begin);
+    matricesAt(motions.data() + begin, count, seconds, matrices.data());
     for (size_t i = 0; i < count; ++i) use(begin + i, matrices[i]);
   }
 }
 
 void SceneEngine::writePoses(double seconds, DeviceStates &states) noexcept {
   if (devicesComeAndGo_) {
-    forEachMatrix(seconds, [&](size_t i, const vr::HmdMatrix34_t &matrix) {
+    forEachMatrix(motions_, seconds, [&](size_t i, const vr::HmdMatrix34_t &matrix) {
       Prepared &device = prepared_[i];
       DeviceState &state = states[device.index];
       // An empty slot keeps no pose.
@@ -112,14 +113,9 @@ void SceneEngine::writePoses(double seconds, DeviceStates &states) noexcept {
   // Every device is there all the time: the fixed ones' matrices copied,
   // the moving ones' evaluated together.
   for (const uint32_t i : fixedDevices_) states[prepared_[i].index].pose = motions_[i].matrix;
-  std::array<vr::HmdMatrix34_t, kDeviceCount> matrices;
-  for (size_t begin = 0; begin < movingMotions_.size(); begin += matrices.size()) {
-    const size_t count = std::min(matrices.size(), movingMotions_.size() - begin);
-    matricesAt(movingMotions_.data() + begin, count, seconds, matrices.data());
-    for (size_t k = 0; k < count; ++k) {
-      states[prepared_[movingDevices_[begin + k]].index].pose = matrices[k];
-    }
-  }
+  forEachMatrix(movingMotions_, seconds, [&](size_t k, const vr::HmdMatrix34_t &matrix) {
+    states[prepared_[movingDevices_[k]].index].pose = matrix;
+  });
   if (posesGetLost_) {
     for (Prepared &device : prepared_) {
       states[device.index].poseIsValid = poseValidAt(device.lost, seconds, device.lossHint);
@@ -132,7 +128,7 @@ void SceneEngine::writePoses(double seconds, DeviceStates &states) noexcept {
 Frame SceneEngine::frameAt(double seconds) const noexcept {
   Frame frame;
   writePresence(seconds, frame.devices, frame.leftHand, frame.rightHand);
-  forEachMatrix(seconds, [&](size_t i, const vr::HmdMatrix34_t &matrix) {
+  forEachMatrix(motions_, seconds, [&](size_t i, const vr::HmdMatrix34_t &matrix) {
     const Prepared &device = prepared_[i];
     if (!presentAt(scene_.devices[i].present, seconds)) return;  // an empty slot
     DeviceState &state = frame.devices[device.index];

@@ -92,10 +92,11 @@ class SceneEngine {
     size_t lossHint;  // see poseValidAt
   };
   vr::TrackedDevicePose_t poseOf(size_t device, double seconds) const noexcept;
-  // Every scene device's matrix at `seconds` (matricesAt), a block of
-  // kDeviceCount at a time: `use(i, matrix)` for the scene's device i.
+  // The matrix of each of `motions` at `seconds` (matricesAt), a block of
+  // kDeviceCount at a time: `use(i, matrix)` for motions[i].
   template <typename Use>
-  void forEachMatrix(double seconds, Use use) const noexcept;
+  static void forEachMatrix(const std::vector<PreparedMotion> &motions, double seconds,
+                            Use use) noexcept;
 
   Scene scene_;
   std::vector<Prepared> prepared_;       // per scene device, in the scene's order
