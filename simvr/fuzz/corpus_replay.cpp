@@ -4,13 +4,13 @@
 // scene_corpus_replay FILE_OR_DIRECTORY...; the files of a directory are taken
 // in name order. A broken check aborts, as it does under the fuzzer; a file
 // that cannot be read is a message naming it and exit status 1.
+#include <simvr_scene/scene_files.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,28 +22,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // The fuzz stage's -max_len, with room: no input of the corpus is longer.
-constexpr std::uintmax_t kMaxInputBytes = 1u << 20;
+constexpr size_t kMaxInputBytes = size_t{1} << 20;
 
 bool replay(const fs::path &file) {
-  std::error_code error;
-  if (!fs::is_regular_file(file, error)) {
-    std::fprintf(stderr, "scene_corpus_replay: %s: not a regular file\n", file.string().c_str());
+  std::string bytes, error;
+  if (!simvr::scene::readFile(file.string(), kMaxInputBytes, bytes, error)) {
+    std::fprintf(stderr, "scene_corpus_replay: %s: %s\n", file.string().c_str(), error.c_str());
     return false;
   }
-  const std::uintmax_t size = fs::file_size(file, error);
-  if (error || size > kMaxInputBytes) {
-    std::fprintf(stderr, "scene_corpus_replay: %s: %s\n", file.string().c_str(),
-                 error ? error.message().c_str() : "longer than 1 MiB");
-    return false;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    std::fprintf(stderr, "scene_corpus_replay: %s: cannot be read\n", file.string().c_str());
-    return false;
-  }
-  LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
   return true;
 }
 
