@@ -35,6 +35,17 @@ bool waitUntil(std::chrono::steady_clock::time_point deadline);
 // Stops the process as Ctrl-Z would have; returns once it is continued (fg).
 void stopUntilContinued();
 
+#ifndef _WIN32
+// How many stop signals have come so far (it wraps: only compare it).
+int stopsSoFar();
+
+// Waits until `descriptor` takes output (or has an error its next write will
+// name): true then. False once a stop signal beyond the first `stopsBefore`
+// (a count from stopsSoFar) comes first. A stop is never missed, however
+// close to the wait it comes.
+bool waitForOutputRoom(int descriptor, int stopsBefore);
+#endif
+
 }  // namespace monitor
 
 #endif  // HALVEX_MONITOR_RUN_SIGNALS_H

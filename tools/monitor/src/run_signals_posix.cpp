@@ -7,10 +7,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <initializer_list>
+
 namespace monitor {
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
+// Stop signals so far (wrapping), so a wait can tell a new one from those before it.
+volatile sig_atomic_t g_stops = 0;
 volatile sig_atomic_t g_suspend = 0;
 volatile sig_atomic_t g_continued = 0;
 volatile sig_atomic_t g_resize = 0;
@@ -30,6 +34,7 @@ void wake() {
 
 void onStop(int) {
   g_stop = 1;
+  g_stops = static_cast<sig_atomic_t>((g_stops + 1) & 0xffff);
   wake();
 }
 
@@ -54,6 +59,8 @@ void handle(int signal, void (*handler)(int), bool restart) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
+  // One stop handler at a time, so the count of stops is never torn.
+  for (const int stop : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, stop);
   action.sa_flags = restart ? SA_RESTART : 0;
   sigaction(signal, &action, nullptr);
 }
@@ -120,6 +127,29 @@ bool waitUntil(std::chrono::steady_clock::time_point deadline) {
       drainWake();
       return true;
     }
+  }
+}
+
+int stopsSoFar() { return g_stops; }
+
+bool waitForOutputRoom(int descriptor, int stopsBefore) {
+  bool drained = false;
+  for (;;) {
+    if (g_stops != stopsBefore) return false;
+    // A stop coming after the check above leaves a byte in the wake pipe, so
+    // this poll returns for it instead of waiting on a reader that takes
+    // nothing. (Without a wake pipe the descriptor is polled alone: poll
+    // skips negative descriptors.)
+    pollfd ready[2] = {{descriptor, POLLOUT, 0}, {g_wake[0], POLLIN, 0}};
+    const int result = poll(ready, 2, -1);
+    if (result < 0 && errno == EINTR) continue;
+    if (result < 0 || ready[0].revents != 0) {
+      // A resize or Ctrl-Z that came meanwhile still wakes the next wait.
+      if (drained) wake();
+      return true;
+    }
+    drainWake();
+    drained = true;
   }
 }
 

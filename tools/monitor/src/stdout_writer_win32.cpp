@@ -27,4 +27,9 @@ OutputResult writeStandardOutput(const std::string &text) {
   return OutputResult::goOn();
 }
 
+// A stop never cuts a write short here, so what follows one needs nothing else.
+OutputResult writeStandardOutputAfterStop(const std::string &text) {
+  return writeStandardOutput(text);
+}
+
 }  // namespace monitor

@@ -101,7 +101,7 @@ class TableSink : public FrameSink {
   OutputResult finish() override {
     watchTerminalSignals(false);
     if (!screen_.entered()) return OutputResult::goOn();
-    OutputResult left = writeStandardOutput(screen_.leave());
+    OutputResult left = writeStandardOutputAfterStop(screen_.leave());
     // After SIGHUP the terminal is gone, and nothing is left to restore.
     if (!left.failed() || stopRequested()) return OutputResult::goOn();
     return left;

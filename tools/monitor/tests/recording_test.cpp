@@ -291,22 +291,23 @@ TEST_F(MonitorTest, AReaderGoneBeforeTheConnectLineEndsTheRunQuietly) {
   EXPECT_FALSE(scratchOfMonitorLeft());
 }
 
-// Whether `pid` waits in a write to its standard output: true, false, or
-// nothing where the system does not tell (/proc/PID/syscall unreadable).
-std::optional<bool> waitsWritingToStdout(pid_t pid) {
+// Whether `pid` waits in a write to its standard output or in a poll for room
+// in it: true, false, or nothing where the system does not tell
+// (/proc/PID/syscall unreadable).
+std::optional<bool> waitsForStdout(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
   long number = -1;
   std::string descriptor;
   if (!(in >> number >> descriptor)) return std::nullopt;
-  return number == SYS_write && descriptor == "0x1";
+  return (number == SYS_write && descriptor == "0x1") || number == SYS_poll || number == SYS_ppoll;
 }
 
 // Waits (at most a minute) until the pipe `writeEnd` leads into has no room
-// left and, where the system tells, `pid` waits in its write to it.
+// left and, where the system tells, `pid` waits for room in it.
 bool waitForAFullPipe(int writeEnd, pid_t pid) {
   for (int i = 0; i < 6000; ++i) {
     pollfd room{writeEnd, POLLOUT, 0};
-    if (poll(&room, 1, 0) == 0 && waitsWritingToStdout(pid).value_or(true)) return true;
+    if (poll(&room, 1, 0) == 0 && waitsForStdout(pid).value_or(true)) return true;
     siginfo_t ended{};
     if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
         ended.si_pid != 0) {
@@ -328,7 +329,7 @@ TEST_F(MonitorTest, AStopEndsTheRunEvenWhileAReaderTakesNothing) {
   // writing end kept here only tells when the pipe is full.
   const bool full = waitForAFullPipe(ends[1], pid);
   close(ends[1]);
-  EXPECT_TRUE(full) << "the monitor never waited in a write to a full pipe";
+  EXPECT_TRUE(full) << "the monitor never waited for room in a full pipe";
   kill(pid, SIGTERM);
   int waitStatus = 0;
   pid_t ended = 0;
