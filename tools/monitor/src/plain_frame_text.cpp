@@ -44,6 +44,14 @@ void appendNumber(std::string &text, const char *key, uint64_t value) {
   text.append(digits, end);
 }
 
+// The end of a device's line: " index=N", its pose, the line's end.
+void appendIndexAndPose(std::string &text, const DeviceSample &device, std::optional<int> digits) {
+  appendNumber(text, " index=", device.index);
+  text += ' ';
+  appendPose(text, device.pose, digits);
+  text += '\n';
+}
+
 }  // namespace
 
 void appendRounded(std::string &text, double value, int digits) {
@@ -91,27 +99,18 @@ void appendPlainFrame(std::string &text, const Frame &frame, std::optional<int> 
     text += "controller";
     number();
     text += controller.left ? " hand=left" : " hand=right";
-    appendNumber(text, " index=", controller.device.index);
-    text += ' ';
-    appendPose(text, controller.device.pose, digits);
-    text += '\n';
+    appendIndexAndPose(text, controller.device, digits);
   }
   for (const TrackerSample &tracker : frame.trackers) {
     text += "tracker";
     number();
     appendNumber(text, " n=", tracker.n);
-    appendNumber(text, " index=", tracker.device.index);
-    text += ' ';
-    appendPose(text, tracker.device.pose, digits);
-    text += '\n';
+    appendIndexAndPose(text, tracker.device, digits);
   }
   for (const DeviceSample &device : frame.devices) {
     text += "device";
     number();
-    appendNumber(text, " index=", device.index);
-    text += ' ';
-    appendPose(text, device.pose, digits);
-    text += '\n';
+    appendIndexAndPose(text, device, digits);
   }
   for (const Pose &press : frame.presses) {
     text += "press";

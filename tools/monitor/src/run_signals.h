@@ -36,7 +36,7 @@ bool waitUntil(std::chrono::steady_clock::time_point deadline);
 void stopUntilContinued();
 
 #ifndef _WIN32
-// How many stop signals have come so far (it wraps: only compare it).
+// How many stop signals have come so far.
 int stopsSoFar();
 
 // Waits until `descriptor` takes output (or has an error its next write will

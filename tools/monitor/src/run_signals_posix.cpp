@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdint.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,8 +13,8 @@
 namespace monitor {
 namespace {
 
-volatile sig_atomic_t g_stop = 0;
-// Stop signals so far (wrapping), so a wait can tell a new one from those before it.
+// Stop signals so far (it stops counting at its largest value): a stop is
+// requested once there is one, and a wait tells a new one from those before it.
 volatile sig_atomic_t g_stops = 0;
 volatile sig_atomic_t g_suspend = 0;
 volatile sig_atomic_t g_continued = 0;
@@ -33,8 +34,7 @@ void wake() {
 }
 
 void onStop(int) {
-  g_stop = 1;
-  g_stops = static_cast<sig_atomic_t>((g_stops + 1) & 0xffff);
+  if (g_stops < SIG_ATOMIC_MAX) g_stops = g_stops + 1;
   wake();
 }
 
@@ -91,7 +91,7 @@ void watchStopSignals() {
 
 void ignoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
-bool stopRequested() { return g_stop != 0; }
+bool stopRequested() { return g_stops != 0; }
 
 void watchTerminalSignals(bool on) {
   if (on) {
@@ -111,7 +111,7 @@ bool takeResize() { return take(g_resize); }
 
 bool waitUntil(std::chrono::steady_clock::time_point deadline) {
   for (;;) {
-    if (g_stop != 0) return true;
+    if (g_stops != 0) return true;
     const auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) return false;
     const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
