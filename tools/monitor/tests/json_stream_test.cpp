@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame_json_check.h"
+#include "press_budget.h"
 #include "stream_fixture.h"
 
 namespace {
@@ -63,7 +64,8 @@ TEST_F(StreamTest, JsonLinesStayValidForAnswersNoRuntimeGives) {
         {"x", NAN},   {"y", 1e300},     {"z", -INFINITY}, {"qw", NAN},
         {"qx", -0.0}, {"qy", 4.9e-324}, {"qz", INFINITY}};
     for (const auto &[key, value] : values) expectNumber(tracker[key], value, key);
-    ASSERT_EQ(frame["trigger"].size(), 16u);  // a press on every call, as many as taken
+    // A press on every call, as many as a frame polls.
+    ASSERT_EQ(frame["trigger"].size(), monitor::pollsPerFrame(100));
     expectNumber(frame["trigger"][0]["x"], NAN, "trigger.x");
     expectNumber(frame["trigger"][0]["y"], 1e308, "trigger.y");
   }
