@@ -55,6 +55,9 @@ TEST_F(StreamTest, JsonLinesStayValidForAnswersNoRuntimeGives) {
     const Json frame = Json::parse(line);
     EXPECT_TRUE(frame["left"].is_null());   // no device holds the role
     EXPECT_TRUE(frame["right"].is_null());  // 4000000000 names no device slot
+    // A stub that never reached the loader: the runtime cannot be asked, and
+    // no tracker dropped out of its list.
+    EXPECT_EQ(frame["lost"], Json::array());
     EXPECT_EQ(frame["trackers"]["count"], Json(0xFFFFFFFFu));
     EXPECT_EQ(frame["trackers"]["highest"], Json(0xFFFFFFFFu));
     ASSERT_EQ(frame["trackers"]["devices"].size(), 64u);  // the table, not the count
