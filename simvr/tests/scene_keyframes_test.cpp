@@ -2,6 +2,7 @@
 // written, and playback interpolates between frames, holds at the ends and
 // loops when asked.
 #include <keyframe_format/keyframe_format.h>
+#include <keyframe_format/lost_marks.h>
 #include <simvr_scene/keyframe_csv.h>
 #include <simvr_scene/motion.h>
 
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace halvex_test {
 namespace {
@@ -77,6 +79,106 @@ TEST(SceneKeyframesTest, AcceptsWhatWindowsEditorsWrite) {
     ASSERT_TRUE(parseRecording(text, recording, error)) << error;
     ASSERT_EQ(recording.devices[1].size(), 2u);
     EXPECT_EQ(recording.devices[1][1].pose.position.x, 2.0);
+  }
+}
+
+// #lost marks: a device is lost from its first mark to its next row, to the
+// end when none follows; devices not named and files without marks are not.
+TEST(SceneKeyframesTest, LostMarksReadAsSpansToTheNextRow) {
+  const std::string header = std::string(keyframe_format::kHeader) + "\n";
+  const std::string row5at0 = "0,5,0,1,0,1,0,0,0\n";
+  struct Case {
+    const char *name;
+    std::string text;
+    std::vector<LostSpan> five, seven;
+  };
+  const Case cases[] = {
+      {"no marks", header + row5at0 + "# a comment\n3,5,0,1,0,1,0,0,0\n", {}, {}},
+      {"marks of each frame until a row",
+       header + row5at0 + "#lost,2,5\n#lost,2.5,5\n3,5,0,1,0,1,0,0,0\n",
+       {{2.0, 3.0}},
+       {}},
+      {"two devices in one mark, one never back",
+       header + row5at0 + "0,7,0,1,0,1,0,0,0\n#lost,1,5,7\n1.5,5,0,1,0,1,0,0,0\n",
+       {{1.0, 1.5}},
+       {{1.0, 1e6}}},
+      {"lost again later",
+       header + row5at0 + "#lost,1,5\n2,5,0,1,0,1,0,0,0\n#lost,4,5\n",
+       {{1.0, 2.0}, {4.0, 1e6}},
+       {}},
+      {"as the monitor writes them",
+       [&] {
+         std::string text = header + row5at0;
+         keyframe_format::appendLostMark(text, 0.5, std::vector<uint32_t>{5});
+         return text + "0.75,5,0,1,0,1,0,0,0\n";
+       }(),
+       {{0.5, 0.75}},
+       {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Recording recording;
+    std::string error;
+    ASSERT_TRUE(parseRecording(c.text, recording, error)) << error;
+    auto spans = [](const std::vector<LostSpan> &list) {
+      std::vector<std::pair<double, double>> pairs;
+      for (const LostSpan &span : list) pairs.emplace_back(span.from, span.to);
+      return pairs;
+    };
+    EXPECT_EQ(spans(recording.lost[5]), spans(c.five));
+    EXPECT_EQ(spans(recording.lost[7]), spans(c.seven));
+    EXPECT_EQ(recording.devices[5].front().time, 0.0);  // the rows as without marks
+  }
+}
+
+// A keyframe motion's spans in scene time: moved with the rows it plays.
+TEST(SceneKeyframesTest, RecordedLossMovesWithTheRows) {
+  KeyframeMotion k;
+  k.frames = std::make_shared<const std::vector<Keyframe>>(
+      std::vector<Keyframe>{{1.0, {}}, {3.0, {}}, {5.0, {}}});
+  k.lost = std::make_shared<const std::vector<LostSpan>>(
+      std::vector<LostSpan>{{0.5, 1.5}, {2.0, 3.0}, {5.5, 1e6}});
+  struct Case {
+    const char *name;
+    bool shift, loop;
+    std::vector<std::pair<double, bool>> validAt;
+  };
+  const Case cases[] = {
+      {"as recorded",
+       false,
+       false,
+       {{0.4, true},
+        {0.5, false},
+        {1.6, true},
+        {2.0, false},
+        {2.99, false},
+        {3.0, true},
+        {5.6, false},
+        {900.0, false}}},
+      {"shifted to start at once",
+       true,
+       false,
+       {{0.0, false}, {0.5, true}, {1.0, false}, {2.0, true}, {4.6, false}}},
+      {"looping from its first row",
+       true,
+       true,
+       {{0.1, false},
+        {0.5, true},
+        {1.0, false},
+        {2.0, true},
+        {4.1, false},
+        {5.0, false},
+        {6.5, true}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    k.shift = c.shift;
+    k.loop = c.loop;
+    std::vector<LostInterval> lost;
+    addRecordedLoss(k, lost);
+    for (const auto &[seconds, valid] : c.validAt) {
+      EXPECT_EQ(poseValidAt(lost, seconds), valid) << "at " << seconds;
+    }
   }
 }
 

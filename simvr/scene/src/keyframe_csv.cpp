@@ -3,8 +3,10 @@
 #include <simvr_scene/motion.h>
 #include "bounded_text.h"
 #include "csv_lines.h"
+#include "lost_marks.h"
 
 #include <keyframe_format/keyframe_format.h>
+#include <keyframe_format/lost_marks.h>
 #include <keyframe_format/replay_limits.h>
 #include <number_text/number_text.h>
 #include <simvr_device_state/device_state.h>
@@ -76,7 +78,7 @@ std::string rangeProblem(const RowValues &values) {
 }
 
 // Adds one data row to its device's frames; the problem when it is refused.
-std::string addRow(std::string_view line, Recording &recording) {
+std::string addRow(std::string_view line, Recording &recording, LostMarks &marks) {
   RowValues values;
   std::string problem = readValues(line, values);
   if (problem.empty()) problem = rangeProblem(values);
@@ -91,6 +93,7 @@ std::string addRow(std::string_view line, Recording &recording) {
   frame.pose.position = {values[2], values[3], values[4]};
   frame.pose.orientation = normalized(Quat{values[5], values[6], values[7], values[8]});
   frames.push_back(frame);
+  marks.row(device, frame.time);
   return "";
 }
 
@@ -98,7 +101,8 @@ std::string addRow(std::string_view line, Recording &recording) {
 
 RecordingReader::RecordingReader(Recording &recording)
     : lines_(std::make_unique<CsvLines>(
-          [this, &recording](std::string_view line) { return takeLine(line, recording); })) {
+          [this, &recording](std::string_view line) { return takeLine(line, recording); })),
+      marks_(std::make_unique<LostMarks>(recording)) {
   recording = Recording{};
 }
 
@@ -112,8 +116,9 @@ std::string RecordingReader::takeLine(std::string_view line, Recording &recordin
     sawHeader_ = true;
     return line == keyframe_format::kHeader ? "" : expectedHeader();
   }
+  if (keyframe_format::isLostMark(line)) return marks_->take(line);
   if (line.empty() || line.front() == '#') return "";
-  return addRow(line, recording);
+  return addRow(line, recording, *marks_);
 }
 
 bool RecordingReader::take(std::string_view piece, std::string &error) {
@@ -126,6 +131,7 @@ bool RecordingReader::finish(std::string &error) {
     error = "line 1: the file is empty; " + expectedHeader();
     return false;
   }
+  marks_->finish();
   return true;
 }
 

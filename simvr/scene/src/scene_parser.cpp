@@ -5,6 +5,7 @@
 #include "bounded_text.h"
 #include "event_csv.h"
 #include "event_names.h"
+#include "lost_marks.h"
 
 #include <keyframe_format/replay_limits.h>
 #include <openvr_names/device_class_names.h>
@@ -473,6 +474,9 @@ class Parser {
     }
     d.motion = motion(required(j, "motion", path), join(path, "motion"));
     if (j.contains("pose_lost")) d.poseLost = poseLost(j["pose_lost"], join(path, "pose_lost"));
+    // Lost where either says so: the scene's intervals and its recording's marks.
+    if (const auto *k = std::get_if<KeyframeMotion>(&d.motion.path))
+      addRecordedLoss(*k, d.poseLost);
     if (j.contains("present")) d.present = present(j["present"], join(path, "present"));
     return d;
   }
@@ -542,6 +546,7 @@ class Parser {
     if (m.contains("loop")) k.loop = flag(m["loop"], join(path, "loop"));
     if (m.contains("shift")) k.shift = flag(m["shift"], join(path, "shift"));
     k.frames = keyframes(file, device, path);
+    k.lost = recordedLoss_[resolve(file)][device];
     return k;
   }
 
@@ -597,7 +602,11 @@ class Parser {
     RecordingReader reader(parsed);
     readPieces(resolved, replay_limits::kMaxKeyframeFileBytes, reader, place);
     SharedRecording shared;
+    auto &loss = recordedLoss_[resolved];
     for (size_t d = 0; d < shared.size(); ++d) {
+      if (!parsed.lost[d].empty()) {
+        loss[d] = std::make_shared<const std::vector<LostSpan>>(std::move(parsed.lost[d]));
+      }
       if (parsed.devices[d].empty()) continue;
       parsed.devices[d].shrink_to_fit();
       shared[d] = std::make_shared<const std::vector<Keyframe>>(std::move(parsed.devices[d]));
@@ -730,6 +739,9 @@ class Parser {
   std::string directory_;
   const PieceReader &readPieces_;
   std::map<std::string, SharedRecording> recordings_;  // by resolved path
+  // Each recording's spans of pose loss per device, by resolved path.
+  std::map<std::string, std::array<std::shared_ptr<const std::vector<LostSpan>>, kDeviceCount>>
+      recordedLoss_;
 };
 
 // "[json.exception.parse_error.101] parse error at line 3, column 5: x" -> "line 3, column 5", "x"

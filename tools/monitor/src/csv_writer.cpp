@@ -1,6 +1,7 @@
 #include "csv_writer.h"
 
 #include <keyframe_format/keyframe_format.h>
+#include <keyframe_format/lost_marks.h>
 
 #include <bitset>
 #include <cmath>
@@ -8,18 +9,20 @@
 namespace monitor {
 namespace {
 
-// The device's row, or a comment in its place when its pose is not finite.
-void appendPose(std::string &text, double time, uint32_t index, const Pose &p) {
+// The device's row, or a comment in its place when its pose is not finite;
+// whether it is a row.
+bool appendPose(std::string &text, double time, uint32_t index, const Pose &p) {
   const keyframe_format::Row row{time, index, p.x, p.y, p.z, p.qw, p.qx, p.qy, p.qz};
   for (double value : {p.x, p.y, p.z, p.qw, p.qx, p.qy, p.qz}) {
     if (!std::isfinite(value)) {
       keyframe_format::appendComment(text, keyframe_format::timeText(time) + ": device " +
                                                std::to_string(index) +
                                                " has a pose that is not finite");
-      return;
+      return false;
     }
   }
   keyframe_format::appendRow(text, row);
+  return true;
 }
 
 }  // namespace
@@ -35,15 +38,26 @@ OutputResult CsvWriter::open() {
 
 OutputResult CsvWriter::frame(const Frame &frame) {
   text_.clear();
+  // A device without a valid pose gets no row, which a replay would take as
+  // tracked, but a place in the frame's #lost mark.
+  const DeviceSet lost = lostPoses(frame);
   std::bitset<kSlotCount> written;
   auto once = [&](const DeviceSample &device) {
     if (device.index >= kSlotCount || written.test(device.index)) return;
     written.set(device.index);
-    appendPose(text_, frame.time, device.index, device.pose);
+    if (lost.test(device.index)) return;
+    if (appendPose(text_, frame.time, device.index, device.pose)) rows_.set(device.index);
   };
   for (const ControllerSample &controller : frame.controllers) once(controller.device);
   for (const TrackerSample &tracker : frame.trackers) once(tracker.device);
   for (const DeviceSample &device : frame.devices) once(device);
+  if (lost.any()) {
+    lostIndices_.clear();
+    for (uint32_t index = 0; index < kSlotCount; ++index) {
+      if (lost.test(index)) lostIndices_.push_back(index);
+    }
+    keyframe_format::appendLostMark(text_, frame.time, lostIndices_);
+  }
   anyFrame_ = true;
   std::string error;
   if (!file_.append(text_, error)) return OutputResult::failure(error);

@@ -1,11 +1,14 @@
 // Recorded poses as CSV, the format scene keyframes read back:
-// time,device,x,y,z,qw,qx,qy,qz with time in seconds since connecting.
+// time,device,x,y,z,qw,qx,qy,qz with time in seconds since connecting, and a
+// #lost mark for the devices of a frame whose pose is not valid.
 #ifndef HALVEX_MONITOR_CSV_WRITER_H
 #define HALVEX_MONITOR_CSV_WRITER_H
 
 #include <keyframe_format/replay_limits.h>
 
+#include <bitset>
 #include <string>
+#include <vector>
 
 #include "frame_sink.h"
 #include "kept_file.h"
@@ -21,7 +24,8 @@ class CsvWriter : public FrameSink {
   // Creates the temporary file beside the target and writes the header.
   OutputResult open() override;
 
-  // One row per device the frame shows, each device index once, in one
+  // One row per device the frame shows with a valid pose, each device index
+  // once, and one #lost mark naming those without (lost_marks.h), in one
   // write. A pose that is not finite can't be replayed, so it becomes a
   // comment line instead. Fails when the write failed.
   OutputResult frame(const Frame &frame) override;
@@ -30,9 +34,14 @@ class CsvWriter : public FrameSink {
   // failed write. A run that recorded no frame leaves an existing file alone.
   OutputResult finish() override;
 
+  // Whether device `index` has had a row written.
+  bool hasRows(uint32_t index) const { return index < kSlotCount && rows_.test(index); }
+
  private:
   KeptFile file_;
-  std::string text_;  // the frame being written, its capacity kept between frames
+  std::string text_;                   // the frame being written, its capacity kept between frames
+  std::vector<uint32_t> lostIndices_;  // a frame's #lost mark, its capacity kept
+  std::bitset<kSlotCount> rows_;
   bool anyFrame_ = false;
 };
 

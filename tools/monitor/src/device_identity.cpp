@@ -25,6 +25,17 @@ bool RuntimeIdentity::connected(uint32_t index) const {
   return system_->IsTrackedDeviceConnected(index);
 }
 
+std::bitset<vr::k_unMaxTrackedDeviceCount> RuntimeIdentity::validPoses() const {
+  vr::TrackedDevicePose_t poses[vr::k_unMaxTrackedDeviceCount] = {};
+  system_->GetDeviceToAbsoluteTrackingPose(vr::TrackingUniverseStanding, 0.0f, poses,
+                                           vr::k_unMaxTrackedDeviceCount);
+  std::bitset<vr::k_unMaxTrackedDeviceCount> valid;
+  for (uint32_t index = 0; index < vr::k_unMaxTrackedDeviceCount; ++index) {
+    valid[index] = poses[index].bPoseIsValid;
+  }
+  return valid;
+}
+
 std::string RuntimeIdentity::stringProperty(uint32_t index,
                                             vr::ETrackedDeviceProperty property) const {
   // Most values fit the first buffer; a longer one is asked for again at the

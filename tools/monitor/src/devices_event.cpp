@@ -25,7 +25,8 @@ bool DevicesEvent::update(const Frame &frame) {
   std::array<Named, kSlotCount> named{};
   for (const ControllerSample &controller : frame.controllers) {
     Named &slot = named[controller.device.index];
-    slot.named = slot.valid = slot.controller = true;
+    slot.named = slot.controller = true;
+    slot.valid = !frame.invalid.test(controller.device.index);
     if (slot.role == nullptr) slot.role = controller.left ? "left_hand" : "right_hand";
   }
   for (const TrackerSample &tracker : frame.trackers) {
@@ -39,7 +40,8 @@ bool DevicesEvent::update(const Frame &frame) {
   }
   for (const DeviceSample &device : frame.devices) {
     if (device.index >= kSlotCount || named[device.index].named) continue;
-    named[device.index].named = named[device.index].valid = true;
+    named[device.index].named = true;
+    named[device.index].valid = !frame.invalid.test(device.index);
   }
 
   if (identity_ && frame.time - askedAt_ >= kAskedEvery) {
@@ -75,8 +77,8 @@ bool DevicesEvent::update(const Frame &frame) {
     }
     shown.role = slot.role;
     shown.connected = connected;
-    // Any other slot's pose counts as valid while its device is connected:
-    // the library's answers do not tell otherwise.
+    // Any other slot's pose is valid as the runtime says (Frame::invalid),
+    // and while its device is connected.
     shown.valid = valid && connected;
   }
   if (!json_.empty() && next_ == shown_) return false;

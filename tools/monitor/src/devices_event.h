@@ -3,7 +3,8 @@
 // frame names, as one line of JSON (docs/streaming.md). Classes, serials and
 // connection are asked of the runtime (a new index at once, the others again
 // once a second, as the table does); validity comes from the frame itself: a
-// tracker listed has a valid pose, one lost (TrackerRoster) has none.
+// tracker listed has a valid pose, one lost (TrackerRoster) has none, and a
+// hand or --device slot has one unless the runtime said not (Frame::invalid).
 #ifndef HALVEX_MONITOR_DEVICES_EVENT_H
 #define HALVEX_MONITOR_DEVICES_EVENT_H
 

@@ -38,6 +38,11 @@ Json frameJson(const Frame &frame) {
   for (const TrackerSample &tracker : frame.trackers) trackers.push_back(device(tracker.device));
   Json trigger = Json::array();
   for (const Pose &press : frame.presses) trigger.push_back(position(press));
+  Json lost = Json::array();
+  const DeviceSet lostSet = lostPoses(frame);
+  for (uint32_t index = 0; index < kSlotCount; ++index) {
+    if (lostSet.test(index)) lost.push_back(index);
+  }
 
   return Json{{"frame", frame.number},
               {"time", number(frame.time)},
@@ -49,7 +54,8 @@ Json frameJson(const Frame &frame) {
                 {"highest", frame.highest},
                 {"devices", std::move(trackers)}}},
               {"devices", devices(frame.devices)},
-              {"trigger", std::move(trigger)}};
+              {"trigger", std::move(trigger)},
+              {"lost", std::move(lost)}};
 }
 
 std::string frameJsonLine(const Frame &frame) { return frameJson(frame).dump(); }

@@ -14,10 +14,11 @@ namespace monitor {
 // Keys in a fixed order, as documented:
 //   {"frame":N,"time":S,"connected":B,"left":C|null,"right":C|null,
 //    "trackers":{"count":N,"highest":I,"devices":[D...]},"devices":[D...],
-//    "trigger":[{"x":..,"y":..,"z":..}...]}
+//    "trigger":[{"x":..,"y":..,"z":..}...],"lost":[I...]}
 // with D = {"index":I,"x":..,"y":..,"z":..,"qw":..,"qx":..,"qy":..,"qz":..}
-// and C the same for a hand that has a device. A value that is not finite
-// (NaN, +-inf) is null.
+// and C the same for a hand that has a device; "lost" the indices of the
+// devices named whose pose is not valid (lostPoses). A value that is not
+// finite (NaN, +-inf) is null.
 nlohmann::ordered_json frameJson(const Frame &frame);
 
 // frameJson as compact text on one line, without the line end.

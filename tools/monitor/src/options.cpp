@@ -33,6 +33,28 @@ bool parseRate(const std::string &text, double &value) {
   return true;
 }
 
+// "0,3,5-7": indices and ranges of indices, each within the slots.
+bool parseDeviceList(std::string_view text, std::bitset<64> &devices) {
+  static_assert(kSlotCount == 64, "a bit for every slot");
+  devices.reset();
+  while (true) {
+    const size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    const size_t dash = item.find('-');
+    uint64_t first = 0, last = 0;
+    if (!number_text::parseUnsigned(item.substr(0, dash), first)) return false;
+    last = first;
+    if (dash != std::string_view::npos &&
+        (!number_text::parseUnsigned(item.substr(dash + 1), last) || last < first)) {
+      return false;
+    }
+    if (last >= kSlotCount) return false;
+    for (uint64_t index = first; index <= last; ++index) devices.set(index);
+    if (comma == std::string_view::npos) return true;
+    text.remove_prefix(comma + 1);
+  }
+}
+
 bool endsWithJson(const std::string &name) {
   const std::filesystem::path path(name);
   return path.extension() == ".json" && path.stem() != "" && path.stem() != ".";
@@ -53,7 +75,7 @@ constexpr OptionKind kOptionKinds[] = {
     {"--frames", true, false},       {"--csv", true, false},       {"--record", true, false},
     {"--device", true, false},       {"--osc", true, false},       {"--web", true, false},
     {"--osc-doubles", false, false}, {"--version", false, true},   {"--digits", true, false},
-    {"--remote", true, true},        {"--web-token", true, false},
+    {"--remote", true, true},        {"--web-token", true, false}, {"--devices", true, false},
 };
 
 // The short forms, each the same as its long one.
@@ -173,6 +195,13 @@ std::string setValue(const std::string &name, const std::string &value, Options 
              std::to_string(kSlotCount - 1);
     }
     options.devices.push_back(static_cast<uint32_t>(index));
+  } else if (name == "--devices") {
+    std::bitset<64> devices;
+    if (!parseDeviceList(value, devices)) {
+      return "--devices: '" + value + "' is not a list of device indices from 0 to " +
+             std::to_string(kSlotCount - 1) + " and ranges of them, e.g. 0,3,5-7";
+    }
+    options.only = devices;
   } else if (name == "--osc") {
     OscTarget target;
     std::string error;
@@ -232,6 +261,14 @@ std::string combinationFault(const Options &options, const std::string &notForPr
            " itself: give --csv another file";
   }
   if (options.oscDoubles && options.osc.empty()) return "--osc-doubles goes with --osc";
+  if (options.only) {
+    for (uint32_t index : options.devices) {
+      if (!options.only->test(index)) {
+        return "--device " + std::to_string(index) +
+               " is not among --devices: a run shows only the devices --devices names";
+      }
+    }
+  }
   if (options.json && options.digits) {
     return "--digits is for the table and the plain lines: --json writes every value exactly";
   }
@@ -247,9 +284,9 @@ std::string combinationFault(const Options &options, const std::string &notForPr
   }
   if (!options.webToken.empty() && !options.web) return "--web-token goes with --web";
   if (options.list && (!options.csv.empty() || !options.record.empty() || options.frames ||
-                       !options.osc.empty() || options.web || options.digits)) {
+                       !options.osc.empty() || options.web || options.digits || options.only)) {
     return "--list shows the devices once and exits: it takes no --csv, --record, --frames, "
-           "--osc, --web or --digits";
+           "--osc, --web, --digits or --devices";
   }
   return "";
 }
@@ -285,7 +322,8 @@ std::string usage() {
          "  --rate HZ           frames per second, from 0.1 to 1000 (default 10)\n"
          "  --frames N          stop after N frames (default: run until interrupted)\n"
          "  --csv FILE          record the poses shown, one row per device per frame:\n"
-         "                      time,device,x,y,z,qw,qx,qy,qz\n"
+         "                      time,device,x,y,z,qw,qx,qy,qz; devices whose pose is\n"
+         "                      not valid in a line #lost,TIME,DEVICE,...\n"
          "  --record NAME.json  record the session as a scene that --scene replays:\n"
          "                      NAME.json (devices, hand roles, tracker losses), its\n"
          "                      keyframes NAME.csv and presses NAME-events.csv beside\n"
@@ -294,6 +332,9 @@ std::string usage() {
          std::to_string(kSlotCount - 1) +
          "), e.g. 0 for the\n"
          "                      headset; may be given more than once\n"
+         "  --devices LIST      show, record and stream only these device indices,\n"
+         "                      e.g. 0,3,5-7: hands held by others read as none,\n"
+         "                      other trackers are left out\n"
          "  --web [ADDRESS:]PORT\n"
          "                      also serve a live 3D view of the room to a browser at\n"
          "                      http://ADDRESS:PORT/ (ADDRESS defaults to 127.0.0.1;\n"

@@ -4,6 +4,7 @@
 
 #include <monitor_web/web_address.h>
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ struct Options {
   std::string csv;
   std::string record;             // NAME.json: a scene, and NAME.csv beside it
   std::vector<uint32_t> devices;  // shown besides controllers and trackers
+  // --devices: the only device indices a run shows, records and streams; none: every one.
+  std::optional<std::bitset<64>> only;
   std::optional<WebAddress> web;  // --web: serve the live room view there
   std::string webToken;           // --web-token: what a client of the web view must give
   std::string remote;         // --remote: the simulated runtime reads another monitor's room there

@@ -51,6 +51,9 @@ void addPose(osc::OutboundPacketStream &stream, const Pose &p) {
 // (at most 32 bytes).
 constexpr size_t kMessageRoom = 4 + 28 + 12 + 32;
 constexpr size_t kBundleHead = 16;  // "#bundle\0" and the time tag
+// /halvex/lost: its size field, address (16 bytes padded), a type tag string
+// of up to 64 arguments (68) and the arguments.
+constexpr size_t kLostRoom = 4 + 16 + 68 + 4 * kSlotCount;
 
 }  // namespace
 
@@ -58,7 +61,7 @@ std::vector<unsigned char> oscFrameBundle(const Frame &frame, uint64_t time,
                                           OscFrameTime frameTime) {
   const size_t messages = 3 + frame.controllers.size() + frame.trackers.size() +
                           frame.devices.size() + frame.presses.size();
-  std::vector<char> buffer(kBundleHead + messages * kMessageRoom);
+  std::vector<char> buffer(kBundleHead + messages * kMessageRoom + kLostRoom);
   osc::OutboundPacketStream stream(buffer.data(), buffer.size());
   stream << osc::BeginBundle(time);
   stream << osc::BeginMessage("/halvex/frame");
@@ -98,6 +101,13 @@ std::vector<unsigned char> oscFrameBundle(const Frame &frame, uint64_t time,
     addFloats(stream, {press.x, press.y, press.z});
     stream << osc::EndMessage;
   }
+  // Every frame, so a receiver learns at once that a pose is back.
+  stream << osc::BeginMessage("/halvex/lost");
+  const DeviceSet lost = lostPoses(frame);
+  for (uint32_t index = 0; index < kSlotCount; ++index) {
+    if (lost.test(index)) stream << static_cast<osc::int32>(index);
+  }
+  stream << osc::EndMessage;
   stream << osc::EndBundle;
   const auto *data = reinterpret_cast<const unsigned char *>(stream.Data());
   return std::vector<unsigned char>(data, data + stream.Size());

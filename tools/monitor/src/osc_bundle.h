@@ -20,7 +20,8 @@ enum class OscFrameTime { SecondsAndMicroseconds, Double };
 // The bundle's bytes, ready for one UDP datagram, time-tagged `time`:
 //   /halvex/frame i i i (or i d), /halvex/connected i,
 //   /halvex/controller/left|right i fffffff (hands with a device), /halvex/trackers i i,
-//   /halvex/tracker/N fffffff, /halvex/device/N fffffff, /halvex/trigger fff (one per press).
+//   /halvex/tracker/N fffffff, /halvex/device/N fffffff, /halvex/trigger fff (one per press),
+//   /halvex/lost i... (the devices named whose pose is not valid, maybe none).
 std::vector<unsigned char> oscFrameBundle(const Frame &frame, uint64_t time,
                                           OscFrameTime frameTime);
 

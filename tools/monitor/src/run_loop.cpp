@@ -13,6 +13,7 @@ OutputResult runFrames(const HalvexApi &api, const Options &options,
   const auto period = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(1.0 / options.rate));
   auto next = connectedAt;
+  const FrameSampler sampler(options.devices, options.only, options.rate);
   TrackerRoster roster;
   Frame frame{};  // its lists keep their room from frame to frame
   OutputResult ended = OutputResult::goOn();
@@ -20,7 +21,7 @@ OutputResult runFrames(const HalvexApi &api, const Options &options,
   for (uint64_t number = 1; running && !stopRequested(); ++number) {
     const auto now = Clock::now();
     const double time = std::chrono::duration<double>(now - connectedAt).count();
-    sampleFrame(api, number, time, options.devices, frame);
+    sampler.sample(api, number, time, frame);
     roster.note(frame);
     for (const auto &sink : sinks) {
       if (running && !(ended = sink->frame(frame)).goesOn()) running = false;

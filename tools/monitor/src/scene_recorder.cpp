@@ -14,13 +14,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool finite(const Pose &p) {
-  for (double v : {p.x, p.y, p.z, p.qw, p.qx, p.qy, p.qz}) {
-    if (!std::isfinite(v)) return false;
-  }
-  return true;
-}
-
 double distanceSquared(const Pose &a, const Pose &b) {
   const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
   return dx * dx + dy * dy + dz * dz;
@@ -63,8 +56,8 @@ const char *handName(bool left) { return left ? "left_hand" : "right_hand"; }
 // The scene's entry for the device in slot `index`: its class, label and role,
 // its motion, when it was there and the intervals it was lost (one still open
 // lasts until `until`).
-Json deviceEntry(uint32_t index, const DeviceRecord &record, const std::string &keyframeName,
-                 double until) {
+Json deviceEntry(uint32_t index, const DeviceRecord &record, bool moved,
+                 const std::string &keyframeName, double until) {
   Json device;
   device["index"] = index;
   const char *className = vr_device_class::nameOf(record.deviceClass);
@@ -74,7 +67,7 @@ Json deviceEntry(uint32_t index, const DeviceRecord &record, const std::string &
   device["class"] = className != nullptr ? className : "tracking_reference";
   if (!record.label.empty()) device["label"] = record.label;
   if (!record.role.empty()) device["role"] = record.role;
-  if (record.moved) {
+  if (moved) {
     // At the recorded times: a device first shown late is replayed late.
     device["motion"] = {
         {"type", "keyframes"}, {"file", keyframeName}, {"device", index}, {"shift", false}};
@@ -173,7 +166,6 @@ DeviceRecord *SceneRecorder::noteShown(const DeviceSample &device,
                                 record.deviceClass == vr::TrackedDeviceClass_TrackingReference)) {
     record.deviceClass = deviceClass;
   }
-  record.moved = record.moved || finite(device.pose);
   return &record;
 }
 
@@ -294,7 +286,10 @@ std::string SceneRecorder::sceneText() const {
   Json devices = Json::array();
   for (uint32_t index = 0; index < kSlotCount; ++index) {
     const DeviceRecord &record = devices_[index];
-    if (record.shown) devices.push_back(deviceEntry(index, record, keyframeName_, until));
+    if (record.shown) {
+      devices.push_back(
+          deviceEntry(index, record, keyframes_.hasRows(index), keyframeName_, until));
+    }
   }
   Json changes = Json::array();
   for (const RoleChange &change : roleChanges_) {

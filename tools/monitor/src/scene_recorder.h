@@ -41,7 +41,6 @@ struct DeviceRecord {
   bool always = true;
   std::vector<Interval> present;
   std::optional<double> presentSince;
-  bool moved = false;  // has a finite pose row in the CSV
 };
 
 // A hand passing to another device (or to none: `device` empty) at `time`.

@@ -34,6 +34,8 @@ expect "$scenes/minimal.json" --scene = "$scenes/mi"
 expect "$scenes/replay-example.csv $scenes/replay.json" --frames 3 --csv "$scenes/rep"
 expect "" --rate ""
 expect "" --web 80
+expect "--device --devices" --devi
+expect "" --devices 0,
 expect "--json" --plain --js
 if ((failures > 0)); then
   exit 1

@@ -39,7 +39,7 @@ void expectDevice(const Json &device, uint32_t index, const Pose &pose, const st
 void expectFrameCarries(const Json &frame, const Answers &answers, const std::string &where,
                         int &presses) {
   ASSERT_EQ(keysOf(frame), (std::vector<std::string>{"frame", "time", "connected", "left", "right",
-                                                     "trackers", "devices", "trigger"}));
+                                                     "trackers", "devices", "trigger", "lost"}));
   ASSERT_TRUE(frame["frame"].is_number_unsigned());
   ASSERT_TRUE(frame["time"].is_number_float());
   EXPECT_EQ(frame["connected"], Json(true));
@@ -63,6 +63,8 @@ void expectFrameCarries(const Json &frame, const Answers &answers, const std::st
     expectDevice(frame["devices"][d], kShownDevices[d], answers.poses.at(kShownDevices[d]),
                  where + ".devices[" + std::to_string(d) + "]");
   }
+
+  EXPECT_EQ(frame["lost"], Json(kLostDevices)) << where;
 
   ASSERT_TRUE(frame["trigger"].is_array());
   for (const Json &press : frame["trigger"]) {

@@ -25,7 +25,7 @@ TEST(FrameJson, EachShapeOfFrameAsOneLine) {
   } cases[] = {
       {"nothing in the room", emptyFrame(),
        R"({"frame":1,"time":0.0,"connected":false,"left":null,"right":null,)"
-       R"("trackers":{"count":0,"highest":0,"devices":[]},"devices":[],"trigger":[]})"},
+       R"("trackers":{"count":0,"highest":0,"devices":[]},"devices":[],"trigger":[],"lost":[]})"},
       {"hands, a tracker, a device and a press", fullFrame(),
        R"({"frame":7,"time":1.5,"connected":true,)"
        R"("left":{"index":3,"x":-0.25,"y":1.0,"z":-0.5,"qw":1.0,"qx":0.0,"qy":0.0,"qz":0.0},)"
@@ -33,12 +33,12 @@ TEST(FrameJson, EachShapeOfFrameAsOneLine) {
        R"("trackers":{"count":1,"highest":5,"devices":[)"
        R"({"index":5,"x":2.0,"y":0.5,"z":0.75,"qw":1.0,"qx":0.0,"qy":0.0,"qz":0.0}]},)"
        R"("devices":[{"index":0,"x":0.0,"y":1.75,"z":0.0,"qw":1.0,"qx":0.0,"qy":0.0,"qz":0.0}],)"
-       R"("trigger":[{"x":0.25,"y":1.5,"z":-0.75}]})"},
+       R"("trigger":[{"x":0.25,"y":1.5,"z":-0.75}],"lost":[]})"},
       {"one device in both hands", bothHandsOneDevice(),
        R"({"frame":2,"time":0.25,"connected":true,)"
        R"("left":{"index":6,"x":1.0,"y":2.0,"z":3.0,"qw":1.0,"qx":0.0,"qy":0.0,"qz":0.0},)"
        R"("right":{"index":6,"x":1.0,"y":2.0,"z":3.0,"qw":1.0,"qx":0.0,"qy":0.0,"qz":0.0},)"
-       R"("trackers":{"count":0,"highest":0,"devices":[]},"devices":[],"trigger":[]})"},
+       R"("trackers":{"count":0,"highest":0,"devices":[]},"devices":[],"trigger":[],"lost":[]})"},
       // A hand whose index names no slot has no pose: null, as without a device.
       {"answers no runtime gives", wildFrame(),
        R"({"frame":2147483648,"time":null,"connected":true,"left":null,"right":null,)"
@@ -47,7 +47,16 @@ TEST(FrameJson, EachShapeOfFrameAsOneLine) {
        R"("qz":null}]},)"
        R"("devices":[{"index":63,"x":-0.0,"y":-3.4028234663852886e+38,)"
        R"("z":1.401298464324817e-45,"qw":1.0,"qx":0.0,"qy":0.0,"qz":0.0}],)"
-       R"("trigger":[{"x":null,"y":1e+308,"z":-1.0}]})"},
+       R"("trigger":[{"x":null,"y":1e+308,"z":-1.0}],"lost":[]})"},
+      // Those without a valid pose are named apart, by index; the hands and
+      // devices keep what the library answers.
+      {"a tracker lost, a hand and a device without a valid pose", lostFrame(),
+       R"({"frame":3,"time":2.5,"connected":true,)"
+       R"("left":{"index":3,"x":-0.25,"y":1.0,"z":-0.5,"qw":1.0,"qx":0.0,"qy":0.0,"qz":0.0},)"
+       R"("right":{"index":4,"x":0.25,"y":1.0,"z":-0.5,"qw":1.0,"qx":0.0,"qy":0.0,"qz":0.0},)"
+       R"("trackers":{"count":0,"highest":0,"devices":[]},)"
+       R"("devices":[{"index":0,"x":0.0,"y":1.75,"z":0.0,"qw":1.0,"qx":0.0,"qy":0.0,"qz":0.0}],)"
+       R"("trigger":[],"lost":[0,3,7]})"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

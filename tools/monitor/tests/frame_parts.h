@@ -70,6 +70,24 @@ inline Frame bothHandsOneDevice() {
   return frame;
 }
 
+// A tracker lost since an earlier frame, a hand and a device asked for whose
+// poses the runtime says are not valid, and a hand whose pose is.
+inline Frame lostFrame() {
+  Frame frame = emptyFrame();
+  frame.number = 3;
+  frame.time = 2.5;
+  frame.connected = true;
+  frame.left = 3;
+  frame.right = 4;
+  frame.controllers = {{true, {3, Pose{-0.25, 1, -0.5, 1, 0, 0, 0}}},
+                       {false, {4, Pose{0.25, 1, -0.5, 1, 0, 0, 0}}}};
+  frame.devices = {{0, Pose{0, 1.75, 0, 1, 0, 0, 0}}};
+  frame.lost = {7};
+  frame.invalid.set(3);
+  frame.invalid.set(0);
+  return frame;
+}
+
 // What no runtime answers: numbers that are not finite, a count beyond the
 // slots, indices and numbers at their limits, -0.0 and the smallest denormal.
 inline Frame wildFrame() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame_json_check.h"
+#include "press_budget.h"
 #include "stream_fixture.h"
 
 namespace {
@@ -54,6 +55,9 @@ TEST_F(StreamTest, JsonLinesStayValidForAnswersNoRuntimeGives) {
     const Json frame = Json::parse(line);
     EXPECT_TRUE(frame["left"].is_null());   // no device holds the role
     EXPECT_TRUE(frame["right"].is_null());  // 4000000000 names no device slot
+    // A stub that never reached the loader: the runtime cannot be asked, and
+    // no tracker dropped out of its list.
+    EXPECT_EQ(frame["lost"], Json::array());
     EXPECT_EQ(frame["trackers"]["count"], Json(0xFFFFFFFFu));
     EXPECT_EQ(frame["trackers"]["highest"], Json(0xFFFFFFFFu));
     ASSERT_EQ(frame["trackers"]["devices"].size(), 64u);  // the table, not the count
@@ -63,7 +67,8 @@ TEST_F(StreamTest, JsonLinesStayValidForAnswersNoRuntimeGives) {
         {"x", NAN},   {"y", 1e300},     {"z", -INFINITY}, {"qw", NAN},
         {"qx", -0.0}, {"qy", 4.9e-324}, {"qz", INFINITY}};
     for (const auto &[key, value] : values) expectNumber(tracker[key], value, key);
-    ASSERT_EQ(frame["trigger"].size(), 16u);  // a press on every call, as many as taken
+    // A press on every call, as many as a frame polls.
+    ASSERT_EQ(frame["trigger"].size(), monitor::pollsPerFrame(100));
     expectNumber(frame["trigger"][0]["x"], NAN, "trigger.x");
     expectNumber(frame["trigger"][0]["y"], 1e308, "trigger.y");
   }

@@ -18,6 +18,7 @@
 
 #include "monitor_process.h"
 #include "options.h"
+#include "press_budget.h"
 
 namespace {
 
@@ -231,8 +232,11 @@ TEST_F(MonitorTest, TerminalGetsATableRedrawnInPlace) {
   const Outcome result =
       runOnTerminal({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100"});
   ASSERT_EQ(result.status, 0) << result.out;
-  for (const char *part : {"\x1b[H", "\x1b[J", "connection  VRInitError_None (0)",
-                           "right 4000000000", "trigger presses 32"}) {
+  // The stub answers a press to every poll: each of the two frames polls its budget.
+  const std::string presses = "trigger presses " + std::to_string(2 * monitor::pollsPerFrame(100));
+  for (const std::string &part : {std::string("\x1b[H"), std::string("\x1b[J"),
+                                  std::string("connection  VRInitError_None (0)"),
+                                  std::string("right 4000000000"), presses}) {
     EXPECT_NE(result.out.find(part), std::string::npos) << "no \"" << part << "\" in the table";
   }
   EXPECT_EQ(result.out.find("connect library="), std::string::npos);

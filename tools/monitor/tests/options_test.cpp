@@ -60,6 +60,17 @@ TEST(ParseOptions, SetsWhatTheCommandLineSays) {
        [](const Options &o) {
          EXPECT_EQ(o.devices, (std::vector<uint32_t>{0, 63, 5}));
        }},
+      {{"--devices", "0,3,5-7", "--device", "6"},
+       [](const Options &o) {
+         ASSERT_TRUE(o.only);
+         EXPECT_EQ(o.only->to_ullong(), 0b11101001u);
+         EXPECT_EQ(o.devices, (std::vector<uint32_t>{6}));
+       }},
+      {{"--devices=63,2-2,1-3"},
+       [](const Options &o) {
+         ASSERT_TRUE(o.only);
+         EXPECT_EQ(o.only->to_ullong(), (uint64_t{1} << 63) | 0b1110u);
+       }},
       {{"--digits", "0"}, [](const Options &o) { EXPECT_EQ(o.digits, 0); }},
       {{"--digits=9", "--plain"},
        [](const Options &o) {
@@ -164,6 +175,18 @@ TEST(ParseOptions, RefusesEachFaultWithItsMessage) {
       {{"--rate", "1e-300"}, "--rate: '1e-300'"},
       {{"--runtime", "steam"}, "--runtime: 'steam' is neither 'simulated' nor 'system'"},
       {{"--device", "64"}, "--device: '64' is not a device index from 0 to 63"},
+      {{"--devices", "64"},
+       "--devices: '64' is not a list of device indices from 0 to 63 and "
+       "ranges of them, e.g. 0,3,5-7"},
+      {{"--devices", "3,"}, "--devices: '3,'"},
+      {{"--devices", ""}, "--devices: ''"},
+      {{"--devices", "7-5"}, "--devices: '7-5'"},
+      {{"--devices", "5-"}, "--devices: '5-'"},
+      {{"--devices", "5-64"}, "--devices: '5-64'"},
+      {{"--devices", "1 ,2"}, "--devices: '1 ,2'"},
+      {{"--devices", "3,5", "--device", "0"},
+       "--device 0 is not among --devices: a run shows only the devices --devices names"},
+      {{"--list", "--devices", "3"}, "--list shows the devices once and exits"},
       {{"--csv", ""}, "--csv needs a file name"},
       {{"--library="}, "--library needs a file name"},
       {{"--record", "session.csv"}, "--record: 'session.csv' is not a NAME.json file"},
@@ -218,10 +241,11 @@ TEST(ParseOptions, NamesTheFirstFault) {
 // The usage text fits an 80-column terminal and names every option.
 TEST(ParseOptions, UsageNamesEveryOptionWithin80Columns) {
   const std::string text = usage();
-  for (const char *option : {"--runtime", "--scene",  "--library",     "--rate",     "--frames",
-                             "--csv",     "--record", "--device",      "--digits",   "--plain",
-                             "--json",    "--osc",    "--osc-doubles", "--web",      "--web-token",
-                             "--remote",  "--list",   "--print-env",   "-h, --help", "--version"}) {
+  for (const char *option :
+       {"--runtime",   "--scene",       "--library", "--rate",      "--frames",  "--csv",
+        "--record",    "--device",      "--digits",  "--plain",     "--devices", "--json",
+        "--osc",       "--osc-doubles", "--web",     "--web-token", "--remote",  "--list",
+        "--print-env", "-h, --help",    "--version"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
   size_t start = 0;

@@ -102,7 +102,8 @@ TEST_F(OscBundleTest, CarriesEveryPartOfTheFrame) {
       {"nothing in the room",
        emptyFrame(),
        OscFrameTime::SecondsAndMicroseconds,
-       {"/halvex/frame ,iii 1 0 0", "/halvex/connected ,i 0", "/halvex/trackers ,ii 0 0"}},
+       {"/halvex/frame ,iii 1 0 0", "/halvex/connected ,i 0", "/halvex/trackers ,ii 0 0",
+        "/halvex/lost ,"}},
       {"hands, a tracker, a device and a press",
        fullFrame(),
        OscFrameTime::SecondsAndMicroseconds,
@@ -110,7 +111,8 @@ TEST_F(OscBundleTest, CarriesEveryPartOfTheFrame) {
         "/halvex/controller/left ,ifffffff 3 -0.25 1 -0.5 1 0 0 0",
         "/halvex/controller/right ,ifffffff 4 0.375 1.125 -0.5 0.5 0.5 -0.5 0.5",
         "/halvex/trackers ,ii 1 5", "/halvex/tracker/5 ,fffffff 2 0.5 0.75 1 0 0 0",
-        "/halvex/device/0 ,fffffff 0 1.75 0 1 0 0 0", "/halvex/trigger ,fff 0.25 1.5 -0.75"}},
+        "/halvex/device/0 ,fffffff 0 1.75 0 1 0 0 0", "/halvex/trigger ,fff 0.25 1.5 -0.75",
+        "/halvex/lost ,"}},
       {"the frame's time as a double",
        fullFrame(),
        OscFrameTime::Double,
@@ -118,13 +120,15 @@ TEST_F(OscBundleTest, CarriesEveryPartOfTheFrame) {
         "/halvex/controller/left ,ifffffff 3 -0.25 1 -0.5 1 0 0 0",
         "/halvex/controller/right ,ifffffff 4 0.375 1.125 -0.5 0.5 0.5 -0.5 0.5",
         "/halvex/trackers ,ii 1 5", "/halvex/tracker/5 ,fffffff 2 0.5 0.75 1 0 0 0",
-        "/halvex/device/0 ,fffffff 0 1.75 0 1 0 0 0", "/halvex/trigger ,fff 0.25 1.5 -0.75"}},
+        "/halvex/device/0 ,fffffff 0 1.75 0 1 0 0 0", "/halvex/trigger ,fff 0.25 1.5 -0.75",
+        "/halvex/lost ,"}},
       {"one device in both hands",
        bothHandsOneDevice(),
        OscFrameTime::SecondsAndMicroseconds,
        {"/halvex/frame ,iii 2 0 250000", "/halvex/connected ,i 1",
         "/halvex/controller/left ,ifffffff 6 1 2 3 1 0 0 0",
-        "/halvex/controller/right ,ifffffff 6 1 2 3 1 0 0 0", "/halvex/trackers ,ii 0 0"}},
+        "/halvex/controller/right ,ifffffff 6 1 2 3 1 0 0 0", "/halvex/trackers ,ii 0 0",
+        "/halvex/lost ,"}},
       // Frame 2^31 counts from 0 again; a time that is no number is 0; an
       // index or count above 2^31 - 1 keeps its bits; a value beyond a
       // float's range is an infinity of its sign, one below it a zero.
@@ -134,14 +138,21 @@ TEST_F(OscBundleTest, CarriesEveryPartOfTheFrame) {
        {"/halvex/frame ,iii 0 0 0", "/halvex/connected ,i 1", "/halvex/trackers ,ii -1 -1",
         "/halvex/tracker/4294967295 ,fffffff nan inf -inf nan -0 0 inf",
         "/halvex/device/63 ,fffffff -0 -3.4028235e+38 1e-45 1 0 0 0",
-        "/halvex/trigger ,fff nan inf -1"}},
+        "/halvex/trigger ,fff nan inf -1", "/halvex/lost ,"}},
       {"answers no runtime gives, the time as a double",
        wildFrame(),
        OscFrameTime::Double,
        {"/halvex/frame ,id 0 nan", "/halvex/connected ,i 1", "/halvex/trackers ,ii -1 -1",
         "/halvex/tracker/4294967295 ,fffffff nan inf -inf nan -0 0 inf",
         "/halvex/device/63 ,fffffff -0 -3.4028235e+38 1e-45 1 0 0 0",
-        "/halvex/trigger ,fff nan inf -1"}},
+        "/halvex/trigger ,fff nan inf -1", "/halvex/lost ,"}},
+      {"a tracker lost, a hand and a device without a valid pose",
+       lostFrame(),
+       OscFrameTime::SecondsAndMicroseconds,
+       {"/halvex/frame ,iii 3 2 500000", "/halvex/connected ,i 1",
+        "/halvex/controller/left ,ifffffff 3 -0.25 1 -0.5 1 0 0 0",
+        "/halvex/controller/right ,ifffffff 4 0.25 1 -0.5 1 0 0 0", "/halvex/trackers ,ii 0 0",
+        "/halvex/device/0 ,fffffff 0 1.75 0 1 0 0 0", "/halvex/lost ,iii 0 3 7"}},
   };
   for (const BundleCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,7 +164,7 @@ TEST_F(OscBundleTest, OnePressOneTriggerMessageInOrder) {
   Frame frame = emptyFrame();
   for (int k = 0; k < 16; ++k) frame.presses.push_back(Pose{0.5 * k, 1, 2, 0, 0, 0, 0});
   const std::vector<std::string> messages = lines(frame, OscFrameTime::SecondsAndMicroseconds);
-  ASSERT_EQ(messages.size(), 3u + 16u);
+  ASSERT_EQ(messages.size(), 3u + 16u + 1u);
   for (int k = 0; k < 16; ++k) {
     EXPECT_EQ(messages[3 + k], "/halvex/trigger ,fff " + shortest(0.5f * k) + " 1 2");
   }

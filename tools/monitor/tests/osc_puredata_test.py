@@ -132,6 +132,7 @@ def expected_messages(frame):
         messages.append(["halvex", "device", device["index"]] + pose(device))
     for press in frame["trigger"]:
         messages.append(["halvex", "trigger", press["x"], press["y"], press["z"]])
+    messages.append(["halvex", "lost"] + frame["lost"])
     return messages
 
 

@@ -25,6 +25,7 @@
 #include <test_support/simulated_runtime_test.h>
 
 #include "osc_receiver.h"
+#include "press_budget.h"
 #include "stream_fixture.h"
 
 namespace {
@@ -88,6 +89,10 @@ std::vector<std::string> expectedMessages(const Answers &answers) {
     expected.push_back("/halvex/device/" + std::to_string(index) + " ,fffffff" +
                        poseText(answers.poses.at(index)));
   }
+  std::string lost = "/halvex/lost ,";
+  for (size_t k = 0; k < kLostDevices.size(); ++k) lost += 'i';
+  for (uint32_t index : kLostDevices) lost += " " + std::to_string(index);
+  expected.push_back(lost);
   return expected;
 }
 
@@ -303,7 +308,8 @@ TEST_F(StreamTest, EveryFormOfTargetGetsTheSameDatagrams) {
   EXPECT_EQ(std::count(paths.begin(), paths.end(), "/halvex/controller/right"), 0);
   EXPECT_EQ(std::count(paths.begin(), paths.end(), "/halvex/tracker/4294967295"), 1);
   EXPECT_EQ(std::count(paths.begin(), paths.end(), "/halvex/tracker/63000189"), 1);  // n = 63
-  EXPECT_EQ(std::count(paths.begin(), paths.end(), "/halvex/trigger"), 16);
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "/halvex/trigger"),
+            static_cast<std::ptrdiff_t>(monitor::pollsPerFrame(100)));
   for (const OscMessage &message : first.messages) {
     if (message.path == "/halvex/trackers") {
       EXPECT_EQ(render(message), "/halvex/trackers ,ii -1 -1");  // 0xFFFFFFFF twice

@@ -9,12 +9,13 @@ namespace stream_test {
 namespace {
 
 // Still: every answer is the same at any moment, so this process and the
-// monitor see the same poses. One trigger press, due at the first poll.
+// monitor see the same poses. One trigger press, due at the first poll. The
+// base station's pose is never valid, which only the runtime tells.
 constexpr const char *kStillScene = R"({
   "devices": [
     {"index": 0, "class": "hmd",
      "motion": {"type": "static", "position": [0.1, 1.7, -0.2], "orientation": [0.9, 0.1, 0.3, 0.2]}},
-    {"index": 1, "class": "tracking_reference",
+    {"index": 1, "class": "tracking_reference", "pose_lost": [{"from": 0, "to": 1e6}],
      "motion": {"type": "static", "position": [-2.2, 2.5, -2.2]}},
     {"index": 3, "class": "controller", "role": "left_hand",
      "motion": {"type": "static", "position": [-0.3, 1.05, -0.35], "orientation": [0.7, 0.7, 0, 0]}},
@@ -33,6 +34,7 @@ constexpr const char *kStillScene = R"({
 }  // namespace
 
 const std::vector<uint32_t> kShownDevices{0, 1};
+const std::vector<uint32_t> kLostDevices{1};
 
 void StreamTest::SetUp() {
   MonitorTest::SetUp();

@@ -20,6 +20,8 @@ using Pose = std::array<double, 7>;  // x y z qw qx qy qz
 
 // The devices the monitor is asked to show besides hands and trackers.
 extern const std::vector<uint32_t> kShownDevices;
+// Those of them whose pose is never valid, in index order.
+extern const std::vector<uint32_t> kLostDevices;
 
 // What libHalvex answers for the still scene, asked through the exports.
 struct Answers {

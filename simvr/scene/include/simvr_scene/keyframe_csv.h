@@ -18,9 +18,12 @@ namespace simvr::scene {
 struct Recording {
   // Frames of each device index, in file order; quaternions normalised.
   std::array<std::vector<Keyframe>, kDeviceCount> devices;
+  // When each device's pose was not valid: from a #lost mark to its next row.
+  std::array<std::vector<LostSpan>, kDeviceCount> lost;
 };
 
 class CsvLines;
+class LostMarks;
 
 // Reads a recording that arrives in pieces: only its rows are kept.
 class RecordingReader {
@@ -40,8 +43,14 @@ class RecordingReader {
   std::string takeLine(std::string_view line, Recording &recording);
 
   std::unique_ptr<CsvLines> lines_;
+  std::unique_ptr<LostMarks> marks_;
   bool sawHeader_ = false;
 };
+
+// The spans of pose loss a keyframe motion's recording holds for its device
+// (Recording::lost), in scene time: moved as its rows are played (shifted,
+// looped), and added to `lost`.
+void addRecordedLoss(const KeyframeMotion &motion, std::vector<LostInterval> &lost);
 
 // Reads a recording. On bad input returns false and sets `error` to
 // "line N: problem".

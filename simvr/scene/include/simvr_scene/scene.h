@@ -64,9 +64,18 @@ struct Keyframe {
 // replays them: one copy however many devices play one file.
 using KeyframeRows = std::shared_ptr<const std::vector<Keyframe>>;
 
+// A span of a recording's time, from <= t < to, in which a device's pose was
+// not valid.
+struct LostSpan {
+  double from = 0.0;
+  double to = 0.0;
+};
+
 // Times shifted so the first frame plays at 0; held at the ends unless looping.
 struct KeyframeMotion {
   KeyframeRows frames;  // non-empty, time non-decreasing
+  // The recording's spans of pose loss for the device (#lost marks); null: none.
+  std::shared_ptr<const std::vector<LostSpan>> lost;
   bool loop = false;
   // true: the first frame plays at once; false: each frame plays at its own
   // time since connecting, as recorded (a device that appeared late does so again).

@@ -2,12 +2,13 @@
 // asked of the runtime on the connection the library made. The library's
 // exports give indices only; the monitor reaches that connection's system
 // interface through the OpenVR loader, one instance in the process, and calls
-// slots 20, 21 and 27 itself. It never reaches into the library.
+// slots 11, 20, 21 and 27 itself. It never reaches into the library.
 #ifndef HALVEX_MONITOR_DEVICE_IDENTITY_H
 #define HALVEX_MONITOR_DEVICE_IDENTITY_H
 
 #include <openvr.h>
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ class RuntimeIdentity {
   std::string serial(uint32_t index) const;
   // Every slot with a connected device, in index order.
   std::vector<DeviceIdentity> connectedDevices() const;
+  // The slots whose pose is valid now, from one pose snapshot of all 64.
+  std::bitset<vr::k_unMaxTrackedDeviceCount> validPoses() const;
 
  private:
   explicit RuntimeIdentity(vr::IVRSystem *system) : system_(system) {}
