@@ -1,10 +1,11 @@
 // The console's control events as the run loop's stop requests: Ctrl-C,
 // Ctrl-Break and the console window closed (or the user logging off, or the
 // system shutting down). The handler, which Windows runs on a thread of its
-// own, notes the request and wakes the loop; for the console closed it then
-// waits for the monitor to put everything in order, since Windows ends the
-// process as soon as the handler returns. There is no Ctrl-Z and no resize
-// event: the table follows the window's size at each frame.
+// own, notes the request and wakes the loop, or its wait for a write to
+// standard output, which then gives up on the write; for the console closed
+// it then waits for the monitor to put everything in order, since Windows
+// ends the process as soon as the handler returns. There is no Ctrl-Z and no
+// resize event: the table follows the window's size at each frame.
 #include "run_signals.h"
 
 #include <windows.h>
