@@ -35,15 +35,20 @@ bool waitUntil(std::chrono::steady_clock::time_point deadline);
 // Stops the process as Ctrl-Z would have; returns once it is continued (fg).
 void stopUntilContinued();
 
-#ifndef _WIN32
 // How many stop signals have come so far.
 int stopsSoFar();
 
+#ifndef _WIN32
 // Waits until `descriptor` takes output (or has an error its next write will
 // name): true then. False once a stop signal beyond the first `stopsBefore`
 // (a count from stopsSoFar) comes first. A stop is never missed, however
 // close to the wait it comes.
 bool waitForOutputRoom(int descriptor, int stopsBefore);
+#else
+// Waits until `event` (the HANDLE of an event) is set: true then. False once
+// a stop beyond the first `stopsBefore` comes first, however close to the
+// wait it comes.
+bool waitForEventOrStop(void *event, int stopsBefore);
 #endif
 
 }  // namespace monitor

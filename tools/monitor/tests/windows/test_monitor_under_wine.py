@@ -11,10 +11,12 @@ HALVEX_SCENES_DIR, HALVEX_CPACK_CONFIG (the build's CPackConfig.cmake),
 HALVEX_CPACK and HALVEX_LOADER_STANDIN (the stand-in openvr_api.dll)."""
 
 import csv
+import fcntl
 import json
 import os
 import pathlib
 import shutil
+import signal
 import socket
 import subprocess
 import threading
@@ -183,6 +185,110 @@ def test_the_web_view_streams_frames_to_a_linux_client(tmp_path):
     assert numbers == list(range(numbers[0], 101))
     assert events[0]["right"]["index"] == RIGHT_HAND[0]
     assert named == {"devices"}
+
+
+# A stop must end the run within 1 s; this leaves room for a loaded machine.
+STOP_BOUND = 5
+F_SETPIPE_SZ = 1031  # Linux's fcntl, from <fcntl.h>
+
+
+def writing_to_pipe(pid, inode):
+    """Whether a thread of process `pid` waits in write() to the pipe `inode`
+    (Linux's /proc: the system call a thread is in, and where its file goes)."""
+    for task in pathlib.Path(f"/proc/{pid}/task").iterdir():
+        try:
+            fields = (task / "syscall").read_text().split()
+            if fields and fields[0] == "1":  # write, on x86_64
+                if os.readlink(f"/proc/{pid}/fd/{int(fields[1], 16)}") == f"pipe:[{inode}]":
+                    return True
+        except (OSError, ValueError):
+            continue  # the thread has ended, or left the call meanwhile
+    return False
+
+
+def client_in_flight(port, target):
+    """A client that sends its request and reads nothing: it waits, peeking, for
+    the answer's first byte, so the answer is in flight when this returns."""
+    client = socket.socket()
+    client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)  # fills soon
+    client.settimeout(TIMEOUT)
+    client.connect(("127.0.0.1", port))
+    client.sendall(f"GET {target} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n\r\n".encode())
+    assert client.recv(1, socket.MSG_PEEK), target
+    return client
+
+
+def closed_by_peer(client):
+    """Reads what is left; true once the connection ends (closed or reset)."""
+    client.settimeout(TIMEOUT)
+    try:
+        while client.recv(65536):
+            pass
+    except ConnectionResetError:
+        pass
+    except socket.timeout:
+        return False
+    return True
+
+
+# Ctrl-C (Wine turns SIGINT into the console's CTRL_C_EVENT) with answers in
+# flight to clients that read nothing, streams among them, and standard output
+# a pipe nobody reads: the monitor exits at once, every connection closed.
+@pytest.mark.parametrize("answers, streams, stdout_read", [
+    (1, 0, True),
+    (12, 8, True),
+    (0, 0, False),
+    (12, 8, False),
+], ids=["an answer in flight", "20 clients, 8 of them streams", "stdout a full pipe",
+        "clients and a full pipe"])
+def test_a_stop_ends_the_run_at_once(tmp_path, answers, streams, stdout_read):
+    env = dict(os.environ)
+    env.pop("HALVEX_SIM_SCENE", None)
+    reading, writing = os.pipe()
+    fcntl.fcntl(writing, F_SETPIPE_SZ, 4096)  # a page: full after a few frames
+    with open(tmp_path / "err", "w") as err:
+        monitor = subprocess.Popen([RUNNER, MONITOR, "--plain", "--web", "127.0.0.1:0", "--rate",
+                                    "20", "--scene", MINIMAL],
+                                   stdin=subprocess.DEVNULL, stdout=writing, stderr=err, env=env)
+    os.close(writing)
+    out = os.fdopen(reading, "rb")
+    drain = threading.Thread(target=lambda: [None for _ in iter(lambda: out.read(65536), b"")])
+    clients = []
+    try:
+        url = ""
+        while not url:
+            line = out.readline().decode()
+            assert line, (tmp_path / "err").read_text()
+            if line.startswith("connect ") and " web=" in line:
+                url = line.split(" web=")[1].split()[0]
+        port = int(url.rsplit(":", 1)[1].strip("/"))
+        if stdout_read:
+            drain.start()
+        clients += [client_in_flight(port, "/build/three.module.js") for _ in range(answers)]
+        clients += [client_in_flight(port, "/frames") for _ in range(streams)]
+        if not stdout_read:
+            inode = os.fstat(reading).st_ino
+            deadline = time.monotonic() + TIMEOUT
+            while not writing_to_pipe(monitor.pid, inode):
+                assert time.monotonic() < deadline and monitor.poll() is None
+                time.sleep(0.02)
+        stopped = time.monotonic()
+        monitor.send_signal(signal.SIGINT)
+        status = monitor.wait(timeout=TIMEOUT)
+        took = time.monotonic() - stopped
+    finally:
+        if monitor.poll() is None:
+            monitor.kill()
+            monitor.wait()
+        if drain.is_alive():
+            drain.join()  # the pipe's end, now that the monitor is gone
+        out.close()
+    assert status == 0, (tmp_path / "err").read_text()
+    print(f"exited {took:.2f} s after the stop")  # shown with -s, and on a failure
+    assert took < STOP_BOUND, f"exited {took:.2f} s after the stop"
+    assert all(closed_by_peer(client) for client in clients)
+    for client in clients:
+        client.close()
 
 
 def test_list_names_every_device():
