@@ -113,6 +113,11 @@ std::string escaped(std::string_view text, std::string_view alsoEscaped) {
   return out;
 }
 
+std::string messagePart(std::string_view text, size_t bytes) {
+  if (text.size() <= bytes) return escaped(text, "");
+  return escaped(text.substr(0, bytes), "") + "...";
+}
+
 std::string jsonEscaped(std::string_view json) {
   std::string out;
   out.reserve(json.size());

@@ -94,6 +94,15 @@ TEST(EscapedTextTest, EscapesTheCharactersAskedForWithABackslash) {
   EXPECT_EQ(escaped("key=value", "="), "key\\=value");
 }
 
+TEST(EscapedTextTest, AMessagePartIsBoundedAndEscaped) {
+  EXPECT_EQ(messagePart("C:\\dir\x1b", 64), "C:\\dir\\x1b");
+  EXPECT_EQ(messagePart("abcdef", 6), "abcdef");
+  EXPECT_EQ(messagePart("abcdefg", 6), "abcdef...");
+  // A cut inside a character leaves its first bytes, escaped.
+  EXPECT_EQ(messagePart("abcde\xc3\xa9", 6), "abcde\\xc3...");
+  EXPECT_EQ(messagePart(std::string(100000, '\n'), 4), "\\x0a\\x0a\\x0a\\x0a...");
+}
+
 struct JsonCase {
   const char *what;
   std::string given;    // a JSON text as nlohmann::json writes it

@@ -25,6 +25,11 @@ bool shownAsIs(char32_t character);
 // one way.
 std::string escaped(std::string_view text, std::string_view alsoEscaped = "\\");
 
+// At most `bytes` bytes of `text`, escaped as escaped(text, "") (a backslash
+// stays as it is: these are file names and URLs), with "..." after a cut: text
+// from outside as one line of bounded length in a message.
+std::string messagePart(std::string_view text, size_t bytes);
+
 // A JSON text with each character of its strings that is not shown as it is
 // written as a JSON escape (\u009b; a pair of them above U+FFFF), so that the
 // values read back the same and the line holds no control. A byte that is no
