@@ -85,6 +85,16 @@ bool shownAsIs(char32_t character) {
   return true;
 }
 
+bool validUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    char32_t character = 0;
+    size_t length = 0;
+    if (!decode(text, at, character, length)) return false;
+    at += length;
+  }
+  return true;
+}
+
 std::string escaped(std::string_view text, std::string_view alsoEscaped) {
   std::string out;
   out.reserve(text.size());

@@ -88,6 +88,19 @@ TEST(EscapedTextTest, ShowsPrintableTextAsItIsAndEscapesTheRest) {
   }
 }
 
+TEST(EscapedTextTest, TellsValidUtf8) {
+  for (const std::string valid : {"", "SIM-1", "\xc3\x9c", "\xf0\x9f\x8e\xae", "\xc2\x9b",
+                                  "\xef\xbf\xbf", "\xf4\x8f\xbf\xbf"}) {
+    EXPECT_TRUE(validUtf8(valid)) << escaped(valid);
+  }
+  for (const std::string invalid : {"\x80", "ok\xff", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80",
+                                    "\xf4\x90\x80\x80", "\xe2\x80",
+                                    "\xe2\x80"
+                                    "a"}) {
+    EXPECT_FALSE(validUtf8(invalid)) << escaped(invalid);
+  }
+}
+
 TEST(EscapedTextTest, EscapesTheCharactersAskedForWithABackslash) {
   EXPECT_EQ(escaped("a\"b\\c\x1b", "\"\\"), "a\\\"b\\\\c\\x1b");
   EXPECT_EQ(escaped("C:\\dir\\x.dll", ""), "C:\\dir\\x.dll");

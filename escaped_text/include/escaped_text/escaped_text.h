@@ -17,6 +17,9 @@ namespace escaped_text {
 // the tags...), private-use characters, noncharacters and surrogates.
 bool shownAsIs(char32_t character);
 
+// Whether all of `text` is valid UTF-8, by the rule escaped() applies.
+bool validUtf8(std::string_view text);
+
 // `text` with each character that is not shown as it is written as an escape:
 // \xNN for a byte that is no part of valid UTF-8 and for the ASCII controls
 // (C0 and DEL), \uNNNN for any other character (\UNNNNNNNN above U+FFFF),

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <escaped_text/escaped_text.h>
 #include <monitor_web/web_token.h>
 #include <number_text/number_text.h>
 #if HALVEX_MONITOR_READS_SCENES
@@ -125,6 +126,10 @@ std::string setValue(const std::string &name, const std::string &value, Options 
   } else if (name == "--record") {
     if (!endsWithJson(value))
       return "--record: '" + shownValue(value) + "' is not a NAME.json file";
+    // The scene names its CSV files in JSON, which holds UTF-8 only.
+    if (!escaped_text::validUtf8(value)) {
+      return "--record: '" + shownValue(value) + "' is not UTF-8, which the scene cannot name";
+    }
     options.record = value;
   } else if (name == "--runtime") {
     if (value == "simulated") {
