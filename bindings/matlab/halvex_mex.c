@@ -121,35 +121,108 @@ static const Command commands[] = {
   "init, connected, left, right, tracker_count, tracker, highest, position, quaternion, pose, " \
   "trigger"
 
-/* The command in `name` (at most `size` - 1 characters); raises
- * halvex:badCommand for anything that is not a known command's name. A MATLAB
- * string ("init") is taken as its characters. */
-static const Command *command_of(const mxArray *given, char *name, size_t size) {
+/* Room for a text argument that can be a name: the longest command and its
+ * terminating zero, with space to spare. Anything longer is no command, and
+ * is told so by its length alone. */
+#define HALVEX_TEXT_ROOM 32
+/* The most characters of a wrong text a message quotes, each as at most six
+ * (\uNNNN), with "..." after a cut. */
+#define HALVEX_QUOTED_CHARACTERS 40
+#define HALVEX_QUOTE_ROOM (6 * HALVEX_QUOTED_CHARACTERS + sizeof "...")
+
+/* A text argument as it was given: a char row vector (a MATLAB string is
+ * taken as its characters). */
+typedef struct Text {
+  int is_text;
+  size_t length; /* its characters */
+  int taken;     /* all of them are in `characters`, terminated */
+  char characters[HALVEX_TEXT_ROOM];
+  char quoted[HALVEX_QUOTE_ROOM]; /* for a message, see quote() */
+} Text;
+
+/* At most HALVEX_QUOTED_CHARACTERS of `chars` for a one-line message: printable
+ * ASCII as it is, a backslash doubled, any other character as \xNN (Octave's
+ * characters are bytes) or \uNNNN (MATLAB's are UTF-16 units), and "..." when
+ * there are more. */
+static void quote(const mxChar *chars, size_t length, char *out) {
+  static const char hex[] = "0123456789abcdef";
+  const size_t shown = length < HALVEX_QUOTED_CHARACTERS ? length : HALVEX_QUOTED_CHARACTERS;
+  char *at = out;
+  for (size_t i = 0; i < shown; ++i) {
+    const unsigned long c = (unsigned long)chars[i] & (sizeof(mxChar) == 1 ? 0xfful : 0xfffful);
+    if (c == '\\') {
+      *at++ = '\\';
+      *at++ = '\\';
+    } else if (c >= 0x20 && c < 0x7f) {
+      *at++ = (char)c;
+    } else {
+      const int digits = sizeof(mxChar) == 1 ? 2 : 4;
+      *at++ = '\\';
+      *at++ = digits == 2 ? 'x' : 'u';
+      for (int d = digits - 1; d >= 0; --d) *at++ = hex[(c >> (4 * d)) & 0xf];
+    }
+  }
+  if (shown < length) {
+    memcpy(at, "...", 3);
+    at += 3;
+  }
+  *at = '\0';
+}
+
+/* Reads `given` into `text`. Its length is known before anything is copied:
+ * a text of HALVEX_TEXT_ROOM characters or more is not copied at all, and a
+ * text that mxGetString could not copy whole (MATLAB's characters may take
+ * more bytes than there are characters) is not taken either. */
+static void read_text(const mxArray *given, Text *text) {
+  text->is_text = 0;
+  text->length = 0;
+  text->taken = 0;
+  text->characters[0] = '\0';
+  text->quoted[0] = '\0';
   mxArray *converted = NULL;
   if (mxIsClass(given, "string")) {
     mxArray *input = (mxArray *)given;
     if (mexCallMATLAB(1, &converted, 1, &input, "char") == 0) given = converted;
   }
-  const int is_text = mxIsChar(given) && mxGetM(given) <= 1;
-  const int fits = is_text && mxGetString(given, name, size) == 0;
-  if (converted != NULL) mxDestroyArray(converted);
-  if (!is_text) name[0] = '\0';
-  /* Shown in a one-line message. */
-  for (char *c = name; *c != '\0'; ++c) {
-    if ((unsigned char)*c < 0x20 || *c == 0x7f) *c = '?';
+  if (mxIsChar(given) && mxGetNumberOfDimensions(given) == 2 && mxGetM(given) <= 1) {
+    text->is_text = 1;
+    text->length = mxGetNumberOfElements(given);
+    if (text->length < sizeof text->characters) {
+      text->taken = mxGetString(given, text->characters, sizeof text->characters) == 0;
+      /* Whatever mxGetString makes of an embedded zero, `length` says where
+       * the text ends: 'init' and a zero after it is no command. */
+      if (!text->taken) text->characters[0] = '\0';
+    }
+    const mxChar *chars = mxGetChars(given);
+    if (chars != NULL) quote(chars, text->length, text->quoted);
   }
-  if (!is_text) {
+  if (converted != NULL) mxDestroyArray(converted);
+}
+
+/* The command `given` names; raises halvex:badCommand for anything that is
+ * not a known command's name. */
+static const Command *command_of(const mxArray *given) {
+  Text name;
+  read_text(given, &name);
+  if (!name.is_text) {
     mexErrMsgIdAndTxt(HALVEX_BAD_COMMAND,
                       "the command must be text, e.g. halvex('init'); the commands: %s",
                       HALVEX_COMMAND_LIST);
   }
-  if (fits) {
+  if (name.taken) {
     for (size_t i = 0; i < sizeof commands / sizeof commands[0]; ++i) {
-      if (strcmp(commands[i].name, name) == 0) return &commands[i];
+      const char *known = commands[i].name;
+      if (strlen(known) == name.length && memcmp(known, name.characters, name.length) == 0) {
+        return &commands[i];
+      }
     }
   }
-  mexErrMsgIdAndTxt(HALVEX_BAD_COMMAND, "unknown command '%s'%s; the commands: %s", name,
-                    fits ? "" : "...", HALVEX_COMMAND_LIST);
+  if (name.length > HALVEX_QUOTED_CHARACTERS) {
+    mexErrMsgIdAndTxt(HALVEX_BAD_COMMAND, "unknown command '%s' (%lu characters); the commands: %s",
+                      name.quoted, (unsigned long)name.length, HALVEX_COMMAND_LIST);
+  }
+  mexErrMsgIdAndTxt(HALVEX_BAD_COMMAND, "unknown command '%s'; the commands: %s", name.quoted,
+                    HALVEX_COMMAND_LIST);
   return NULL;
 }
 
@@ -178,8 +251,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     mexErrMsgIdAndTxt(HALVEX_BAD_COMMAND, "no command, e.g. halvex('init'); the commands: %s",
                       HALVEX_COMMAND_LIST);
   }
-  char name[32];
-  const Command *command = command_of(prhs[0], name, sizeof name);
+  const Command *command = command_of(prhs[0]);
   if (nlhs > 1) {
     mexErrMsgIdAndTxt(HALVEX_BAD_COMMAND, "'%s' returns one value", command->name);
   }

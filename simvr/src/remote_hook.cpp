@@ -110,7 +110,7 @@ vr::EVRInitError startRemote(const std::string &url) {
   try {
     std::string error;
     std::optional<remote::RemoteUrl> parsed = remote::parseRemoteUrl(url, error);
-    const std::string shown = remote::withoutToken(url);
+    const std::string shown = remote::shownUrl(url);
     if (!parsed) {
       complain("remote " + shown + ": " + error);
       return vr::VRInitError_Init_InstallationCorrupt;

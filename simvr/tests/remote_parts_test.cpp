@@ -1,7 +1,8 @@
 // The remote room's parts, each alone: the URLs taken, the token kept out of
-// messages, Server-Sent Events cut out of bytes however they arrive, and
-// frames read into device slots.
+// messages, Server-Sent Events cut out of bytes however they arrive, frames
+// read into device slots, and a sender's bytes kept out of messages raw.
 #include <gtest/gtest.h>
+#include <simvr_remote/remote_devices.h>
 #include <simvr_remote/remote_frame.h>
 #include <simvr_remote/remote_url.h>
 #include <simvr_remote/sse_events.h>
@@ -70,6 +71,29 @@ TEST(RemoteUrlTest, MessagesNeverShowTheToken) {
             "http://h:1/frames?token=***&token=***");
   EXPECT_EQ(withoutToken("http://h:1/frames?mytoken=x"), "http://h:1/frames?mytoken=x");
   EXPECT_EQ(withoutToken("http://h:1/frames"), "http://h:1/frames");
+}
+
+TEST(RemoteUrlTest, AShownUrlIsOneBoundedLineWithoutTheToken) {
+  struct Case {
+    std::string url;
+    std::string shown;
+  };
+  const std::string longPath(1000, 'p');
+  const Case cases[] = {
+      {"http://h:1/frames?token=secret", "http://h:1/frames?token=***"},
+      {"http://h:1/frames?a=%41&token=secret", "http://h:1/frames?a=%41&token=***"},
+      {"http://h:1/fr\x1b[2J\r\names?token=secret\n",
+       "http://h:1/fr\\x1b[2J\\x0d\\x0aames?token=***"},
+      {"http://h:1/\xc2\x9b\xe2\x80\xae?token=s", "http://h:1/\\u009b\\u202e?token=***"},
+      {"http://h:1/" + longPath + "?token=secret",
+       "http://h:1/" + longPath.substr(0, kShownUrlBytes - 11) + "..."},
+      // A token beyond the part shown is masked before the cut.
+      {"http://h:1/?token=" + longPath, "http://h:1/?token=***"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(shownUrl(c.url), c.shown);
+  }
 }
 
 // Every event of `stream`, given to the reader `step` bytes at a time.
@@ -157,6 +181,43 @@ TEST(RemoteFrameTest, RefusesWhatIsNoFrame) {
     std::string error;
     EXPECT_FALSE(parseRemoteFrame(json, frame, error));
     EXPECT_EQ(error.rfind("not a frame: ", 0), 0u) << error;
+  }
+}
+
+// What a sender sent reaches a message escaped and cut short: the parser's
+// own message quotes the bytes it last read.
+TEST(RemoteFrameTest, ASendersBytesReachAMessageEscapedAndBounded) {
+  const std::string huge(100000, 'x');
+  struct Case {
+    std::string event;
+    bool devices;  // a devices event, else a frame
+  };
+  const Case cases[] = {
+      {R"({"devices":[{"index":0,"class":"\u001b[2J\u009b31m","valid":true}]})", true},
+      {"{\"devices\":[{\"index\":0,\"class\":\"\xc2\x9b"
+       "2J\xe2\x80\xae\",\"valid\":true}]}",
+       true},
+      {"{\"devices\":[{\"index\":0,\"class\":\"" + huge + "\",\"valid\":true}]}", true},
+      {"{\"devices\":\"\x1b[2J\xc2\x9b", true},
+      {"{\"frame\":1,\"left\":\"" + huge + "\x1b[2J", false},
+      {"{\"frame\":1,\"left\":\"\xc2\x9b"
+       "2J\xe2\x80\xa8\x01",
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.event.substr(0, 80));
+    std::string error;
+    if (c.devices) {
+      RemoteDevices devices;
+      EXPECT_FALSE(parseRemoteDevices(c.event, devices, error));
+    } else {
+      RemoteFrame frame;
+      EXPECT_FALSE(parseRemoteFrame(c.event, frame, error));
+    }
+    EXPECT_LE(error.size(), 30 + 4 * kShownErrorBytes) << error;
+    for (const char *hidden : {"\x1b", "\x01", "\xc2\x9b", "\xe2\x80\xae", "\xe2\x80\xa8"}) {
+      EXPECT_EQ(error.find(hidden), std::string::npos) << error;
+    }
   }
 }
 

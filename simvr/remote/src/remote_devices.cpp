@@ -3,6 +3,7 @@
 #include <number_text/number_text.h>
 #include <openvr_names/device_class_names.h>
 
+#include <escaped_text/escaped_text.h>
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
@@ -72,7 +73,8 @@ bool parseRemoteDevices(std::string_view text, RemoteDevices &devices, std::stri
     }
     return true;
   } catch (const std::exception &e) {
-    error = std::string("not a devices event: ") + e.what();
+    // The parser's message quotes what it last read: the sender's bytes.
+    error = "not a devices event: " + escaped_text::messagePart(e.what(), kShownErrorBytes);
     return false;
   }
 }

@@ -1,5 +1,6 @@
 #include <simvr_remote/remote_frame.h>
 
+#include <escaped_text/escaped_text.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -117,7 +118,8 @@ bool parseRemoteFrame(std::string_view text, RemoteFrame &frame, std::string &er
     }
     return true;
   } catch (const std::exception &e) {
-    error = std::string("not a frame: ") + e.what();
+    // The parser's message quotes what it last read: the sender's bytes.
+    error = "not a frame: " + escaped_text::messagePart(e.what(), kShownErrorBytes);
     return false;
   }
 }

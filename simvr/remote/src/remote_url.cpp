@@ -1,5 +1,6 @@
 #include <simvr_remote/remote_url.h>
 
+#include <escaped_text/escaped_text.h>
 #include <number_text/number_text.h>
 
 #include <algorithm>
@@ -109,6 +110,10 @@ std::string withoutToken(std::string_view url) {
     }
   }
   return out;
+}
+
+std::string shownUrl(std::string_view url) {
+  return escaped_text::messagePart(withoutToken(url), kShownUrlBytes);
 }
 
 }  // namespace simvr::remote

@@ -1,5 +1,6 @@
 #include <monitor/device_list.h>
 
+#include <escaped_text/escaped_text.h>
 #include <nlohmann/json.hpp>
 
 #include "exit_codes.h"
@@ -16,25 +17,10 @@ std::string roleText(const ListedDevice &device) {
   return {};
 }
 
-// Quoted, so spaces in a model name keep the line's fields apart, and no byte
-// from the runtime can reach the terminal as a control sequence.
+// Quoted, so spaces in a model name keep the line's fields apart, and escaped,
+// so no byte from the runtime reaches the terminal as a control sequence.
 std::string quoted(const std::string &text) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte == 0x7f) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xf];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
+  return "\"" + escaped_text::escaped(text, "\"\\") + "\"";
 }
 
 }  // namespace
@@ -76,8 +62,11 @@ std::string jsonDeviceList(const std::vector<ListedDevice> &devices) {
          {"model", id.model},
          {"role", role.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(role)}});
   }
-  // A runtime's bytes need not be UTF-8: those that are not become U+FFFD.
-  return list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  // A runtime's bytes need not be UTF-8: those that are not become U+FFFD;
+  // controls and other hidden characters are written as \u escapes.
+  return escaped_text::jsonEscaped(
+             list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
+         "\n";
 }
 
 int printDeviceList(const hostkit::HalvexApi &api, bool json, std::string &error) {

@@ -1,5 +1,6 @@
 #include "devices_event.h"
 
+#include <escaped_text/escaped_text.h>
 #include <nlohmann/json.hpp>
 
 #include <string_view>
@@ -113,7 +114,10 @@ void DevicesEvent::makeJson() {
   }
   nlohmann::ordered_json event;
   event["devices"] = std::move(devices);
-  json_ = event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  // A serial's bytes that are not UTF-8 become U+FFFD; its controls and
+  // other hidden characters are \u escapes, which read back the same.
+  json_ = escaped_text::jsonEscaped(
+      event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 }  // namespace monitor

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <escaped_text/escaped_text.h>
 #include <monitor_web/web_token.h>
 #include <number_text/number_text.h>
 #if HALVEX_MONITOR_READS_SCENES
@@ -17,6 +18,7 @@
 
 #include "exit_codes.h"
 #include "frame_sampler.h"
+#include "shown_value.h"
 
 namespace monitor {
 namespace {
@@ -144,7 +146,12 @@ std::string setValue(const std::string &name, const std::string &value, Options 
     if (name == "--scene") options.scene = value;
     if (name == "--csv") options.csv = value;
   } else if (name == "--record") {
-    if (!endsWithJson(value)) return "--record: '" + value + "' is not a NAME.json file";
+    if (!endsWithJson(value))
+      return "--record: '" + shownValue(value) + "' is not a NAME.json file";
+    // The scene names its CSV files in JSON, which holds UTF-8 only.
+    if (!escaped_text::validUtf8(value)) {
+      return "--record: '" + shownValue(value) + "' is not UTF-8, which the scene cannot name";
+    }
     options.record = value;
   } else if (name == "--runtime") {
     if (value == "simulated") {
@@ -152,22 +159,22 @@ std::string setValue(const std::string &name, const std::string &value, Options 
     } else if (value == "system") {
       options.runtime = Runtime::System;
     } else {
-      return "--runtime: '" + value + "' is neither 'simulated' nor 'system'";
+      return "--runtime: '" + shownValue(value) + "' is neither 'simulated' nor 'system'";
     }
   } else if (name == "--rate") {
     if (!parseRate(value, options.rate)) {
-      return "--rate: '" + value + "' is not a rate in Hz from 0.1 to 1000";
+      return "--rate: '" + shownValue(value) + "' is not a rate in Hz from 0.1 to 1000";
     }
   } else if (name == "--frames") {
     uint64_t frames = 0;
     if (!number_text::parseUnsigned(value, frames) || frames == 0) {
-      return "--frames: '" + value + "' is not a whole number of frames of at least 1";
+      return "--frames: '" + shownValue(value) + "' is not a whole number of frames of at least 1";
     }
     options.frames = frames;
   } else if (name == "--web") {
     options.web = parseWebAddress(value);
     if (!options.web) {
-      return "--web: '" + value +
+      return "--web: '" + shownValue(value) +
              "' is not [ADDRESS:]PORT, e.g. 8080, 127.0.0.1:8080 or [::1]:8080";
     }
   } else if (name == "--web-token") {
@@ -185,13 +192,13 @@ std::string setValue(const std::string &name, const std::string &value, Options 
   } else if (name == "--digits") {
     uint64_t digits = 0;
     if (!number_text::parseUnsigned(value, digits) || digits > kMostDigits) {
-      return "--digits: '" + value + "' is not a number of decimals from 0 to 9";
+      return "--digits: '" + shownValue(value) + "' is not a number of decimals from 0 to 9";
     }
     options.digits = static_cast<int>(digits);
   } else if (name == "--device") {
     uint64_t index = 0;
     if (!number_text::parseUnsigned(value, index) || index >= kSlotCount) {
-      return "--device: '" + value + "' is not a device index from 0 to " +
+      return "--device: '" + shownValue(value) + "' is not a device index from 0 to " +
              std::to_string(kSlotCount - 1);
     }
     options.devices.push_back(static_cast<uint32_t>(index));
@@ -221,7 +228,7 @@ std::string readOption(int argc, const char *const *argv, int &i, Options &optio
     if (word == shortName) word = longName;
   }
   if (word.rfind("--", 0) != 0 || word == "--") {
-    return "unexpected argument '" + word + "'" +
+    return "unexpected argument '" + shownValue(word) + "'" +
            (word.rfind('-', 0) == 0 ? suggestionFor(word.substr(0, word.find('='))) : "");
   }
   const size_t equals = word.find('=');
@@ -230,7 +237,7 @@ std::string readOption(int argc, const char *const *argv, int &i, Options &optio
   if (equals != std::string::npos) value = word.substr(equals + 1);
 
   const OptionKind *kind = kindOf(name);
-  if (kind == nullptr) return "unknown option '" + name + "'" + suggestionFor(name);
+  if (kind == nullptr) return "unknown option '" + shownValue(name) + "'" + suggestionFor(name);
   if (!kind->withPrintEnv) notForPrintEnv = name;
   // The shell of --print-env only ever as --print-env=SHELL: a word after it is an argument.
   if (name == "--print-env" && value) {
@@ -241,7 +248,7 @@ std::string readOption(int argc, const char *const *argv, int &i, Options &optio
     } else if (*value == "cmd") {
       options.envShell = EnvShell::Cmd;
     } else {
-      return "--print-env: '" + *value + "' is none of sh, powershell and cmd";
+      return "--print-env: '" + shownValue(*value) + "' is none of sh, powershell and cmd";
     }
     return setFlag(name, options);
   }

@@ -1,5 +1,6 @@
 #include "plain_frame_text.h"
 
+#include <escaped_text/escaped_text.h>
 #include <number_text/number_text.h>
 #include <openvr.h>
 
@@ -72,9 +73,11 @@ std::string deviceIndexText(uint32_t index) {
   return index == vr::k_unTrackedDeviceIndexInvalid ? "none" : std::to_string(index);
 }
 
+// The library's file name escaped, so that it stays on its line.
 std::string connectLine(const Session &session) {
-  return "connect library=" + session.library + " runtime=" + session.runtime +
-         " status=" + initErrorName(session.status) + " code=" + std::to_string(session.status) +
+  return "connect library=" + escaped_text::escaped(session.library, "") +
+         " runtime=" + session.runtime + " status=" + initErrorName(session.status) +
+         " code=" + std::to_string(session.status) +
          " connected=" + (session.connected ? "yes" : "no") +
          (session.web.empty() ? "" : " web=" + session.web) + "\n";
 }

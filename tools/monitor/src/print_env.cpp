@@ -17,6 +17,7 @@
 #include "library_candidates.h"
 #include "run_signals.h"
 #include "scene_check.h"
+#include "shown_value.h"
 
 namespace monitor {
 namespace {
@@ -120,7 +121,7 @@ int printEnvironment(const Options &options) {
     std::string line;
     if (!assignment(options.envShell, name, value, line)) {
       dropScratch();
-      return fail(kSetupFailed, "--print-env=cmd: " + name + " would be '" + value +
+      return fail(kSetupFailed, "--print-env=cmd: " + name + " would be '" + shownValue(value) +
                                     "', which cmd.exe's set cannot take as it is (a \", % or "
                                     "line end): use powershell or sh");
     }

@@ -27,15 +27,6 @@ std::string clipped(std::string_view text, size_t columns) {
   return result + "…";
 }
 
-std::string printable(std::string_view text) {
-  std::string result(text);
-  for (char &byte : result) {
-    const unsigned char value = static_cast<unsigned char>(byte);
-    if (value < 0x20 || value == 0x7F) byte = '?';
-  }
-  return result;
-}
-
 std::string moreMarker(size_t count) { return "… " + std::to_string(count) + " more"; }
 
 }  // namespace monitor

@@ -14,10 +14,6 @@ size_t displayColumns(std::string_view text);
 // The text cut to at most `columns` columns; a cut shows as a final "…".
 std::string clipped(std::string_view text, size_t columns);
 
-// Text from outside (a file name) with control bytes as '?', so it cannot
-// move the cursor or change the terminal's state.
-std::string printable(std::string_view text);
-
 // "… N more", for what a window too small leaves out.
 std::string moreMarker(size_t count);
 

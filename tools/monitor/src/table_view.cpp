@@ -1,5 +1,6 @@
 #include "table_view.h"
 
+#include <escaped_text/escaped_text.h>
 #include <number_text/number_text.h>
 
 #include <algorithm>
@@ -458,7 +459,8 @@ struct TableView::Layout {
       : devices(deviceTable()), presses({{"time"}, {"x"}, {"y"}, {"z"}}, 1) {
     rateAndRuntime =
         "   " + number_text::general(session.rate, 6) + " Hz   " + session.runtime + " runtime";
-    library = "library     " + printable(session.library);
+    // A file name keeps its backslashes: no serial shares the line.
+    library = "library     " + escaped_text::escaped(session.library, "");
     connection = "connection  " + initErrorName(session.status) + " (" +
                  std::to_string(session.status) + ")   connected now: ";
     if (!session.web.empty()) web = "web view    " + session.web;
@@ -510,7 +512,7 @@ void TableView::take(const Frame &frame) {
     }
     auto ask = [this](uint32_t index) {
       if (index >= kSlotCount || serialKnown_[index]) return;
-      serials_[index] = printable(identity_->serial(index));
+      serials_[index] = escaped_text::escaped(identity_->serial(index));
       absent_[index] = !identity_->connected(index);
       serialKnown_[index] = true;
     };

@@ -65,7 +65,7 @@ class TableView {
   std::deque<Press> recent_;
   uint64_t pressCount_ = 0;
   std::optional<RuntimeIdentity> identity_;
-  std::array<std::string, kSlotCount> serials_;  // as shown: control bytes as '?'
+  std::array<std::string, kSlotCount> serials_;  // as shown: escaped
   std::bitset<kSlotCount> serialKnown_;
   std::bitset<kSlotCount> absent_;  // slots the runtime said hold no device
   double serialsAskedAt_ = 0.0;     // frame time

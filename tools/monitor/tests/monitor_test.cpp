@@ -367,6 +367,60 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
   }
 }
 
+struct TokenInMessage {
+  std::string name;
+  std::vector<std::string> args;
+  Environment env;
+  int status;
+  std::string message;  // a part of stderr
+};
+
+// Wherever a message names a URL, the monitor's or the simulated runtime's,
+// its token shows as token=***, and the URL stays one escaped line.
+TEST_F(MonitorTest, NoMessageShowsAToken) {
+  const std::string token = "SECRET-token-0123456789";
+  const TokenInMessage cases[] = {
+      {"--print-env=cmd refusing a URL with a percent sign",
+       {"--print-env=cmd", "--remote", "http://127.0.0.1:9/frames?a=%41&token=" + token},
+       {},
+       1,
+       "HALVEX_SIM_REMOTE would be 'http://127.0.0.1:9/frames?a=%41&token=***'"},
+      {"a URL as a stray argument",
+       {"http://127.0.0.1:9/frames?token=" + token},
+       {},
+       2,
+       "unexpected argument 'http://127.0.0.1:9/frames?token=***'"},
+      {"a URL given to --web",
+       {"--web", "http://127.0.0.1:9/?token=" + token},
+       {},
+       2,
+       "--web: 'http://127.0.0.1:9/?token=***' is not"},
+      {"a URL the simulated runtime refuses",
+       {"--frames", "1"},
+       {{"HALVEX_SIM_REMOTE", "http://127.0.0.1/frames?token=" + token}},
+       4,
+       "remote http://127.0.0.1/frames?token=***: a remote URL names its port"},
+      {"a URL with a line end and a control sequence",
+       {"--frames", "1"},
+       {{"HALVEX_SIM_REMOTE", "http://127.0.0.1:9/\x1b[2J\nx?token=" + token}},
+       4,
+       "remote http://127.0.0.1:9/\\x1b[2J\\x0ax?token=***: a remote URL holds printable ASCII"},
+      {"a URL where nothing answers",
+       {"--frames", "1"},
+       {{"HALVEX_SIM_REMOTE", "http://127.0.0.1:9/frames?token=" + token}},
+       4,
+       "http://127.0.0.1:9/frames?token=***"},
+  };
+  for (const TokenInMessage &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome result = run(c.args, c.env);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("SECRET"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
+  }
+}
+
 struct RefusedConnection {
   std::string name;
   std::vector<std::string> args;

@@ -217,6 +217,7 @@ TEST(ParseOptions, RefusesEachFaultWithItsMessage) {
       {{"--remote", "127.0.0.1:8080"}, "--remote: a remote URL starts with http://"},
       {{"--remote", "http://127.0.0.1/frames"}, "--remote: a remote URL names its port"},
       {{"--remote", "http://h:1/frames\r\nX: y"}, "printable ASCII only"},
+      {{"--record", "caf\xe9.json"}, "--record: 'caf\\xe9.json' is not UTF-8"},
       {{"--remote", "http://127.0.0.1:8080/frames", "--scene", "s.json"}, "exclude each other"},
       {{"--remote", "http://127.0.0.1:8080/", "--runtime", "system"}, "takes no --runtime"},
       {{"--web-token", "0123456789abcdef"}, "--web-token goes with --web"},

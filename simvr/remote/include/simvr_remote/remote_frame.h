@@ -18,6 +18,8 @@ namespace simvr::remote {
 
 // A frame's trigger presses taken at most; the sender takes 16 per frame.
 inline constexpr size_t kMaxPressesPerFrame = 64;
+// The most of a parser's message about what a sender sent that is passed on.
+inline constexpr size_t kShownErrorBytes = 256;
 
 struct PressPosition {
   float x, y, z;

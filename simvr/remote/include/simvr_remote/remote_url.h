@@ -29,6 +29,15 @@ std::optional<RemoteUrl> parseRemoteUrl(std::string_view text, std::string &erro
 // messages: a token is never printed.
 std::string withoutToken(std::string_view url);
 
+// The longest part of a URL a message shows.
+inline constexpr size_t kShownUrlBytes = 256;
+
+// Text that may be a URL (a value from a command line, the environment or a
+// scene) as a one-line message shows it: its token as "***", at most
+// kShownUrlBytes of it (then "..."), and every character that is not shown as
+// it is escaped, so that neither a line end nor a control sequence gets through.
+std::string shownUrl(std::string_view url);
+
 }  // namespace simvr::remote
 
 #endif  // SIMVR_REMOTE_REMOTE_URL_H
