@@ -225,6 +225,17 @@ TEST_F(MonitorTest, WhatOthersPutInASharedDirectoryNeverTakesARecording) {
        "d.csv",
        "it is a symbolic link",
        [&](const fs::path &d) { EXPECT_EQ(readFile(d / "kept.txt"), kPrecious); }},
+      {"the user's own link at the scene's name, found after the poses' and events' files",
+       false,
+       01777,
+       [&](const fs::path &d) {
+         return writeFile(d / "kept.json", "{}\n", 0600) &&
+                symlink((d / "kept.json").c_str(), (d / "i.json").c_str()) == 0;
+       },
+       {"--record", "i.json"},
+       "i.json",
+       "it is a symbolic link",
+       [&](const fs::path &d) { EXPECT_EQ(readFile(d / "kept.json"), "{}\n"); }},
       {"the user's own file of every mode bit: recorded, without set-id bits",
        false,
        01777,
