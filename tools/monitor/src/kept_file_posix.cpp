@@ -74,13 +74,15 @@ bool KeptFile::open(std::string &error) {
     error = "cannot write " + path_ + ": " + why;
     return false;
   };
+  fs::path target(path_);
   auto refuse = [&](const std::string &what) {
-    error = "will not write " + path_ + ": it is " + what +
+    // Through the user's own link: the file it leads to is named too.
+    const std::string led = target.string() == path_ ? "" : " (" + target.string() + ")";
+    error = "will not write " + path_ + led + ": it is " + what +
             " in a directory other users can write; nothing was written (name another file)";
     refused_ = true;
     return false;
   };
-  fs::path target(path_);
   mode_t mode = newFileMode();
   // At most two places: the path, then the file the user's own link at it
   // points to.

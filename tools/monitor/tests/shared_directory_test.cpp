@@ -176,6 +176,7 @@ TEST_F(MonitorTest, WhatOthersPutInASharedDirectoryNeverTakesARecording) {
     return lstat(file.c_str(), &status) == 0 ? status.st_uid : static_cast<uid_t>(-1);
   };
   std::string received;  // what a FIFO's reader got
+  std::string refusal;   // what the run said
 
   const HostileTarget cases[] = {
       {"another user's FIFO",
@@ -236,6 +237,24 @@ TEST_F(MonitorTest, WhatOthersPutInASharedDirectoryNeverTakesARecording) {
        "i.json",
        "it is a symbolic link",
        [&](const fs::path &d) { EXPECT_EQ(readFile(d / "kept.json"), "{}\n"); }},
+      {"the user's own link to another user's file there",
+       true,
+       01777,
+       [&](const fs::path &d) {
+         const fs::path mine = d / "mine";
+         return asOther([&] { return writeFile(d / "j.csv", "theirs\n", 0666); }) &&
+                fs::create_directory(mine) && chmod(mine.c_str(), 0700) == 0 &&
+                symlink((d / "j.csv").c_str(), (mine / "j.csv").c_str()) == 0;
+       },
+       {"--csv", "mine/j.csv"},
+       "mine/j.csv",
+       "it is a file another user owns",
+       [&](const fs::path &d) {
+         EXPECT_NE(refusal.find(" (" + (d / "j.csv").string() + "): "), std::string::npos)
+             << refusal;
+         EXPECT_EQ(readFile(d / "j.csv"), "theirs\n");
+         EXPECT_EQ(entriesOf(d / "mine"), std::vector<std::string>{"j.csv"});
+       }},
       {"the user's own file of every mode bit: recorded, without set-id bits",
        false,
        01777,
@@ -313,12 +332,20 @@ TEST_F(MonitorTest, WhatOthersPutInASharedDirectoryNeverTakesARecording) {
     }
     const Outcome result = run({"--frames", "2", "--rate", "100", c.output[0], target.string()});
     received = reader ? reader->received() : std::string();
+    refusal = result.err;
     if (c.refused != nullptr) {
       EXPECT_EQ(result.status, 2) << result.err;
-      EXPECT_EQ(result.err, "halvex-monitor: will not write " + (directory / c.refused).string() +
-                                ": " + c.why +
-                                " in a directory other users can write; nothing was written "
-                                "(name another file)\n");
+      // One line: the name given (and where a link of the user's led), and why.
+      const std::string start =
+          "halvex-monitor: will not write " + (directory / c.refused).string();
+      const std::string end = std::string(": ") + c.why +
+                              " in a directory other users can write; nothing was written "
+                              "(name another file)\n";
+      EXPECT_EQ(lines(result.err).size(), 1u) << result.err;
+      EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
+      EXPECT_TRUE(result.err.size() >= end.size() &&
+                  result.err.compare(result.err.size() - end.size(), end.size(), end) == 0)
+          << result.err;
       EXPECT_EQ(entriesOf(directory), before) << "something was written";
     } else {
       EXPECT_EQ(result.status, 0) << result.err;
