@@ -30,7 +30,7 @@ bool appendPose(std::string &text, double time, uint32_t index, const Pose &p) {
 OutputResult CsvWriter::open() {
   std::string error;
   if (!file_.open(error) || !file_.append(std::string(keyframe_format::kHeader) + "\n", error)) {
-    return OutputResult::failure(error);
+    return file_.refused() ? OutputResult::refusal(error) : OutputResult::failure(error);
   }
   file_.markComplete();
   return OutputResult::goOn();

@@ -2,9 +2,14 @@
 // place and renamed into place at the end, so an existing file is replaced
 // only by a whole new one, and a run that fails early leaves it as it was.
 // A target that exists and is no regular file (/dev/null, a FIFO, a terminal)
-// is written directly and never replaced. A temporary file left beside the
-// place by a run that did not end (killed, a crash) is named in a warning
-// when the next run opens the same place, and left as it is.
+// is written directly and never replaced. In a directory other users can
+// write (/tmp, a shared folder) the target must be a regular file of this
+// user's or not exist: another user's file, a symbolic link, a FIFO or a
+// device there is refused, since that user chose or can swap what it is. A
+// kept file's permissions are copied only from this user's own file, never
+// its set-id and sticky bits; otherwise the umask decides. A temporary file
+// left beside the place by a run that did not end (killed, a crash) is named
+// in a warning when the next run opens the same place, and left as it is.
 #ifndef HALVEX_MONITOR_KEPT_FILE_H
 #define HALVEX_MONITOR_KEPT_FILE_H
 
@@ -27,6 +32,10 @@ class KeptFile {
   // Creates the temporary file; false with `error` naming the file and the reason.
   bool open(std::string &error);
 
+  // Whether the last open() refused the target (one other users can swap)
+  // rather than failed to create a file.
+  bool refused() const { return refused_; }
+
   // Appends; false with `error` set on the first failure (e.g. a full disk, or
   // the text would take the file past its limit), after which the file takes
   // nothing more.
@@ -45,13 +54,19 @@ class KeptFile {
   // which did not end left there.
   void warnOfLeftovers(const std::string &target) const;
 
+  // Opens `name` (relative to `directory`) for writing as it is, a FIFO or a
+  // device, with `flags` added.
+  bool openDirectly(const char *name, int directory, int flags, std::string &error);
+
   std::string path_;
   size_t limit_;
   std::string target_;  // what is replaced: the path, or the file a link at it points to
   std::string temporary_;
   int descriptor_ = -1;
+  int directory_ = -1;   // the target's directory: renamed in and flushed there
   bool direct_ = false;  // writing the target itself, which is no regular file
   bool failed_ = false;
+  bool refused_ = false;
   long long written_ = 0;
   long long complete_ = 0;
 };

@@ -42,53 +42,132 @@ const mode_t kUmaskAtStart = [] {
 // The permissions a plain new file would get: 0666 less the umask.
 mode_t newFileMode() { return static_cast<mode_t>(0666 & ~kUmaskAtStart); }
 
+// Whether a user other than this one and root can add, remove or rename
+// entries of the directory: its group or everyone may write, or it belongs to
+// another user. Sticky or not: in a sticky one others still add their own.
+bool othersCanWrite(const struct stat &directory) {
+  if ((directory.st_mode & (S_IWGRP | S_IWOTH)) != 0) return true;
+  return directory.st_uid != geteuid() && directory.st_uid != 0 &&
+         (directory.st_mode & S_IWUSR) != 0;
+}
+
+// What a file that is neither regular nor a directory is, for a message.
+const char *kindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "no regular file";
+}
+
 }  // namespace
 
 KeptFile::~KeptFile() {
   if (descriptor_ >= 0) close(descriptor_);
+  if (directory_ >= 0) close(directory_);
   if (!temporary_.empty()) unlink(temporary_.c_str());
 }
 
 bool KeptFile::open(std::string &error) {
-  std::filesystem::path target(path_);
-  struct stat existing {};
-  const bool exists = stat(path_.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) {
-    error = "cannot write " + path_ + ": it is a directory";
+  namespace fs = std::filesystem;
+  refused_ = false;
+  auto cannot = [&](const std::string &why) {
+    error = "cannot write " + path_ + ": " + why;
     return false;
-  }
-  if (exists && !S_ISREG(existing.st_mode)) {
-    descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (descriptor_ < 0) {
-      error = "cannot write " + path_ + ": " + reason();
-      return false;
+  };
+  fs::path target(path_);
+  auto refuse = [&](const std::string &what) {
+    // Through the user's own link: the file it leads to is named too.
+    const std::string led = target.string() == path_ ? "" : " (" + target.string() + ")";
+    error = "will not write " + path_ + led + ": it is " + what +
+            " in a directory other users can write; nothing was written (name another file)";
+    refused_ = true;
+    return false;
+  };
+  mode_t mode = newFileMode();
+  // At most two places: the path, then the file the user's own link at it
+  // points to.
+  for (int hop = 0;; ++hop) {
+    if (directory_ >= 0) close(directory_);
+    const fs::path directory = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    directory_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat place {};
+    if (directory_ < 0 || fstat(directory_, &place) != 0) return cannot(reason());
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..") return cannot("it is a directory");
+    const bool shared = othersCanWrite(place);
+
+    // What the name is now, looked at without following a link or opening a
+    // FIFO or a device, and judged by the descriptor, not the name again.
+    const int looked = openat(directory_, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (looked < 0 && errno != ENOENT) return cannot(reason());
+    struct stat existing {};
+    if (looked >= 0) {
+      const bool known = fstat(looked, &existing) == 0;
+      close(looked);
+      if (!known) return cannot(reason());
     }
-    direct_ = true;
-    return true;
-  }
-  // Through a symbolic link: the file it points to is the one replaced.
-  std::error_code status;
-  if (exists && std::filesystem::is_symlink(target, status)) {
-    const std::filesystem::path resolved = std::filesystem::canonical(target, status);
-    if (!status) target = resolved;
+    if (looked < 0) break;  // a new file
+
+    if (S_ISLNK(existing.st_mode)) {
+      if (shared) return refuse("a symbolic link");
+      if (hop > 0) return cannot("it changed while being opened");
+      // The user's own link: the file it points to is written or replaced.
+      struct stat pointed {};
+      if (stat(target.c_str(), &pointed) != 0) break;  // points nowhere: the link is replaced
+      if (S_ISDIR(pointed.st_mode)) return cannot("it is a directory");
+      if (!S_ISREG(pointed.st_mode)) return openDirectly(target.c_str(), AT_FDCWD, 0, error);
+      std::error_code status;
+      const fs::path resolved = fs::canonical(target, status);
+      if (status) return cannot(status.message());
+      target = resolved;
+      continue;
+    }
+    if (S_ISDIR(existing.st_mode)) return cannot("it is a directory");
+    if (!S_ISREG(existing.st_mode)) {
+      if (shared) return refuse(kindOf(existing.st_mode));
+      return openDirectly(name.c_str(), directory_, O_NOFOLLOW, error);
+    }
+    if (existing.st_uid == geteuid()) {
+      mode = existing.st_mode & 0777;  // the permissions it had, no set-id or sticky bit
+    } else if (shared) {
+      return refuse("a file another user owns");
+    }
+    break;
   }
   warnOfLeftovers(target.string());
-  // Beside the target, so the rename stays within one file system.
+  // Beside the target, so the rename stays within one file system; created
+  // with O_EXCL, so never through a name someone put there before.
   std::string pattern =
       (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   descriptor_ = mkostemp(name.data(), O_CLOEXEC);
-  if (descriptor_ < 0) {
-    error = "cannot write " + path_ + ": " + reason();
-    return false;
-  }
+  if (descriptor_ < 0) return cannot(reason());
   temporary_ = name.data();
   // Held while the run records: a later run knows the file is in use.
   flock(descriptor_, LOCK_EX | LOCK_NB);
   target_ = target.string();
-  // The permissions of the file it replaces, else those of a new file.
-  fchmod(descriptor_, exists ? (existing.st_mode & 07777) : newFileMode());
+  if (fchmod(descriptor_, mode) != 0) return cannot(reason());
+  return true;
+}
+
+bool KeptFile::openDirectly(const char *name, int directory, int flags, std::string &error) {
+  descriptor_ = openat(directory, name, O_WRONLY | O_CLOEXEC | O_NOCTTY | flags);
+  struct stat opened {};
+  const bool known = descriptor_ >= 0 && fstat(descriptor_, &opened) == 0;
+  const int openError = errno;
+  close(directory_);  // nothing is renamed in it
+  directory_ = -1;
+  errno = openError;
+  if (!known) {
+    error = "cannot write " + path_ + ": " + reason();
+    return false;
+  }
+  if (S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)) {
+    error = "cannot write " + path_ + ": it changed while being opened";
+    return false;
+  }
+  direct_ = true;
   return true;
 }
 
@@ -100,19 +179,21 @@ void KeptFile::warnOfLeftovers(const std::string &target) const {
   fs::directory_iterator entries(directory, status), end;
   for (; !status && entries != end; entries.increment(status)) {
     const fs::directory_entry &entry = *entries;
-    std::error_code kind;
-    if (!entry.is_regular_file(kind) ||
-        !isTemporaryOf(entry.path().filename().string(), place.filename().string())) {
-      continue;
-    }
+    if (!isTemporaryOf(entry.path().filename().string(), place.filename().string())) continue;
     const std::string left = (place.parent_path() / entry.path().filename()).string();
-    // A run still recording holds a lock on its temporary file.
-    const int held = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // Only this user's own regular files, never through a link: in a shared
+    // directory another user may put anything under such a name.
+    const int held =
+        ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (held < 0) continue;
-    const bool inUse = flock(held, LOCK_SH | LOCK_NB) != 0;
+    struct stat found {};
+    const bool own =
+        fstat(held, &found) == 0 && S_ISREG(found.st_mode) && found.st_uid == geteuid();
+    // A run still recording holds a lock on its temporary file.
+    const bool inUse = own && flock(held, LOCK_SH | LOCK_NB) != 0;
     close(held);
-    if (inUse) continue;
-    if (entry.file_size(kind) == 0) {
+    if (!own || inUse) continue;
+    if (found.st_size == 0) {
       std::fprintf(stderr,
                    "halvex-monitor: warning: %s is an empty file a recording into %s left when "
                    "it did not end; remove it when you like\n",
@@ -171,14 +252,25 @@ bool KeptFile::commit(std::string &error) {
   const int descriptor = descriptor_;
   descriptor_ = -1;
   if (close(descriptor) != 0) return fail("cannot write " + path_);
-  if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+  // Within the directory checked at the start, whatever its name leads to now.
+  const std::string from = std::filesystem::path(temporary_).filename().string();
+  const std::string to = std::filesystem::path(target_).filename().string();
+  if (renameat(directory_, from.c_str(), directory_, to.c_str()) != 0) {
     // The recording is whole in the temporary file: say where, and keep it.
     const std::string kept = temporary_;
     temporary_.clear();
     return fail("cannot rename " + kept + " to " + path_ + " (the recording is kept there)");
   }
   temporary_.clear();
-  return true;
+  // The new name reaches the disk too, so a crash now keeps this recording.
+  // A file system that cannot flush a directory says EINVAL.
+  const int directory = directory_;
+  directory_ = -1;
+  const bool flushed = fsync(directory) == 0 || errno == EINVAL;
+  const int flushError = errno;
+  close(directory);
+  errno = flushError;
+  return flushed || fail("cannot write the directory of " + path_);
 }
 
 }  // namespace monitor

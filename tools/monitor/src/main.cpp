@@ -60,7 +60,7 @@ int run(const Options &options) {
   FrameSinks sinks;
   if (!options.list) {
     const OutputResult opened = openSinks(options, sinks);
-    if (opened.failed()) return fail(kSetupFailed, opened.error());
+    if (opened.failed()) return fail(opened.refused() ? kBadOptions : kSetupFailed, opened.error());
     if (!opened.goesOn()) return kDone;
   }
   std::string error;

@@ -19,9 +19,17 @@ class OutputResult {
   static OutputResult failure(std::string error) {
     return OutputResult(Outcome::Fail, std::move(error));
   }
+  // A failure for a file the run will not write (as an output that is also an
+  // input): the run ends as for bad options.
+  static OutputResult refusal(std::string error) {
+    OutputResult refused(Outcome::Fail, std::move(error));
+    refused.refused_ = true;
+    return refused;
+  }
 
   bool goesOn() const { return outcome_ == Outcome::GoOn; }
   bool failed() const { return outcome_ == Outcome::Fail; }
+  bool refused() const { return refused_; }
   // The message of a failure; empty otherwise.
   const std::string &error() const { return error_; }
 
@@ -31,6 +39,7 @@ class OutputResult {
 
   Outcome outcome_;
   std::string error_;
+  bool refused_ = false;
 };
 
 }  // namespace monitor

@@ -111,7 +111,8 @@ OutputResult SceneRecorder::open() {
   std::string error;
   if (!events_.open(error) || !scene_.open(error) ||
       !events_.append(std::string(event_format::kHeader) + "\n", error)) {
-    return OutputResult::failure(error);
+    const bool refused = events_.refused() || scene_.refused();
+    return refused ? OutputResult::refusal(error) : OutputResult::failure(error);
   }
   events_.markComplete();
   return OutputResult::goOn();
