@@ -11,6 +11,7 @@
 
 #include <monitor_web/web_address.h>
 #include <monitor_web/web_limits.h>
+#include <monitor_web/web_token.h>
 
 #include <atomic>
 #include <chrono>
@@ -109,6 +110,11 @@ TEST_F(WebViewTest, HostileClientsGetNothingMoreThanTheirDueAndAreClosedInTime) 
   ASSERT_TRUE(page && script);
   const size_t pageBytes = page->body.size() + 1024;  // the page and its answer's head
   const size_t scriptBytes = script->body.size() + 1024;
+  const auto three = web_test::get(address_, "/build/three.module.js");
+  ASSERT_TRUE(three);
+  // A connection's share of files, the answer that reaches it, and their heads.
+  const size_t shareBytes =
+      monitor::web_limits::kConnectionAnswerBytes + three->body.size() + 8 * 1024;
   const auto range = [](const char *target, const char *value) {
     return [target, value](const std::string &host) {
       return get(target, host, std::string("Range: ") + value + "\r\n");
@@ -168,6 +174,15 @@ TEST_F(WebViewTest, HostileClientsGetNothingMoreThanTheirDueAndAreClosedInTime) 
          return "GET /favicon.ico HTTP/1.1\r\nHost: " + host + "\r\n\r\n" + get("/room.css", host);
        },
        nullptr, 204, pageBytes, "HTTP/1.1 200 OK", nullptr, true},
+      {"three.js pipelined eight times, kept alive",
+       [](const std::string &host) {
+         std::string requests;
+         for (int i = 0; i < 8; ++i) {
+           requests += "GET /build/three.module.js HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+         }
+         return requests;
+       },
+       nullptr, 200, shareBytes, "Connection: close", nullptr, true},
       {"HEAD, whose answer has no content",
        [](const std::string &host) { return "HEAD / HTTP/1.1\r\nHost: " + host + "\r\n\r\n"; },
        nullptr, 405, 1024, "Content-Length: 0", "only GET", true},
@@ -256,6 +271,39 @@ TEST(WebAuthorities, ThePortMayBeLeftOutOnlyWhenItIs80) {
   EXPECT_TRUE(monitor::isLoopback("127.3.2.1"));
   EXPECT_FALSE(monitor::isLoopback("::ffff:192.0.2.1"));
   EXPECT_FALSE(monitor::isLoopback("0.0.0.0"));
+}
+
+// The token as a request gives it: the scheme's name in any letter case, the
+// token itself exactly, in the header or in the query.
+TEST(WebToken, TheSchemeIsMatchedInAnyCaseAndTheTokenExactly) {
+  const std::string token = "abcdefghijklmnop0123";
+  struct Case {
+    std::string target;
+    std::string authorization;
+    bool has;
+  };
+  const Case cases[] = {
+      {"/frames", "Bearer " + token, true},
+      {"/frames", "bearer " + token, true},
+      {"/frames", "BEARER " + token, true},
+      {"/frames", "bEaReR   " + token, true},
+      {"/frames", "Bearer ABCDEFGHIJKLMNOP0123", false},
+      {"/frames", "Basic " + token, false},
+      {"/frames", "Bearer" + token, false},
+      {"/frames", "Bearers " + token, false},
+      {"/frames", "Bearer " + token + "4", false},
+      {"/frames", "Bearer " + token.substr(1), false},
+      {"/frames", "Bearer ", false},
+      {"/frames", "", false},
+      {"/frames?token=" + token, "", true},
+      {"/frames?a=1&token=" + token, "Bearer not-the-token-0123", true},
+      {"/frames?token=" + token + "4", "", false},
+      {"/frames?Token=" + token, "", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.target + " / " + c.authorization);
+    EXPECT_EQ(monitor::requestHasToken(c.target, c.authorization, token), c.has);
+  }
 }
 
 // A million headers and more, on one connection after another: the server

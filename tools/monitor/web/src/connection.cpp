@@ -258,8 +258,9 @@ void Connection::answer(bool keepAlive) {
   response_->keep_alive(keepAlive);
   response_->prepare_payload();
   serializer_.emplace(*response_);
-  if (!answerDeadline_)
+  if (!answerDeadline_) {
     answerDeadline_ = std::chrono::steady_clock::now() + web_limits::kAnswerTime;
+  }
   writeAnswer();
 }
 

@@ -73,8 +73,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void refuse(int status, const char *text);
   void answer(bool keepAlive);
   void answerFile(const WebAsset &asset, bool keepAlive);
-  bool answersDone()
-      const;  // the connection had its share: web_limits::kConnectionAnswerBytes, kAnswerTime
+  // The connection had its share of answers (kConnectionAnswerBytes, or kAnswerTime).
+  bool answersDone() const;
   void leaveFileAnswers();
   void writeAnswer();
   void afterAnswer();
@@ -93,7 +93,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<Response> response_;
   std::optional<boost::beast::http::serializer<false, Body>> serializer_;
   Phase phase_ = Phase::Head;
-  std::shared_ptr<Connection> self_;  // a stream's hold on itself
+  std::shared_ptr<Connection> self_;  // a stream's, or a waiting file's, hold on itself
   bool registered_ = false;
   std::chrono::steady_clock::time_point accepted_;
   bool heard_ = false;  // a byte came from the client
@@ -101,9 +101,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool closeAfter_ = false;  // the answer ends the connection
   // The connection's answers together end by then (set by the first one).
   std::optional<std::chrono::steady_clock::time_point> answerDeadline_;
-  size_t fileBytes_ = 0;  // of the files answered so far
-  // Among the server's file answers (Phase::Answer), or in its queue for a turn (Phase::Turn).
-  bool answeringFile_ = false;
+  size_t fileBytes_ = 0;        // of the files answered so far
+  bool answeringFile_ = false;  // one of the server's fileAnswers
+  // In the server's queue of turns, for this file, and whether to keep the connection after it.
   bool waitingTurn_ = false;
   std::list<Connection *>::iterator turnPlace_;
   const WebAsset *turnAsset_ = nullptr;
