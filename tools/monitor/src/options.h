@@ -35,7 +35,7 @@ struct Options {
   std::string record;             // NAME.json: a scene, and NAME.csv beside it
   std::vector<uint32_t> devices;  // shown besides controllers and trackers
   std::optional<WebAddress> web;  // --web: serve the live room view there
-  std::string webToken;           // --web-token: what a client of the web view must give
+  std::string webToken;       // --web-token: what a client of the web view must give, or "random"
   std::string remote;         // --remote: the simulated runtime reads another monitor's room there
   std::optional<int> digits;  // decimals in the table and plain lines; none: each's default
   bool plain = false;

@@ -16,6 +16,10 @@ bool validWebToken(std::string_view token, std::string &error);
 // 32 such characters (192 bits) from the system's random source.
 std::string randomWebToken();
 
+// The --web-token value that asks for a random token in place of one given
+// (which a command line would show to other users of the machine).
+inline constexpr std::string_view kRandomWebToken = "random";
+
 // Whether a request carries `token`: as "Authorization: Bearer TOKEN" (the
 // scheme in any letter case) or as the query's "token=TOKEN". Compared in
 // time that does not depend on where the two differ.
