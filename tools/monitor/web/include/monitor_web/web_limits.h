@@ -16,10 +16,12 @@ constexpr size_t kConnections = 32;
 // Viewers streaming /frames at once, among the connections; one more is
 // answered 503.
 constexpr size_t kStreams = 8;
+static_assert(kStreams < kConnections, "a place that is no stream is always there to free");
 
 // Connections answering a file of the page at once, among the connections:
 // the small share that clients without the token can hold for long. A request
-// for a file beyond it waits for its turn, first to go when room is needed.
+// for a file beyond it waits for its turn, among the first to go when room is
+// needed.
 constexpr size_t kFileAnswers = 8;
 
 // The most bytes of files one connection is answered in all; the answer that
