@@ -179,7 +179,7 @@ std::string setValue(const std::string &name, const std::string &value, Options 
     }
   } else if (name == "--web-token") {
     std::string error;
-    if (!validWebToken(value, error)) return "--web-token: " + error;
+    if (value != kRandomWebToken && !validWebToken(value, error)) return "--web-token: " + error;
     options.webToken = value;
   } else if (name == "--remote") {
     std::string error;
@@ -349,8 +349,10 @@ std::string usage() {
          "                      at /frames. Beyond the loopback a token is required\n"
          "                      (--web-token, else a random one printed at start)\n"
          "  --web-token TOKEN   the token --web asks of its clients (Authorization:\n"
-         "                      Bearer TOKEN, or ?token=TOKEN); 16 to 128 characters\n"
-         "                      of A-Z a-z 0-9 - . _ ~\n"
+         "                      Bearer TOKEN, or ?token=TOKEN), on the loopback too\n"
+         "                      (advised on a machine others use); 16 to 128\n"
+         "                      characters of A-Z a-z 0-9 - . _ ~, or random: one made\n"
+         "                      and printed at start, which no process list shows\n"
          "  --remote URL        the simulated runtime reads the live room of another\n"
          "                      monitor's --web, http://HOST:PORT/frames[?token=T]\n"
          "                      (HALVEX_SIM_REMOTE)\n"

@@ -38,7 +38,7 @@ struct Options {
   // --devices: the only device indices a run shows, records and streams; none: every one.
   std::optional<std::bitset<64>> only;
   std::optional<WebAddress> web;  // --web: serve the live room view there
-  std::string webToken;           // --web-token: what a client of the web view must give
+  std::string webToken;       // --web-token: what a client of the web view must give, or "random"
   std::string remote;         // --remote: the simulated runtime reads another monitor's room there
   std::optional<int> digits;  // decimals in the table and plain lines; none: each's default
   bool plain = false;

@@ -9,10 +9,13 @@
 namespace monitor {
 
 OutputResult WebSink::open() {
-  // Beyond the loopback the stream is for those given its token. The one
-  // made here is printed once, on this line; no other line shows a token.
-  if (!isLoopback(address_.host) && token_.empty()) {
-    token_ = randomWebToken();
+  // Beyond the loopback the stream is for those given its token, and on it
+  // when one is asked for. The one made here is printed once, on this line;
+  // no other line shows a token.
+  const bool beyond = !isLoopback(address_.host);
+  const bool made = (beyond && token_.empty()) || token_ == kRandomWebToken;
+  if (made) token_ = randomWebToken();
+  if (made && beyond) {
     std::fprintf(stderr,
                  "halvex-monitor: --web %s is open beyond this machine: its stream asks for the "
                  "token %s (not encrypted; see docs/remote.md)\n",
@@ -20,6 +23,12 @@ OutputResult WebSink::open() {
   }
   std::string error;
   if (!server_.start(address_, error, token_)) return OutputResult::failure(error);
+  if (made && !beyond) {
+    // With the port bound: "http://127.0.0.1:41377/" less its scheme and slash.
+    const std::string &url = server_.url();
+    std::fprintf(stderr, "halvex-monitor: --web %s: its stream asks for the token %s\n",
+                 url.substr(7, url.size() - 8).c_str(), token_.c_str());
+  }
   return OutputResult::goOn();
 }
 

@@ -20,7 +20,8 @@ namespace monitor {
 
 class WebSink : public FrameSink {
  public:
-  // An empty token: none on the loopback, a random one beyond it.
+  // An empty token: none on the loopback, a random one beyond it;
+  // kRandomWebToken: a random one wherever it listens.
   WebSink(WebAddress address, std::string token)
       : address_(std::move(address)), token_(std::move(token)) {}
 

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -87,6 +88,36 @@ int exitStatus(int waitStatus) {
   argv.push_back(nullptr);
   execv(MONITOR_PATH, argv.data());
   _exit(127);
+}
+
+pid_t spawnMonitor(const std::vector<std::string> &args, const Environment &env,
+                   const std::string &outPath, const std::string &errPath) {
+  std::vector<std::string> variables;
+  for (char **at = environ; *at != nullptr; ++at) {
+    const std::string variable = *at;
+    const std::string name = variable.substr(0, variable.find('='));
+    bool replaced = name == "HALVEX_SIM_SCENE";
+    for (const auto &given : env) replaced = replaced || given.first == name;
+    if (!replaced) variables.push_back(variable);
+  }
+  for (const auto &[name, value] : env) variables.push_back(name + "=" + value);
+  std::vector<char *> envp;
+  for (std::string &variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::vector<char *> argv{const_cast<char *>(MONITOR_PATH)};
+  for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, outPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, MONITOR_PATH, &files, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  return failed == 0 ? pid : -1;
 }
 
 void MonitorTest::SetUp() {

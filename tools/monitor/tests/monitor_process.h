@@ -37,6 +37,12 @@ int exitStatus(int waitStatus);
 // scenes and the user's runtime out of it; then the monitor.
 [[noreturn]] void execMonitor(const std::vector<std::string> &args, const Environment &env);
 
+// The same monitor started with posix_spawn, for a test whose own threads run
+// meanwhile (a child of fork() could find their locks held): stdin from
+// /dev/null, stdout and stderr to the files given. The child's id, or -1.
+pid_t spawnMonitor(const std::vector<std::string> &args, const Environment &env,
+                   const std::string &outPath, const std::string &errPath);
+
 // How a started monitor's process is set up besides its arguments and environment.
 struct Child {
   std::string stdoutPath;                      // empty: a file in the scratch directory, read back

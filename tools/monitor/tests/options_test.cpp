@@ -113,6 +113,8 @@ TEST(ParseOptions, SetsWhatTheCommandLineSays) {
          EXPECT_EQ(o.web->port, 0);
          EXPECT_EQ(o.webToken, "0123456789abcdef");
        }},
+      {{"--web", "0", "--web-token", "random"},
+       [](const Options &o) { EXPECT_EQ(o.webToken, "random"); }},
       {{"--web=[::1]:8080"},
        [](const Options &o) {
          ASSERT_TRUE(o.web);

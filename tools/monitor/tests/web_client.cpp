@@ -242,6 +242,15 @@ bool RawConnection::readUntilClosed(std::chrono::milliseconds timeout,
   return false;
 }
 
+bool RawConnection::readAtMost(size_t most, std::chrono::milliseconds timeout) {
+  if (fd_ < 0) return false;
+  pollfd readable{fd_, POLLIN, 0};
+  if (poll(&readable, 1, static_cast<int>(timeout.count())) <= 0) return true;
+  char chunk[65536];
+  const ssize_t n = recv(fd_, chunk, std::min(most, sizeof chunk), 0);
+  return n > 0 || (n < 0 && errno == EINTR);
+}
+
 int RawConnection::status() const {
   if (received_.rfind("HTTP/1.", 0) != 0 || received_.size() < 12) return 0;
   return std::atoi(received_.substr(9, 3).c_str());

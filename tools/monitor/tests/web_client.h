@@ -74,8 +74,12 @@ class RawConnection {
   // `timeout` passes; true when it closed. What came is in received().
   bool readUntilClosed(std::chrono::milliseconds timeout,
                        const std::function<bool(const std::string &)> &enough = {});
+  // Reads at most `most` bytes, waiting up to `timeout` for them, and drops
+  // them: a client that reads slowly. False once the server closed.
+  bool readAtMost(size_t most, std::chrono::milliseconds timeout);
   const std::string &received() const { return received_; }
-  int status() const;  // of the first answer received; 0 when none
+  int descriptor() const { return fd_; }  // for poll()
+  int status() const;                     // of the first answer received; 0 when none
   void close();
 
  private:

@@ -6,16 +6,21 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <monitor_web/web_address.h>
 #include <monitor_web/web_limits.h>
+#include <monitor_web/web_token.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +110,11 @@ TEST_F(WebViewTest, HostileClientsGetNothingMoreThanTheirDueAndAreClosedInTime) 
   ASSERT_TRUE(page && script);
   const size_t pageBytes = page->body.size() + 1024;  // the page and its answer's head
   const size_t scriptBytes = script->body.size() + 1024;
+  const auto three = web_test::get(address_, "/build/three.module.js");
+  ASSERT_TRUE(three);
+  // A connection's share of files, the answer that reaches it, and their heads.
+  const size_t shareBytes =
+      monitor::web_limits::kConnectionAnswerBytes + three->body.size() + 8 * 1024;
   const auto range = [](const char *target, const char *value) {
     return [target, value](const std::string &host) {
       return get(target, host, std::string("Range: ") + value + "\r\n");
@@ -164,6 +174,15 @@ TEST_F(WebViewTest, HostileClientsGetNothingMoreThanTheirDueAndAreClosedInTime) 
          return "GET /favicon.ico HTTP/1.1\r\nHost: " + host + "\r\n\r\n" + get("/room.css", host);
        },
        nullptr, 204, pageBytes, "HTTP/1.1 200 OK", nullptr, true},
+      {"three.js pipelined eight times, kept alive",
+       [](const std::string &host) {
+         std::string requests;
+         for (int i = 0; i < 8; ++i) {
+           requests += "GET /build/three.module.js HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+         }
+         return requests;
+       },
+       nullptr, 200, shareBytes, "Connection: close", nullptr, true},
       {"HEAD, whose answer has no content",
        [](const std::string &host) { return "HEAD / HTTP/1.1\r\nHost: " + host + "\r\n\r\n"; },
        nullptr, 405, 1024, "Content-Length: 0", "only GET", true},
@@ -254,6 +273,39 @@ TEST(WebAuthorities, ThePortMayBeLeftOutOnlyWhenItIs80) {
   EXPECT_FALSE(monitor::isLoopback("0.0.0.0"));
 }
 
+// The token as a request gives it: the scheme's name in any letter case, the
+// token itself exactly, in the header or in the query.
+TEST(WebToken, TheSchemeIsMatchedInAnyCaseAndTheTokenExactly) {
+  const std::string token = "abcdefghijklmnop0123";
+  struct Case {
+    std::string target;
+    std::string authorization;
+    bool has;
+  };
+  const Case cases[] = {
+      {"/frames", "Bearer " + token, true},
+      {"/frames", "bearer " + token, true},
+      {"/frames", "BEARER " + token, true},
+      {"/frames", "bEaReR   " + token, true},
+      {"/frames", "Bearer ABCDEFGHIJKLMNOP0123", false},
+      {"/frames", "Basic " + token, false},
+      {"/frames", "Bearer" + token, false},
+      {"/frames", "Bearers " + token, false},
+      {"/frames", "Bearer " + token + "4", false},
+      {"/frames", "Bearer " + token.substr(1), false},
+      {"/frames", "Bearer ", false},
+      {"/frames", "", false},
+      {"/frames?token=" + token, "", true},
+      {"/frames?a=1&token=" + token, "Bearer not-the-token-0123", true},
+      {"/frames?token=" + token + "4", "", false},
+      {"/frames?Token=" + token, "", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.target + " / " + c.authorization);
+    EXPECT_EQ(monitor::requestHasToken(c.target, c.authorization, token), c.has);
+  }
+}
+
 // A million headers and more, on one connection after another: the server
 // reads 8 KiB of each head and no more, so the monitor does not grow.
 TEST_F(WebViewTest, AHeaderFloodDoesNotGrowTheMonitor) {
@@ -316,6 +368,199 @@ TEST_F(WebViewTest, AClientThatNeverReadsIsClosed) {
   EXPECT_TRUE(waitFor([&] { return openSockets(pid_) == idleSockets + 4; }));
   EXPECT_TRUE(waitFor([&] { return openSockets(pid_) == idleSockets; }))
       << openSockets(pid_) << " sockets, " << idleSockets << " when idle";
+}
+
+// The token of the views the crowds below meet with one.
+constexpr char kToken[] = "crowd-test-token-0123456789";
+
+// Clients that try to keep every place of the server taken, on threads of
+// their own until the crowd is destroyed (or a minute has passed).
+class Crowd {
+ public:
+  enum Kind {
+    // 32 connections that each pipeline eight requests for three.js, the
+    // largest file, and read about 20 kB/s; each connects again once closed.
+    SlowPipeliners,
+    // 200 connections that send nothing and connect again as soon as closed.
+    SilentReconnectors,
+  };
+
+  Crowd(Kind kind, const web_test::Address &address)
+      : end_(Clock::now() + std::chrono::minutes(1)) {
+    if (kind == SlowPipeliners) {
+      for (int i = 0; i < 32; ++i) threads_.emplace_back([this, address] { pipeline(address); });
+    } else {
+      for (int i = 0; i < 200; ++i) threads_.emplace_back([this, address] { reconnect(address); });
+    }
+  }
+  ~Crowd() {
+    stop_ = true;
+    for (std::thread &thread : threads_) thread.join();
+  }
+  Crowd(const Crowd &) = delete;
+  Crowd &operator=(const Crowd &) = delete;
+
+ private:
+  bool going() const { return !stop_ && Clock::now() < end_; }
+
+  void pipeline(const web_test::Address &address) {
+    std::string requests;
+    for (int i = 0; i < 8; ++i) {
+      requests += "GET /build/three.module.js HTTP/1.1\r\nHost: " + web_test::authority(address) +
+                  "\r\n\r\n";
+    }
+    while (going()) {
+      RawConnection connection(address, 4096);
+      if (!connection.send(requests)) continue;
+      // 2 KiB every 100 ms, as long as the server keeps the connection.
+      for (auto next = Clock::now(); going(); std::this_thread::sleep_until(next)) {
+        next += milliseconds(100);
+        if (!connection.readAtMost(2048, milliseconds(100))) break;
+      }
+    }
+  }
+
+  void reconnect(const web_test::Address &address) {
+    while (going()) {
+      RawConnection connection(address);
+      while (connection.connected() && going() && !connection.readUntilClosed(milliseconds(100))) {
+      }
+    }
+  }
+
+  const Clock::time_point end_;
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// A host that reads the room from the web view through libHalvex (the
+// simulated runtime's remote source), for three frames: 0 when it got them.
+// Its source gives up when no frame comes within 2 s of its start.
+int hostReads(const std::filesystem::path &scratch, const std::string &url, std::string &err) {
+  const std::string out = (scratch / "host.out").string();
+  const std::string errPath = (scratch / "host.err").string();
+  const monitor_test::Environment env = {{"TMPDIR", (scratch / "tmp").string()},
+                                         {"XDG_CONFIG_HOME", (scratch / "config").string()}};
+  const pid_t pid =
+      monitor_test::spawnMonitor({"--remote", url, "--json", "--frames", "3"}, env, out, errPath);
+  if (pid < 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  err = monitor_test::readFile(errPath);
+  return monitor_test::exitStatus(status);
+}
+
+// Crowds of clients that would keep every place taken, at the sizes that
+// once locked viewers out: while one is at it, a viewer with the token (or
+// any viewer, on a view that asks none) still gets /frames, each of several
+// times it comes.
+TEST_F(WebViewTest, ACrowdOfClientsLocksNoViewerOut) {
+  enum Viewer {
+    Events,      // reads /frames as a browser's EventSource does
+    InTwoParts,  // sends its request line, and its headers 0.1 s later
+    Host,        // a host through libHalvex, with ?token= when the view asks it
+  };
+  struct Case {
+    const char *name;
+    Crowd::Kind crowd;
+    bool token;  // the view asks for kToken (--web-token on the loopback)
+    Viewer viewer;
+    const char *authorization;  // the viewer's header; null: none
+  };
+  const std::string bearer = std::string("Bearer ") + kToken;
+  const std::string lowerBearer = std::string("bearer ") + kToken;
+  const Case cases[] = {
+      {"slow pipeliners, a view without a token", Crowd::SlowPipeliners, false, Events, nullptr},
+      {"slow pipeliners, a viewer with the token", Crowd::SlowPipeliners, true, Events,
+       bearer.c_str()},
+      {"slow pipeliners, a host with the token", Crowd::SlowPipeliners, true, Host, nullptr},
+      {"silent reconnectors, a view without a token", Crowd::SilentReconnectors, false, Events,
+       nullptr},
+      {"silent reconnectors, a head in two parts", Crowd::SilentReconnectors, false, InTwoParts,
+       nullptr},
+      {"silent reconnectors, a viewer with the token, scheme in lower case",
+       Crowd::SilentReconnectors, true, Events, lowerBearer.c_str()},
+      {"silent reconnectors, a host with the token", Crowd::SilentReconnectors, true, Host,
+       nullptr},
+  };
+  std::optional<bool> started;  // whether the monitor running asks for the token
+  int idleSockets = 0;          // of the monitor, before any connection
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (started != c.token) {
+      if (started) {
+        kill(pid_, SIGTERM);
+        ASSERT_EQ(waitForExit(10), 0) << err();
+      }
+      ASSERT_NO_FATAL_FAILURE(
+          startMonitor(c.token ? std::vector<std::string>{"--rate", "50", "--web-token", kToken}
+                               : std::vector<std::string>{"--rate", "50"}));
+      started = c.token;
+      idleSockets = openSockets(pid_);
+    }
+    const Crowd crowd(c.crowd, address_);
+    EXPECT_TRUE(waitFor([&] {
+      return openSockets(pid_) >= idleSockets + static_cast<int>(monitor::web_limits::kConnections);
+    })) << openSockets(pid_)
+        << " sockets";
+    for (int visit = 0; visit < 4; ++visit) {
+      SCOPED_TRACE("visit " + std::to_string(visit));
+      const auto begun = Clock::now();
+      bool framed = false;
+      if (c.viewer == Host) {
+        std::string hostErr;
+        const std::string url = "http://" + web_test::authority(address_) + "/frames" +
+                                (c.token ? std::string("?token=") + kToken : "");
+        const int status = hostReads(scratch_, url, hostErr);
+        EXPECT_EQ(status, 0) << hostErr;
+        framed = status == 0;
+      } else if (c.viewer == InTwoParts) {
+        RawConnection viewer(address_);
+        viewer.send("GET /frames HTTP/1.1\r\n");
+        std::this_thread::sleep_for(milliseconds(100));  // the client's own pace, not a wait
+        viewer.send("Host: " + web_test::authority(address_) + "\r\n\r\n");
+        viewer.readUntilClosed(kSlack, [&](const std::string &got) {
+          return got.find("\ndata: {\"frame\":") != std::string::npos;
+        });
+        EXPECT_EQ(viewer.status(), 200) << viewer.received().substr(0, 200);
+        framed = viewer.received().find("\ndata: {\"frame\":") != std::string::npos;
+        EXPECT_TRUE(framed);
+      } else {
+        web_test::Headers headers;
+        if (c.authorization != nullptr) headers.emplace_back("Authorization", c.authorization);
+        EXPECT_EQ(web_test::readEvents(
+                      address_,
+                      [&](const std::string &) {
+                        framed = true;
+                        return true;
+                      },
+                      headers),
+                  200);
+        EXPECT_TRUE(framed);
+      }
+      std::printf("[ crowd    ] %s: %s after %.3f s\n", c.name, framed ? "/frames" : "no frame",
+                  secondsSince(begun));
+    }
+  }
+  EXPECT_EQ(waitForExit(0), -1) << "the monitor stopped: " << err();
+}
+
+// More clients asking for three.js at once than the server answers files at
+// once: those beyond wait their turn, and each gets the whole file.
+TEST_F(WebViewTest, FileRequestsBeyondTheShareWaitTheirTurn) {
+  ASSERT_NO_FATAL_FAILURE(startMonitor());
+  const auto first = web_test::get(address_, "/build/three.module.js");
+  ASSERT_TRUE(first);
+  std::vector<int> whole(3 * monitor::web_limits::kFileAnswers, 0);
+  std::vector<std::thread> clients;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    clients.emplace_back([&, i] {
+      const auto reply = web_test::get(address_, "/build/three.module.js");
+      whole[i] = reply && reply->status == 200 && reply->body == first->body ? 1 : 0;
+    });
+  }
+  for (std::thread &client : clients) client.join();
+  for (size_t i = 0; i < whole.size(); ++i) EXPECT_TRUE(whole[i]) << "client " << i;
 }
 
 // Clients of every kind attached when the monitor is told to stop: it stops

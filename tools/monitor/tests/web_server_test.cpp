@@ -453,6 +453,48 @@ TEST_F(WebViewTest, AnAddressBeyondThisMachineAsksForAToken) {
             "halvex-monitor: --web: cannot listen on " + web + ": Address already in use\n");
 }
 
+// On the loopback a token is asked only when one is given, or asked to be
+// made (printed once, on stderr); the page and its files never ask one.
+TEST_F(WebViewTest, OnTheLoopbackTheStreamAsksATokenOnlyWhenToldTo) {
+  const std::string given = "given-token-0123456789";
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"no --web-token", {}, false},
+      {"--web-token TOKEN", {"--web-token", given}, true},
+      {"--web-token random", {"--web-token", "random"}, true},
+  };
+  const auto one = [](const std::string &) { return true; };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(startMonitor(c.args));
+    std::string token = given;
+    if (c.args.size() == 2 && c.args[1] == "random") {
+      const std::string said = "halvex-monitor: --web " + web_test::authority(address_) +
+                               ": its stream asks for the token ";
+      const std::string text = err();
+      ASSERT_EQ(text.rfind(said, 0), 0u) << text;
+      token = text.substr(said.size(), text.find('\n') - said.size());
+      EXPECT_EQ(token.size(), 32u) << token;
+      EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+    } else {
+      EXPECT_EQ(err(), "");
+    }
+    EXPECT_EQ(readEvents(address_, one), c.asks ? 401 : 200);
+    EXPECT_EQ(readEvents(address_, one, {{"Authorization", "Bearer " + token}}), 200);
+    EXPECT_EQ(readEvents(address_, one, {{"Authorization", "Bearer not-the-token-0123456789"}}),
+              c.asks ? 401 : 200);
+    const auto page = get(address_, "/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    kill(pid_, SIGTERM);
+    EXPECT_EQ(waitForExit(10), 0) << err();
+  }
+}
+
 TEST_F(WebViewTest, RefusesWhatIsNotAnAddressAndPort) {
   for (const char *value : {"", "http", "-1", "65536", "8080x", "1.2.3:80", "1.2.3.4.5:80",
                             "example.com:80", "[::1]80", "[::1]", "::1:80", "[1.2.3.4]:80",

@@ -40,16 +40,48 @@ Connection::~Connection() { forget(); }
 void Connection::begin() {
   place_ = server_.connections.insert(server_.connections.end(), this);
   registered_ = true;
+  accepted_ = std::chrono::steady_clock::now();
   Error ignored;
   stream_.socket().set_option(net::socket_base::send_buffer_size(web_limits::kSendBuffer), ignored);
   stream_.socket().set_option(net::ip::tcp::no_delay(true), ignored);
   readHead();
 }
 
+Connection::Holding Connection::holding() const {
+  switch (phase_) {
+    case Phase::Stream:
+      return Holding::Stream;
+    case Phase::Answer:
+      return Holding::File;
+    case Phase::Turn:
+      return Holding::Turn;
+    case Phase::Head: {
+      // A head may be parsed and its handler still to run, or have come in
+      // full and not been read yet: those count as arriving too.
+      Error ignored;
+      if (buffer_.size() > 0 || (parser_ && parser_->got_some()) ||
+          stream_.socket().available(ignored) > 0) {
+        return Holding::Arriving;
+      }
+      const bool fresh =
+          !heard_ && std::chrono::steady_clock::now() - accepted_ < web_limits::kFirstBytes;
+      return fresh ? Holding::Fresh : Holding::Nothing;
+    }
+    case Phase::Linger:
+    case Phase::Closed:
+      break;
+  }
+  return Holding::Nothing;
+}
+
 void Connection::forget() {
   if (!registered_) return;
   registered_ = false;
   server_.connections.erase(place_);
+  if (waitingTurn_) {
+    waitingTurn_ = false;
+    server_.turns.erase(turnPlace_);
+  }
   if (phase_ == Phase::Stream) {
     --server_.streams;
     server_.viewers = server_.streams;
@@ -58,6 +90,7 @@ void Connection::forget() {
     }
   }
   if (server_.stopping && server_.connections.empty()) server_.stopGrace.cancel();
+  leaveFileAnswers();
 }
 
 void Connection::close() {
@@ -91,6 +124,7 @@ void Connection::readHead() {
                           [self = shared_from_this()](const Error &error, size_t bytes) {
                             if (error || self->phase_ == Phase::Closed) return self->close();
                             self->buffer_.commit(bytes);
+                            self->heard_ = true;
                             self->readRestOfHead();
                           });
 }
@@ -144,13 +178,52 @@ void Connection::onHead() {
       }
       return startStream();
     case Route::NoIcon:
+      if (answersDone()) return close();
       prepare(204, nullptr);
       return answer(request.keep_alive());
     case Route::Asset:
-      prepare(200, route.asset->contentType).body() =
-          Body::value_type(route.asset->data, route.asset->size);
-      return answer(request.keep_alive());
+      if (answersDone()) return close();
+      return answerFile(*route.asset, request.keep_alive());
   }
+}
+
+bool Connection::answersDone() const {
+  return fileBytes_ >= web_limits::kConnectionAnswerBytes ||
+         (answerDeadline_ && std::chrono::steady_clock::now() >= *answerDeadline_);
+}
+
+// At most kFileAnswers at once; beyond them, the request waits in the
+// server's queue, holding nothing but its place, until one ends.
+void Connection::answerFile(const WebAsset &asset, bool keepAlive) {
+  if (server_.fileAnswers >= web_limits::kFileAnswers) {
+    phase_ = Phase::Turn;
+    turnAsset_ = &asset;
+    turnKeepAlive_ = keepAlive;
+    self_ = shared_from_this();  // nothing pending holds it meanwhile
+    turnPlace_ = server_.turns.insert(server_.turns.end(), this);
+    waitingTurn_ = true;
+    return;
+  }
+  ++server_.fileAnswers;
+  answeringFile_ = true;
+  fileBytes_ += asset.size;
+  prepare(200, asset.contentType).body() = Body::value_type(asset.data, asset.size);
+  // The answer that reaches the connection's share of bytes is its last.
+  answer(keepAlive && fileBytes_ < web_limits::kConnectionAnswerBytes);
+}
+
+void Connection::takeTurn() {
+  waitingTurn_ = false;
+  server_.turns.erase(turnPlace_);
+  const std::shared_ptr<Connection> last = std::move(self_);  // the answer's write holds it next
+  answerFile(*turnAsset_, turnKeepAlive_);
+}
+
+void Connection::leaveFileAnswers() {
+  if (!answeringFile_) return;
+  answeringFile_ = false;
+  --server_.fileAnswers;
+  server_.nextTurn();
 }
 
 Connection::Response &Connection::prepare(int status, const char *contentType) {
@@ -185,16 +258,18 @@ void Connection::answer(bool keepAlive) {
   response_->keep_alive(keepAlive);
   response_->prepare_payload();
   serializer_.emplace(*response_);
-  answerDeadline_ = std::chrono::steady_clock::now() + web_limits::kAnswerTime;
+  if (!answerDeadline_) {
+    answerDeadline_ = std::chrono::steady_clock::now() + web_limits::kAnswerTime;
+  }
   writeAnswer();
 }
 
 // Piece by piece, each with its own deadline: a reader that takes nothing for
 // kWriteStall is dropped, one that reads slowly but steadily is served until
-// kAnswerTime has passed.
+// kAnswerTime has passed since the connection's first answer.
 void Connection::writeAnswer() {
   stream_.expires_at(
-      std::min(std::chrono::steady_clock::now() + web_limits::kWriteStall, answerDeadline_));
+      std::min(std::chrono::steady_clock::now() + web_limits::kWriteStall, *answerDeadline_));
   http::async_write_some(stream_, *serializer_,
                          [self = shared_from_this()](const Error &error, size_t) {
                            if (error || self->phase_ == Phase::Closed) return self->close();
@@ -204,6 +279,7 @@ void Connection::writeAnswer() {
 }
 
 void Connection::afterAnswer() {
+  leaveFileAnswers();
   if (server_.stopping) return close();
   if (closeAfter_) return linger();
   readHead();

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "server_state.h"
+#include "web_assets.h"
 
 namespace monitor {
 
@@ -34,9 +35,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Joins the server's connections and waits for the first request.
   void begin();
 
-  // Still waiting for a request head, so the first to go when the server is full.
-  bool waitingForHead() const { return phase_ == Phase::Head; }
+  // What closing the connection to make room would take from its client,
+  // least first: the server, when full, closes the lowest, the oldest of
+  // those alike. A stream is never closed for room: with a token asked, only
+  // a holder of the token streams.
+  enum class Holding {
+    Nothing,   // idle: silent since web_limits::kFirstBytes, or between requests; or lingering
+    Turn,      // a file asked for, waiting for its turn among web_limits::kFileAnswers
+    Fresh,     // just connected, nothing sent yet: a viewer's head may be on its way
+    File,      // being answered a file
+    Arriving,  // a request head under way: it may be a viewer's
+    Stream,    // streaming /frames: never closed for room
+  };
+  Holding holding() const;
   bool streaming() const { return phase_ == Phase::Stream; }
+
+  // Its turn came (see Holding::Turn): the file is answered.
+  void takeTurn();
 
   // A stream sends what the hub holds for it, and once it is closed, its end.
   void pump();
@@ -48,7 +63,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void close();
 
  private:
-  enum class Phase { Head, Answer, Stream, Linger, Closed };
+  enum class Phase { Head, Turn, Answer, Stream, Linger, Closed };
   using Body = boost::beast::http::span_body<const char>;
   using Response = boost::beast::http::response<Body>;
 
@@ -57,6 +72,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void onHead();
   void refuse(int status, const char *text);
   void answer(bool keepAlive);
+  void answerFile(const WebAsset &asset, bool keepAlive);
+  // The connection had its share of answers (kConnectionAnswerBytes, or kAnswerTime).
+  bool answersDone() const;
+  void leaveFileAnswers();
   void writeAnswer();
   void afterAnswer();
   void startStream();
@@ -74,19 +93,28 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<Response> response_;
   std::optional<boost::beast::http::serializer<false, Body>> serializer_;
   Phase phase_ = Phase::Head;
-  std::shared_ptr<Connection> self_;  // a stream's hold on itself
+  std::shared_ptr<Connection> self_;  // a stream's, or a waiting file's, hold on itself
   bool registered_ = false;
+  std::chrono::steady_clock::time_point accepted_;
+  bool heard_ = false;  // a byte came from the client
   std::list<Connection *>::iterator place_;
   bool closeAfter_ = false;  // the answer ends the connection
-  std::chrono::steady_clock::time_point answerDeadline_;
+  // The connection's answers together end by then (set by the first one).
+  std::optional<std::chrono::steady_clock::time_point> answerDeadline_;
+  size_t fileBytes_ = 0;        // of the files answered so far
+  bool answeringFile_ = false;  // one of the server's fileAnswers
+  // In the server's queue of turns, for this file, and whether to keep the connection after it.
+  bool waitingTurn_ = false;
+  std::list<Connection *>::iterator turnPlace_;
+  const WebAsset *turnAsset_ = nullptr;
+  bool turnKeepAlive_ = false;
 
   // A stream's place among the frames and what it is writing.
   uint64_t cursor_ = 0;
   std::string frame_;
   std::string event_;
-  std::string state_;
-  uint64_t resumedAfter_ = 0;  // the Last-Event-ID resumed after, until the first frame  // the
-                               // state the hub held when the stream began, sent first
+  std::string state_;          // the state the hub held when the stream began, sent first
+  uint64_t resumedAfter_ = 0;  // the Last-Event-ID resumed after, until the first frame
   bool writing_ = false;
   bool sentSinceBeat_ = false;
   bool ended_ = false;

@@ -31,6 +31,8 @@ class WebServer::Impl {
   FrameHub hub;
   std::list<Connection *> connections;  // open ones, oldest first
   size_t streams = 0;                   // connections streaming /frames
+  size_t fileAnswers = 0;               // connections answering a file (web_limits::kFileAnswers)
+  std::list<Connection *> turns;        // those waiting to answer one, first come first
   std::atomic<size_t> viewers{0};       // `streams`, for the frame loop to read
   // When the last viewer left (steady clock, in its ticks); the frame loop reads it.
   std::atomic<int64_t> lastViewerLeft{std::numeric_limits<int64_t>::min()};
@@ -50,6 +52,8 @@ class WebServer::Impl {
 
   void accept();
   void admit(boost::asio::ip::tcp::socket socket);
+  // A place among the file answers came free: the first waiting takes it.
+  void nextTurn();
   void beat();
   void wakeStreams();
   void beginStop();

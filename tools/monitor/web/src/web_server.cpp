@@ -43,16 +43,20 @@ void WebServer::Impl::accept() {
   });
 }
 
-// Full: the oldest connection still waiting for a request head makes room;
-// when every one is busy answering or streaming, the new one is closed.
+// Full: the connection that holds the least makes room, the oldest of those
+// alike. At most kStreams of the places stream, so one always can.
 void WebServer::Impl::admit(tcp::socket socket) {
   if (connections.size() >= web_limits::kConnections) {
+    Connection *leaving = nullptr;
+    auto least = Connection::Holding::Stream;
     for (Connection *connection : connections) {
-      if (connection->waitingForHead()) {
-        connection->close();
-        break;
+      const auto holding = connection->holding();
+      if (holding < least) {
+        leaving = connection;
+        least = holding;
       }
     }
+    if (leaving != nullptr) leaving->close();
   }
   if (connections.size() >= web_limits::kConnections) {
     Error ignored;
@@ -60,6 +64,11 @@ void WebServer::Impl::admit(tcp::socket socket) {
     return;
   }
   std::make_shared<Connection>(*this, std::move(socket))->begin();
+}
+
+void WebServer::Impl::nextTurn() {
+  if (stopping || turns.empty() || fileAnswers >= web_limits::kFileAnswers) return;
+  turns.front()->takeTurn();
 }
 
 void WebServer::Impl::beat() {

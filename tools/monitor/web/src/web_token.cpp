@@ -1,5 +1,6 @@
 #include <monitor_web/web_token.h>
 
+#include <algorithm>
 #include <random>
 
 namespace monitor {
@@ -45,6 +46,21 @@ bool queryValue(std::string_view target, std::string_view name, std::string_view
   return false;
 }
 
+// What "Authorization: Bearer CREDENTIALS" gives: a scheme's name is matched
+// in any letter case, and one or more spaces may follow it.
+bool bearerCredentials(std::string_view authorization, std::string_view &credentials) {
+  constexpr std::string_view kBearer = "bearer";
+  if (authorization.size() <= kBearer.size() || authorization[kBearer.size()] != ' ') return false;
+  for (size_t i = 0; i < kBearer.size(); ++i) {
+    char c = authorization[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kBearer[i]) return false;
+  }
+  credentials = authorization.substr(kBearer.size());
+  credentials.remove_prefix(std::min(credentials.find_first_not_of(' '), credentials.size()));
+  return !credentials.empty();
+}
+
 }  // namespace
 
 bool validWebToken(std::string_view token, std::string &error) {
@@ -70,10 +86,10 @@ std::string randomWebToken() {
 
 bool requestHasToken(std::string_view target, std::string_view authorization,
                      std::string_view token) {
-  constexpr std::string_view kBearer = "Bearer ";
   bool matched = false;
-  if (authorization.size() > kBearer.size() && authorization.substr(0, kBearer.size()) == kBearer) {
-    matched = sameInConstantTime(authorization.substr(kBearer.size()), token);
+  std::string_view credentials;
+  if (bearerCredentials(authorization, credentials)) {
+    matched = sameInConstantTime(credentials, token);
   }
   std::string_view value;
   if (queryValue(target, "token", value)) matched = sameInConstantTime(value, token) || matched;

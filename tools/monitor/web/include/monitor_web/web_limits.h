@@ -8,14 +8,31 @@
 
 namespace monitor::web_limits {
 
-// Connections open at once. When all are taken, the oldest one still waiting
-// for a request head is closed to make room, so stalled clients cannot lock
-// out a new viewer.
+// Connections open at once. When all are taken, a new one still gets in: one
+// that holds the least is closed to make room (connection.h says which goes
+// first), and never a stream, so no crowd of clients locks out a viewer.
 constexpr size_t kConnections = 32;
 
 // Viewers streaming /frames at once, among the connections; one more is
 // answered 503.
 constexpr size_t kStreams = 8;
+static_assert(kStreams < kConnections, "a place that is no stream is always there to free");
+
+// Connections answering a file of the page at once, among the connections:
+// the small share that clients without the token can hold for long. A request
+// for a file beyond it waits for its turn, among the first to go when room is
+// needed.
+constexpr size_t kFileAnswers = 8;
+
+// The most bytes of files one connection is answered in all; the answer that
+// reaches it closes the connection, and requests sent after it are not read.
+// About four times the page with every file it loads.
+constexpr size_t kConnectionAnswerBytes = 5 * 1024 * 1024;
+
+// A connection that has sent nothing yet counts as idle, first to go when
+// room is needed, only this long after it came: until then the head of a
+// client that just connected may be on its way.
+constexpr auto kFirstBytes = std::chrono::milliseconds(500);
 
 // A connection that sends nothing for this long, before its first request or
 // between two on a kept-alive connection, is closed.
@@ -31,9 +48,11 @@ constexpr size_t kHeadBytes = 8 * 1024;
 // this long is closed (a viewer that stopped reading, a page never read).
 constexpr auto kWriteStall = std::chrono::seconds(2);
 
-// A whole answer (the page, a script) must be taken within this long, however
-// steadily its client reads: a client that reads a byte now and then cannot
-// hold its connection for good. Streams are bounded by kQueuedFrames instead.
+// A connection's answers (the page, a script, and those after them on the
+// same connection) must be taken within this long of its first one, however
+// steadily its client reads: a client that reads a byte now and then, or
+// pipelines request after request, cannot hold its connection for good.
+// Streams are bounded by kQueuedFrames instead.
 constexpr auto kAnswerTime = std::chrono::seconds(30);
 
 // Bytes the system buffers for one connection's answers: a fixed size, so
