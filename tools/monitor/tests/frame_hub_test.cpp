@@ -98,13 +98,13 @@ TEST(FrameHub, NamesTheFramesAResumingReaderMissedForEveryId) {
     uint64_t first, last;
   };
   for (const Case &c : {
-           Case{5, 6, false, 0, 0},              // straight on
-           Case{5, 7, true, 6, 6},               // one frame missed
-           Case{61, 341, true, 62, 340},         // the ring no longer held them
-           Case{5, 5, false, 0, 0},              // the same frame: a run begun since
-           Case{500, 3, false, 0, 0},            // beyond every frame made: a run begun since
-           Case{kTop, 40, false, 0, 0},          // the top id: beyond every frame, no wrap
-           Case{kTop - 1, kTop, false, 0, 0},    // straight on at the top
+           Case{5, 6, false, 0, 0},            // straight on
+           Case{5, 7, true, 6, 6},             // one frame missed
+           Case{61, 341, true, 62, 340},       // the ring no longer held them
+           Case{5, 5, false, 0, 0},            // the same frame: a run begun since
+           Case{500, 3, false, 0, 0},          // beyond every frame made: a run begun since
+           Case{kTop, 40, false, 0, 0},        // the top id: beyond every frame, no wrap
+           Case{kTop - 1, kTop, false, 0, 0},  // straight on at the top
            Case{kTop - 2, kTop, true, kTop - 1, kTop - 1},
            Case{1, kTop, true, 2, kTop - 1},
        }) {
