@@ -1,7 +1,8 @@
-// Replays fuzzer inputs through scene_parser_fuzzer.cpp's entry point without
-// libFuzzer, so that every build (Release, the sanitizers', Windows) runs the
-// corpus kept in corpus/ through the same parser, engine and checks. Usage:
-// scene_corpus_replay FILE_OR_DIRECTORY...; the files of a directory are taken
+// Replays fuzzer inputs through the entry point of the fuzzer it is linked
+// with (scene_parser_fuzzer.cpp, or one of the remote room's in
+// simvr/remote/fuzz) without libFuzzer, so that every build (Release, the
+// sanitizers', Windows) runs the corpus kept in the tree through the same code
+// and checks. Usage: PROGRAM FILE_OR_DIRECTORY...; the files of a directory are taken
 // in name order. A broken check aborts, as it does under the fuzzer; a file
 // that cannot be read is a message naming it and exit status 1.
 #include <simvr_scene/scene_files.h>
@@ -24,10 +25,12 @@ namespace fs = std::filesystem;
 // The fuzz stage's -max_len, with room: no input of the corpus is longer.
 constexpr size_t kMaxInputBytes = size_t{1} << 20;
 
+const char *program = "corpus_replay";  // the program's file name, for messages
+
 bool replay(const fs::path &file) {
   std::string bytes, error;
   if (!simvr::scene::readFile(file.string(), kMaxInputBytes, bytes, error)) {
-    std::fprintf(stderr, "scene_corpus_replay: %s: %s\n", file.string().c_str(), error.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", program, file.string().c_str(), error.c_str());
     return false;
   }
   LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
@@ -37,8 +40,10 @@ bool replay(const fs::path &file) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  static const std::string name = argc > 0 ? fs::path(argv[0]).stem().string() : program;
+  program = name.c_str();
   if (argc < 2) {
-    std::fprintf(stderr, "usage: scene_corpus_replay FILE_OR_DIRECTORY...\n");
+    std::fprintf(stderr, "usage: %s FILE_OR_DIRECTORY...\n", program);
     return 2;
   }
   size_t replayed = 0;
@@ -50,12 +55,12 @@ int main(int argc, char **argv) {
       for (fs::directory_iterator it(given, error), end; !error && it != end; it.increment(error))
         files.push_back(it->path());
       if (error) {
-        std::fprintf(stderr, "scene_corpus_replay: %s: %s\n", argv[i], error.message().c_str());
+        std::fprintf(stderr, "%s: %s: %s\n", program, argv[i], error.message().c_str());
         return 1;
       }
       std::sort(files.begin(), files.end());
       if (files.empty()) {
-        std::fprintf(stderr, "scene_corpus_replay: %s: no input in the directory\n", argv[i]);
+        std::fprintf(stderr, "%s: %s: no input in the directory\n", program, argv[i]);
         return 1;
       }
     } else {
@@ -66,6 +71,6 @@ int main(int argc, char **argv) {
       ++replayed;
     }
   }
-  std::printf("scene_corpus_replay: %zu inputs replayed\n", replayed);
+  std::printf("%s: %zu inputs replayed\n", program, replayed);
   return 0;
 }

@@ -125,6 +125,33 @@ TEST(SseEventsTest, CutsEventsOutHoweverTheBytesArrive) {
   }
 }
 
+// An event that comes a line or a byte at a time is searched once through,
+// not once for every piece that came.
+TEST(SseEventsTest, LooksAtEachByteOnceHoweverFewComeAtATime) {
+  struct Case {
+    const char *what;
+    std::string piece;
+    size_t step;
+  };
+  for (const Case &c : {Case{"short lines, one at a time", "data: xy\n", 9},
+                        Case{"one long line, a byte at a time", "x", 1},
+                        Case{"comments, a byte at a time", ": waiting\n", 1}}) {
+    SCOPED_TRACE(c.what);
+    std::string stream = c.piece == "x" ? "data: " : "";
+    while (stream.size() < 200 * 1024) stream += c.piece;
+    SseEvents events;
+    for (size_t at = 0; at < stream.size(); at += c.step) {
+      ASSERT_TRUE(events.append(std::string_view(stream).substr(at, c.step)));
+      SseEvents::Event event;
+      EXPECT_FALSE(events.next(event));
+    }
+    EXPECT_LE(events.inspected(), stream.size());
+    ASSERT_TRUE(events.append("\n\n"));
+    SseEvents::Event event;
+    EXPECT_EQ(events.next(event), c.piece != ": waiting\n");
+  }
+}
+
 TEST(SseEventsTest, RefusesAnEventBeyondItsBound) {
   SseEvents events;
   const std::string line = "data: " + std::string(64 * 1024, 'x') + "\n";
@@ -138,7 +165,7 @@ TEST(RemoteFrameTest, ReadsHandsTrackersDevicesAndPresses) {
     "left":null,
     "right":{"index":4,"x":0.25,"y":1.0,"z":-0.5,"qw":1.0,"qx":0.0,"qy":0.0,"qz":0.0},
     "trackers":{"count":1,"highest":5,"devices":[
-      {"index":5,"x":1.0,"y":null,"z":0.5,"qw":0.0,"qx":0.0,"qy":1.0,"qz":0.0}]},
+      {"index":5,"x":1.0,"y":2.0,"z":0.5,"qw":0.0,"qx":0.0,"qy":1.0,"qz":0.0}]},
     "devices":[{"index":0,"x":0.0,"y":1.7,"z":0.0,"qw":1.0,"qx":0.0,"qy":0.0,"qz":0.0},
                {"index":4,"x":0.25,"y":1.0,"z":-0.5,"qw":1.0,"qx":0.0,"qy":0.0,"qz":0.0}],
     "trigger":[{"x":0.30000001192092896,"y":1.0,"z":-0.5}]})";
@@ -155,12 +182,95 @@ TEST(RemoteFrameTest, ReadsHandsTrackersDevicesAndPresses) {
   EXPECT_FALSE(frame.devices[1].connected);
   EXPECT_TRUE(frame.devices[5].poseIsValid && frame.devices[5].connected);
   EXPECT_EQ(frame.devices[4].pose.m[0][3], 0.25f);
-  EXPECT_TRUE(std::isnan(frame.devices[5].pose.m[1][3]));  // null: a value not finite
+  EXPECT_EQ(frame.devices[5].pose.m[1][3], 2.0f);
   // Half a turn about y: x and z point the other way.
   EXPECT_EQ(frame.devices[5].pose.m[0][0], -1.0f);
   EXPECT_EQ(frame.devices[5].pose.m[2][2], -1.0f);
   ASSERT_EQ(frame.pressCount, 1u);
   EXPECT_EQ(frame.presses[0].x, 0.3f);
+}
+
+// Values no scene holds (no number, beyond the scene's limits, a rotation of
+// a quaternion whose length is not 1) are never served as a valid pose or as
+// a press; the frame's other devices are served as sent.
+TEST(RemoteFrameTest, ServesNoValueBeyondWhatASceneHoldsAsValid) {
+  struct Case {
+    const char *pose;  // the tracker's keys after its index
+    ValueFault fault;
+  };
+  for (const Case &c : {
+           Case{R"("x":null,"y":1,"z":0,"qw":1,"qx":0,"qy":0,"qz":0)", ValueFault::NotANumber},
+           Case{R"("x":0,"y":1,"z":0,"qw":null,"qx":0,"qy":0,"qz":0)", ValueFault::NotANumber},
+           Case{R"("x":1e39,"y":1,"z":0,"qw":1,"qx":0,"qy":0,"qz":0)", ValueFault::OutOfRange},
+           Case{R"("x":0,"y":-1e300,"z":0,"qw":1,"qx":0,"qy":0,"qz":0)", ValueFault::OutOfRange},
+           Case{R"("x":0,"y":1,"z":1000.001,"qw":1,"qx":0,"qy":0,"qz":0)", ValueFault::OutOfRange},
+           Case{R"("x":0,"y":1,"z":0,"qw":1e20,"qx":0,"qy":0,"qz":0)", ValueFault::OutOfRange},
+           Case{R"("x":0,"y":1,"z":0,"qw":2,"qx":0,"qy":0,"qz":0)", ValueFault::NotAUnitQuaternion},
+           Case{R"("x":0,"y":1,"z":0,"qw":0,"qx":0,"qy":0,"qz":0)", ValueFault::NotAUnitQuaternion},
+           Case{R"("x":0,"y":1,"z":0,"qw":0.99,"qx":0,"qy":0,"qz":0)",
+                ValueFault::NotAUnitQuaternion},
+           Case{R"("x":-1000,"y":1000,"z":0,"qw":1.0005,"qx":0,"qy":0,"qz":0)", ValueFault::None},
+           Case{R"("x":0,"y":1,"z":0,"qw":0.5,"qx":0.5,"qy":0.5,"qz":0.5)", ValueFault::None},
+       }) {
+    SCOPED_TRACE(c.pose);
+    const std::string json =
+        std::string(R"({"frame":3,"left":null,)") +
+        R"("right":{"index":4,"x":0.25,"y":1,"z":-0.5,"qw":1,"qx":0,"qy":0,"qz":0},)" +
+        R"("trackers":{"devices":[{"index":5,)" + c.pose + "}]},\"devices\":[],\"trigger\":[]}";
+    RemoteFrame frame;
+    std::string error;
+    ASSERT_TRUE(parseRemoteFrame(json, frame, error)) << error;
+    EXPECT_EQ(frame.refused[5], c.fault);
+    EXPECT_EQ(frame.devices[5].poseIsValid, c.fault == ValueFault::None);
+    EXPECT_TRUE(frame.devices[5].connected);
+    for (const auto &row : frame.devices[5].pose.m) {
+      for (float value : row) EXPECT_TRUE(std::isfinite(value));
+    }
+    if (c.fault == ValueFault::NotANumber || c.fault == ValueFault::OutOfRange) {
+      EXPECT_EQ(frame.devices[5].pose.m[1][3], 0.0f);  // zeros, not the values sent
+    }
+    if (c.fault == ValueFault::None) {
+      // Taken as a rotation: of unit length once more, so the matrix is orthonormal.
+      const auto &m = frame.devices[5].pose.m;
+      for (int a = 0; a < 3; ++a) {
+        for (int b = 0; b < 3; ++b) {
+          const double dot =
+              double(m[0][a]) * m[0][b] + double(m[1][a]) * m[1][b] + double(m[2][a]) * m[2][b];
+          EXPECT_NEAR(dot, a == b ? 1.0 : 0.0, 1e-6) << a << b;
+        }
+      }
+    }
+    // The hand beside it is served as sent.
+    EXPECT_EQ(frame.refused[4], ValueFault::None);
+    EXPECT_TRUE(frame.devices[4].poseIsValid);
+    EXPECT_EQ(frame.devices[4].pose.m[0][3], 0.25f);
+  }
+}
+
+TEST(RemoteFrameTest, LeavesOutPressesWhosePositionIsNoSceneValue) {
+  struct Case {
+    const char *press;
+    ValueFault fault;
+  };
+  for (const Case &c : {
+           Case{R"({"x":null,"y":1,"z":0})", ValueFault::NotANumber},
+           Case{R"({"x":0,"y":1e39,"z":0})", ValueFault::OutOfRange},
+           Case{R"({"x":0,"y":1,"z":-1e300})", ValueFault::OutOfRange},
+           Case{R"({"x":1000,"y":-1000,"z":0.5})", ValueFault::None},
+       }) {
+    SCOPED_TRACE(c.press);
+    const std::string json =
+        std::string(R"({"frame":3,"left":null,"right":null,"trackers":{"devices":[]},)") +
+        R"("devices":[],"trigger":[{"x":0.5,"y":1,"z":0},)" + c.press + "]}";
+    RemoteFrame frame;
+    std::string error;
+    ASSERT_TRUE(parseRemoteFrame(json, frame, error)) << error;
+    const bool taken = c.fault == ValueFault::None;
+    ASSERT_EQ(frame.pressCount, taken ? 2u : 1u);
+    EXPECT_EQ(frame.presses[0].x, 0.5f);
+    EXPECT_EQ(frame.refusedPresses, taken ? 0u : 1u);
+    EXPECT_EQ(frame.pressFault, c.fault);
+  }
 }
 
 TEST(RemoteFrameTest, RefusesWhatIsNoFrame) {
@@ -175,6 +285,10 @@ TEST(RemoteFrameTest, RefusesWhatIsNoFrame) {
            R"({"frame":1,"left":{"index":3,"x":"0"},"right":null,)" + rest + "}",
            std::string(R"({"frame":1,"left":null,"right":null,"trackers":[],"devices":[],)"
                        R"("trigger":[]})"),
+           // Beyond a double: no JSON number a reader can hold.
+           R"({"frame":1,"left":{"index":3,"x":1e400,"y":0,"z":0,"qw":1,"qx":0,"qy":0,"qz":0},)"
+           R"("right":null,)" +
+               rest + "}",
        }) {
     SCOPED_TRACE(json);
     RemoteFrame frame;

@@ -1,3 +1,4 @@
+#include <simvr_remote/fault_report.h>
 #include <simvr_remote/remote_feed.h>
 #include <simvr_remote/sse_events.h>
 
@@ -64,13 +65,15 @@ bool parseGap(std::string_view text, uint64_t &first, uint64_t &last) {
   }
   first = json["first"].get<uint64_t>();
   last = json["last"].get<uint64_t>();
-  return true;
+  return first <= last;
 }
 
 }  // namespace
 
 RemoteFeed::RemoteFeed(RemoteUrl url, std::string shownUrl)
-    : url_(std::move(url)), shown_(std::move(shownUrl)) {}
+    : url_(std::move(url)),
+      shown_(std::move(shownUrl)),
+      report_(std::make_unique<FaultReport>("simulated runtime: " + shown_ + ": ")) {}
 
 RemoteFeed::~RemoteFeed() { finish(); }
 
@@ -88,6 +91,8 @@ void RemoteFeed::finish() {
   }
   changed_.notify_all();
   if (thread_.joinable()) thread_.join();
+  // The thread is gone: what it counted and did not say yet is said now.
+  report_->flush(FaultReport::Clock::now(), true);
 }
 
 RemoteFeed::Outcome RemoteFeed::waitForFrame(std::chrono::steady_clock::time_point since,
@@ -186,6 +191,31 @@ void RemoteFeed::received(const RemoteFrame &frame) {
   changed_.notify_all();
 }
 
+void RemoteFeed::reportRefused(RemoteFrame &frame) {
+  const auto now = FaultReport::Clock::now();
+  for (uint32_t i = 0; i < kDeviceCount; ++i) {
+    const ValueFault fault = frame.refused[i];
+    if (fault == ValueFault::None) continue;
+    // A pose the sender says is not valid may turn by anything: it is
+    // served as sent, invalid, and is no fault. Only the thread writes
+    // devices_, so it reads it unlocked.
+    if (fault == ValueFault::NotAUnitQuaternion && devices_[i].named && !devices_[i].valid) {
+      frame.refused[i] = ValueFault::None;
+      continue;
+    }
+    report_->note(FaultReport::poseKind(fault), now, [&] {
+      return "frame " + std::to_string(frame.number) + ": device " + std::to_string(i) +
+             "'s pose " + faultText(fault) + ": served as invalid";
+    });
+  }
+  if (frame.refusedPresses > 0) {
+    report_->note(FaultReport::pressKind(frame.pressFault), now, [&] {
+      return "frame " + std::to_string(frame.number) + ": a trigger press's position " +
+             faultText(frame.pressFault) + ": left out";
+    });
+  }
+}
+
 void RemoteFeed::run() {
   auto backoff = std::chrono::milliseconds(kFirstBackoff);
   while (!stopping_) {
@@ -196,6 +226,7 @@ void RemoteFeed::run() {
       if (unauthorized_) return;  // the same token will not do better
     }
     if (!error.empty()) fail(error, false);
+    report_->flush(FaultReport::Clock::now(), false);
     std::unique_lock<std::mutex> lock(lock_);
     if (changed_.wait_for(lock, backoff, [this] { return stopping_.load(); })) return;
     backoff = std::min(backoff * 2, std::chrono::milliseconds(kLastBackoff));
@@ -288,12 +319,11 @@ bool RemoteFeed::session(std::string &error) {
           error = shown_ + ": not a gap event";
           return gotFrame;
         }
-        std::fprintf(stderr,
-                     "simulated runtime: %s: frames %llu to %llu were missed while reconnecting "
-                     "(the sender no longer held them; presses in them are lost)\n",
-                     shown_.c_str(), static_cast<unsigned long long>(first),
-                     static_cast<unsigned long long>(last));
-        std::fflush(stderr);
+        report_->note(FaultReport::MissedFrames, FaultReport::Clock::now(), [&] {
+          return "frames " + std::to_string(first) + " to " + std::to_string(last) +
+                 " were missed while reconnecting (the sender no longer held them; presses in "
+                 "them are lost)";
+        });
         continue;
       }
       if (event.name == "devices") {
@@ -319,9 +349,11 @@ bool RemoteFeed::session(std::string &error) {
       firstFrame = false;
       lastNumber_ = reading_.number;
       if (again) continue;
+      reportRefused(reading_);
       received(reading_);
       gotFrame = true;
     }
+    report_->flush(FaultReport::Clock::now(), false);
     size_t bytes = 0;
     stream.expires_after(kIdleLimit);
     status = complete(

@@ -1,10 +1,11 @@
 #include <simvr_remote/remote_frame.h>
 
 #include <escaped_text/escaped_text.h>
+#include <keyframe_format/replay_limits.h>
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 namespace simvr::remote {
@@ -12,13 +13,28 @@ namespace {
 
 using Json = nlohmann::json;
 
-// A pose number: null stands for a value that was not finite.
-double number(const Json &object, const char *key) {
+using replay_limits::kMaxCoordinate;
+
+// A value of a pose or press: null stands for one that was not finite, and
+// is no number either. Anything else than a number or null is no frame.
+double number(const Json &object, const char *key, ValueFault &fault) {
   const auto found = object.find(key);
   if (found == object.end()) throw std::invalid_argument(std::string("no \"") + key + "\"");
-  if (found->is_null()) return std::numeric_limits<double>::quiet_NaN();
+  if (found->is_null()) {
+    if (fault == ValueFault::None) fault = ValueFault::NotANumber;
+    return 0.0;
+  }
   if (!found->is_number()) throw std::invalid_argument(std::string("\"") + key + "\" is no number");
-  return found->get<double>();
+  const double value = found->get<double>();
+  if (!std::isfinite(value)) {
+    if (fault == ValueFault::None) fault = ValueFault::NotANumber;
+    return 0.0;
+  }
+  if (std::abs(value) > kMaxCoordinate) {
+    if (fault == ValueFault::None) fault = ValueFault::OutOfRange;
+    return 0.0;
+  }
+  return value;
 }
 
 uint32_t indexOf(const Json &device) {
@@ -30,15 +46,32 @@ uint32_t indexOf(const Json &device) {
   return static_cast<uint32_t>(found->get<uint64_t>());
 }
 
-// The device a frame names, in its slot; returns its index.
+// The device a frame names, in its slot; returns its index. A slot named
+// twice (a hand asked for with --device too) stays refused once refused.
 uint32_t place(const Json &device, vr::ETrackedDeviceClass deviceClass, RemoteFrame &frame) {
   if (!device.is_object()) throw std::invalid_argument("a device is no object");
   const uint32_t index = indexOf(device);
   DeviceState &slot = frame.devices[index];
-  slot.pose =
-      matrixOf(number(device, "x"), number(device, "y"), number(device, "z"), number(device, "qw"),
-               number(device, "qx"), number(device, "qy"), number(device, "qz"));
-  slot.poseIsValid = true;
+  ValueFault fault = ValueFault::None;
+  const double x = number(device, "x", fault), y = number(device, "y", fault),
+               z = number(device, "z", fault);
+  double q[4] = {number(device, "qw", fault), number(device, "qx", fault),
+                 number(device, "qy", fault), number(device, "qz", fault)};
+  if (fault == ValueFault::None) {
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (std::abs(length - 1.0) <= kUnitQuaternionTolerance) {
+      for (double &component : q) component /= length;
+    } else {
+      fault = ValueFault::NotAUnitQuaternion;
+    }
+  }
+  if (frame.refused[index] == ValueFault::None) frame.refused[index] = fault;
+  if (fault == ValueFault::NotANumber || fault == ValueFault::OutOfRange) {
+    slot.pose = vr::HmdMatrix34_t{};
+  } else {
+    slot.pose = matrixOf(x, y, z, q[0], q[1], q[2], q[3]);
+  }
+  slot.poseIsValid = frame.refused[index] == ValueFault::None;
   slot.connected = true;
   // A controller or tracker keeps its class when it is asked for with --device too.
   if (slot.deviceClass == vr::TrackedDeviceClass_Invalid) slot.deviceClass = deviceClass;
@@ -68,10 +101,26 @@ vr::TrackedDeviceIndex_t hand(const Json &frameObject, const char *key, RemoteFr
 
 }  // namespace
 
+std::string faultText(ValueFault fault) {
+  switch (fault) {
+    case ValueFault::None:
+      break;
+    case ValueFault::NotANumber:
+      return "is no number (null, or beyond a double)";
+    case ValueFault::OutOfRange:
+      return "lies beyond the scene's limit (" + replay_limits::limitText(kMaxCoordinate) +
+             " m from the origin, quaternion components within " +
+             replay_limits::limitText(kMaxCoordinate) + ")";
+    case ValueFault::NotAUnitQuaternion:
+      return "turns by a quaternion whose length is not 1";
+  }
+  return "is taken";
+}
+
 vr::HmdMatrix34_t matrixOf(double x, double y, double z, double qw, double qx, double qy,
                            double qz) {
-  // The rotation of the unit quaternion, in double, each element then
-  // rounded once to the float the runtime holds.
+  // The rotation of the quaternion, in double, each element then rounded
+  // once to the float the runtime holds.
   const double m[3][3] = {
       {1 - 2 * (qy * qy + qz * qz), 2 * (qx * qy - qz * qw), 2 * (qx * qz + qy * qw)},
       {2 * (qx * qy + qz * qw), 1 - 2 * (qx * qx + qz * qz), 2 * (qy * qz - qx * qw)},
@@ -95,7 +144,10 @@ bool parseRemoteFrame(std::string_view text, RemoteFrame &frame, std::string &er
     }
     frame.number = frameNumber.get<uint64_t>();
     frame.devices.fill(DeviceState{});
+    frame.refused.fill(ValueFault::None);
     frame.pressCount = 0;
+    frame.refusedPresses = 0;
+    frame.pressFault = ValueFault::None;
     frame.leftHand = hand(json, "left", frame);
     frame.rightHand = hand(json, "right", frame);
     const Json &trackers = member(json, "trackers");
@@ -112,9 +164,15 @@ bool parseRemoteFrame(std::string_view text, RemoteFrame &frame, std::string &er
     for (const Json &press : array(json, "trigger")) {
       if (!press.is_object()) throw std::invalid_argument("a trigger press is no object");
       if (frame.pressCount == kMaxPressesPerFrame) break;
-      frame.presses[frame.pressCount++] = PressPosition{static_cast<float>(number(press, "x")),
-                                                        static_cast<float>(number(press, "y")),
-                                                        static_cast<float>(number(press, "z"))};
+      ValueFault fault = ValueFault::None;
+      const double x = number(press, "x", fault), y = number(press, "y", fault),
+                   z = number(press, "z", fault);
+      if (fault != ValueFault::None) {
+        if (frame.refusedPresses++ == 0) frame.pressFault = fault;
+        continue;
+      }
+      frame.presses[frame.pressCount++] =
+          PressPosition{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
     }
     return true;
   } catch (const std::exception &e) {

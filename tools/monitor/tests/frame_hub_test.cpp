@@ -3,6 +3,7 @@
 
 #include <monitor_web/frame_hub.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -85,6 +86,36 @@ TEST(FrameHub, AReaderAWholeRingBehindIsToldSo) {
   std::string text;
   EXPECT_EQ(hub.take(cursor, text), FrameHub::Next::Behind);
   EXPECT_EQ(cursor, 0u);
+}
+
+// What a reader that had frame `had` and is handed frame `next` first has
+// missed, for every id a client may send: no wrap at the top of the range.
+TEST(FrameHub, NamesTheFramesAResumingReaderMissedForEveryId) {
+  constexpr uint64_t kTop = UINT64_MAX;
+  struct Case {
+    uint64_t had, next;
+    bool missed;
+    uint64_t first, last;
+  };
+  for (const Case &c : {
+           Case{5, 6, false, 0, 0},            // straight on
+           Case{5, 7, true, 6, 6},             // one frame missed
+           Case{61, 341, true, 62, 340},       // the ring no longer held them
+           Case{5, 5, false, 0, 0},            // the same frame: a run begun since
+           Case{500, 3, false, 0, 0},          // beyond every frame made: a run begun since
+           Case{kTop, 40, false, 0, 0},        // the top id: beyond every frame, no wrap
+           Case{kTop - 1, kTop, false, 0, 0},  // straight on at the top
+           Case{kTop - 2, kTop, true, kTop - 1, kTop - 1},
+           Case{1, kTop, true, 2, kTop - 1},
+       }) {
+    SCOPED_TRACE(std::to_string(c.had) + " then " + std::to_string(c.next));
+    uint64_t first = 0, last = 0;
+    EXPECT_EQ(FrameHub::missed(c.had, c.next, first, last), c.missed);
+    if (c.missed) {
+      EXPECT_EQ(first, c.first);
+      EXPECT_EQ(last, c.last);
+    }
+  }
 }
 
 }  // namespace

@@ -1,14 +1,37 @@
 #!/usr/bin/env bash
-# The remote room across a real link: two network namespaces joined by a veth
-# pair, each side delayed 20 ms with 2 % loss (tc netem). The sender serves the
-# built-in room beyond the loopback (with its token); the host reads it through
-# --remote. Then the link goes down until the host has seen the room silent, and
-# up again until it has seen the room again. Needs root, network
-# namespaces and netem: without them it says why and exits 77 (skipped). It
-# cleans up after itself and stops by itself (every process under `timeout`).
+# The remote room across a real link: a sender and a host, each in a network
+# namespace of its own, joined through a third namespace (the network) whose
+# path from each of them runs through a VDE hub and a wirefilter (Debian's
+# vde2; this works where the kernel has no netem). Each wirefilter delays by
+# 10 ms +- 2.5 ms and loses 1 % of the packets, each way: the link from sender
+# to host is 20 +- 5 ms and about 2 % loss in each direction.
+#
+#   sender ns: vs ==veth== ns on br-s  (the network ns, with tap A-s)
+#              A-s <- vde_switch --hub -> wirefilter -> tap B-s on br-n
+#   host ns:   vh ==veth== nh on br-h  (with tap A-h)
+#              A-h <- vde_switch --hub -> wirefilter -> tap B-h on br-n
+#
+# The sender serves the built-in room beyond its loopback (with its token);
+# the host reads it through --remote. Then the sender's path goes down until
+# the host has seen the room silent, and up again until it has seen the room
+# again; every press the host was there for arrives once.
+#
+# Usage: remote_netns_test.sh MONITOR [BENCH]   (root). With BENCH (the
+# halvex_remote_bench), it then measures the host's latency across the link
+# and what a cut of 1 s costs, and prints the figures.
+#
+# Without root, network namespaces or vde2 it says why and exits 77 (skipped);
+# with HALVEX_REQUIRE_ALL_TESTS=1 (scripts/test) it fails instead. It cleans
+# up everything it made (namespaces, bridges, taps, processes) and stops by
+# itself: every process under `timeout`, every wait bounded.
 set -u
 monitor=$1
-skip() {
+bench=${2:-}
+cannot() {
+  if [[ ${HALVEX_REQUIRE_ALL_TESTS:-0} == 1 ]]; then
+    echo "FAIL: cannot run: $* (HALVEX_REQUIRE_ALL_TESTS is set)" >&2
+    exit 1
+  fi
   echo "SKIP: $*"
   exit 77
 }
@@ -16,25 +39,84 @@ fail() {
   echo "FAIL: $*" >&2
   failed=1
 }
-[[ $(id -u) -eq 0 ]] || skip "needs root (network namespaces)"
-command -v ip >/dev/null && command -v tc >/dev/null || skip "needs ip and tc (iproute2)"
-command -v python3 >/dev/null || skip "needs python3"
+[[ $(id -u) -eq 0 ]] || cannot "needs root (network namespaces)"
+command -v ip >/dev/null || cannot "needs ip (Debian package iproute2)"
+command -v python3 >/dev/null || cannot "needs python3"
+command -v vde_switch >/dev/null && command -v wirefilter >/dev/null ||
+  cannot "needs vde_switch and wirefilter (Debian package vde2)"
 
 id=$$
-send=hx-send-$id host=hx-host-$id
+net=hx-net-$id send=hx-send-$id host=hx-host-$id
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/halvex-netns-test-XXXXXX")
+chmod 755 "$scratch"
 pids=()
+groups=()
 failed=0
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  # The wirefilters' process groups and the hubs, by the ids they left.
+  for group in "${groups[@]}"; do kill -- "-$group" 2>/dev/null; done
+  for file in "$scratch"/hub-*.pid; do
+    [[ -f $file ]] && kill "$(cat "$file")" 2>/dev/null
+  done
   wait 2>/dev/null
-  ip netns del "$send" 2>/dev/null
-  ip netns del "$host" 2>/dev/null
+  # Deleting a namespace deletes its bridges, taps and veth ends.
+  for ns in "$send" "$host" "$net"; do ip netns del "$ns" 2>/dev/null; done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
+# Waits until `test -e FILE` or 10 s have passed.
+wait_for_file() {
+  for _ in $(seq 100); do
+    [[ -e $1 ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+ip netns add "$net" 2>/dev/null || cannot "cannot make a network namespace"
+ip netns add "$send" && ip netns add "$host" || cannot "cannot make a network namespace"
+ip -n "$net" link set lo up
+ip -n "$net" link add "brn$id" type bridge || cannot "cannot make a bridge"
+ip -n "$net" link set "brn$id" up
+# One path for each side: a veth from its namespace to a bridge of its own,
+# with tap A there and tap B on the network's bridge.
+# side NAME NS ADDRESS MAC
+side() {
+  local name=$1 ns=$2 address=$3 mac=$4
+  ip link add "v$name$id" netns "$ns" address "$mac" type veth peer name "n$name$id" netns "$net" ||
+    cannot "cannot make a veth pair"
+  ip -n "$ns" addr add "$address/24" dev "v$name$id"
+  ip -n "$ns" link set lo up
+  ip -n "$ns" link set "v$name$id" up
+  ip -n "$net" link add "br$name$id" type bridge
+  ip -n "$net" tuntap add dev "ta$name$id" mode tap || cannot "cannot make a tap device"
+  ip -n "$net" tuntap add dev "tb$name$id" mode tap
+  ip -n "$net" link set "n$name$id" master "br$name$id"
+  ip -n "$net" link set "ta$name$id" master "br$name$id"
+  ip -n "$net" link set "tb$name$id" master "brn$id"
+  for link in "n$name$id" "ta$name$id" "tb$name$id" "br$name$id"; do
+    ip -n "$net" link set "$link" up
+  done
+  local hub=$scratch/hub-$name
+  ip netns exec "$net" vde_switch --daemon --hub --tap "ta$name$id" --sock "$hub" \
+    --pidfile "$hub.pid" </dev/null >"$scratch/hub-$name.log" 2>&1 ||
+    cannot "vde_switch does not start: $(cat "$scratch/hub-$name.log")"
+  wait_for_file "$hub.pid" || cannot "vde_switch left no pid"
+  # wirefilter -v reads its console on stdin: it is given one that never ends.
+  ip netns exec "$net" setsid -f sh -c \
+    "echo \$\$ >'$scratch/filter-$name.pid'; sleep infinity | exec wirefilter -v '$hub:tap://tb$name$id' -d 10+2.5 -l 1" \
+    </dev/null >"$scratch/filter-$name.log" 2>&1
+  wait_for_file "$scratch/filter-$name.pid" || cannot "wirefilter does not start"
+  groups+=("$(cat "$scratch/filter-$name.pid")")
+}
+side s "$send" 10.231.0.1 02:48:58:00:00:01
+side h "$host" 10.231.0.2 02:48:58:00:00:02
+# Two hosts only: their addresses are known, so no ARP goes lost on the link.
+ip -n "$send" neigh replace 10.231.0.2 lladdr 02:48:58:00:00:02 dev "vs$id" nud permanent
+ip -n "$host" neigh replace 10.231.0.1 lladdr 02:48:58:00:00:01 dev "vh$id" nud permanent
 # Waits (30 s at most) until the host's --json frames so far show what is
 # asked: "tracked FROM" (a frame from the FROMth on counts the room's three
 # trackers), "silent FROM" (one counts none), "frames N" (N frames written) or
@@ -62,19 +144,6 @@ sys.exit(1)
 PY
 }
 
-ip netns add "$send" 2>/dev/null || skip "cannot make a network namespace"
-ip netns add "$host" 2>/dev/null || skip "cannot make a network namespace"
-ip link add "vs$id" netns "$send" type veth peer name "vh$id" netns "$host" 2>/dev/null ||
-  skip "cannot make a veth pair"
-ip -n "$send" addr add 10.231.0.1/24 dev "vs$id"
-ip -n "$host" addr add 10.231.0.2/24 dev "vh$id"
-for side in "$send:vs$id" "$host:vh$id"; do
-  ip -n "${side%%:*}" link set lo up
-  ip -n "${side%%:*}" link set "${side#*:}" up
-  tc -n "${side%%:*}" qdisc add dev "${side#*:}" root netem delay 20ms loss 2% 2>/dev/null ||
-    skip "no netem in this kernel (tc: qdisc netem unknown)"
-done
-
 token=netns-test-token-0123456789
 export TMPDIR=$scratch XDG_CONFIG_HOME=$scratch
 ip netns exec "$send" timeout 60 "$monitor" --plain --rate 50 --web 10.231.0.1:8080 \
@@ -91,10 +160,13 @@ ip netns exec "$host" timeout 60 "$monitor" --json --rate 50 \
   --remote "http://10.231.0.1:8080/frames?token=$token" >"$scratch/host.out" 2>"$scratch/host.err" &
 hostpid=$!
 pids+=($hostpid)
-wait_for tracked 0 || fail "the host never read the room"
-ip -n "$send" link set "vs$id" down
+wait_for tracked 0 || {
+  fail "the host never read the room: $(head -c 2000 "$scratch/host.err")"
+  cat "$scratch"/hub-*.log "$scratch"/filter-*.log >&2
+}
+ip -n "$net" link set "tbs$id" down
 wait_for silent "$(wc -l <"$scratch/host.out")" || fail "the host never saw the room silent"
-ip -n "$send" link set "vs$id" up
+ip -n "$net" link set "tbs$id" up
 wait_for tracked "$(wc -l <"$scratch/host.out")" || fail "the host never read the room again"
 wait_for frames 150 || fail "the host wrote too few frames"
 # The sender ends first: every press it made has been sent, and the host reads
@@ -130,4 +202,60 @@ check(sent - 1 <= presses <= sent, f"{presses} presses read of {sent} sent")
 sys.exit(0 if ok else 1)
 PY
 grep -q "$token" "$scratch/host.err" && fail "the host printed the token"
+
+if [[ -n $bench && $failed -eq 0 ]]; then
+  # The benchmark's sender, run in the sender's namespace at the address the
+  # host reaches; the benchmark itself is the host.
+  # The benchmark reads the URL from the first line on the sender's stderr
+  # and adds "frames": here the stream's, with the token.
+  cat >"$scratch/sender-in-ns" <<EOF
+#!/bin/sh
+args=""
+for arg in "\$@"; do
+  [ "\$arg" = 127.0.0.1:0 ] && arg=10.231.0.1:8081
+  args="\$args '\$arg'"
+done
+echo "sender: web view at http://10.231.0.1:8081/frames?token=$token&" >&2
+eval "exec ip netns exec '$send' timeout 60 '$monitor' --web-token '$token' \$args 2>'$scratch/bench-sender.err'"
+EOF
+  chmod 755 "$scratch/sender-in-ns"
+  ip netns exec "$host" timeout 60 "$bench" "$scratch/sender-in-ns" latency 90 10 |
+    sed 's/^/measured: /'
+  # A cut of 1 s: from the path's return to the host's first frame that reads
+  # the room again, and the presses lost.
+  ip netns exec "$send" timeout 60 "$monitor" --plain --rate 90 --web 10.231.0.1:8082 \
+    --web-token "$token" >"$scratch/sender2.out" 2>"$scratch/sender2.err" &
+  sender2=$!
+  pids+=($sender2)
+  for _ in $(seq 100); do grep -q " web=http://" "$scratch/sender2.out" 2>/dev/null && break; sleep 0.1; done
+  : >"$scratch/host.out"
+  ip netns exec "$host" timeout 60 "$monitor" --json --rate 90 \
+    --remote "http://10.231.0.1:8082/frames?token=$token" >"$scratch/host.out" 2>"$scratch/host.err" &
+  host2=$!
+  pids+=($host2)
+  wait_for tracked 0 || fail "the host never read the room"
+  ip -n "$net" link set "tbs$id" down
+  sleep 1
+  ip -n "$net" link set "tbs$id" up
+  lines_at=$(wc -l <"$scratch/host.out")
+  wait_for tracked "$lines_at" || fail "the host never read the room again"
+  python3 - "$scratch/host.out" <<'PY'
+import json, sys
+frames = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
+silent = [f["time"] for f in frames if f["trackers"]["count"] == 0]
+if silent:
+    print(f"measured: a 1 s cut: the host served the room as lost (every pose invalid) for "
+          f"{silent[-1] - silent[0] + 1 / 90:.2f} s")
+PY
+  sleep 4
+  kill -INT "$sender2"
+  wait "$sender2"
+  sent=$(grep -c "^press " "$scratch/sender2.out")
+  wait_for presses $((sent - 1))
+  kill -INT "$host2"
+  wait "$host2"
+  read=$(python3 -c 'import json,sys; print(sum(len(json.loads(l)["trigger"]) for l in open(sys.argv[1])))' "$scratch/host.out")
+  echo "measured: presses sent $sent, read $read; host said: $(grep -c . "$scratch/host.err") lines"
+  cat "$scratch/host.err"
+fi
 exit $failed

@@ -573,4 +573,170 @@ TEST_F(RemoteTest, AStreamWithATokenIsReadOnlyWithIt) {
   EXPECT_EQ(wait(room), 0) << readFile(room.err);
 }
 
+// A sender of its own on the loopback, hostile or broken: it answers each
+// connection with a stream's head and then `stream(n)` for n = 0, 1, ... (a
+// frame's event and whatever the row adds), one every 20 ms, until the host
+// hangs up or the sender is let go.
+class FakeSender {
+ public:
+  explicit FakeSender(std::function<std::string(uint64_t)> stream) : stream_(std::move(stream)) {
+    listen_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof at;
+    if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 ||
+        listen(listen_, 4) != 0 ||
+        getsockname(listen_, reinterpret_cast<sockaddr *>(&at), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(at.sin_port);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~FakeSender() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listen_ >= 0) close(listen_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/frames"; }
+  bool listening() const { return port_ != 0; }
+
+ private:
+  static bool send(int fd, const std::string &bytes) {
+    for (size_t sent = 0; sent < bytes.size();) {
+      const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  void run() {
+    while (!stop_) {
+      pollfd waiting{listen_, POLLIN, 0};
+      if (poll(&waiting, 1, 20) <= 0) continue;  // the bound only lets stop_ be seen
+      const int client = accept(listen_, nullptr, nullptr);
+      if (client < 0) continue;
+      char head[8192];
+      bool ok = recv(client, head, sizeof head, 0) > 0 &&
+                send(client,
+                     "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
+                     "Connection: close\r\n\r\n");
+      auto next = std::chrono::steady_clock::now();
+      for (uint64_t n = 0; ok && !stop_ && n < 3000; ++n) {  // 60 s at most
+        ok = send(client, stream_(n));
+        next += 20ms;
+        std::this_thread::sleep_until(next);
+      }
+      close(client);
+    }
+  }
+
+  std::function<std::string(uint64_t)> stream_;
+  int listen_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A frame's event: the right hand at 4 and the tracker at 5 as a sender
+// serves them, beside `bad` (a tracker at 6, with its keys after its index,
+// when not empty) and `press` (a trigger press's keys, when not empty).
+std::string frameEvent(uint64_t number, const std::string &bad, const std::string &press) {
+  std::string trackers = R"({"index":5,"x":1,"y":1.25,"z":0.5,"qw":1,"qx":0,"qy":0,"qz":0})";
+  if (!bad.empty()) trackers += R"(,{"index":6,)" + bad + "}";
+  return "id: " + std::to_string(number) + "\ndata: {\"frame\":" + std::to_string(number) +
+         R"(,"time":0,"connected":true,"left":null,)" +
+         R"("right":{"index":4,"x":0.25,"y":1,"z":-0.5,"qw":1,"qx":0,"qy":0,"qz":0},)" +
+         R"("trackers":{"count":2,"highest":6,"devices":[)" + trackers +
+         R"(]},"devices":[],"trigger":[)" + (press.empty() ? "" : "{" + press + "}") + "]}\n\n";
+}
+
+// Whether every number of `json` is finite and within the scene's limits
+// (the monitor writes a value that is not finite as null, its only null
+// beside a hand no device holds).
+bool servedValuesHold(const Json &json, const std::string &key = "") {
+  if (json.is_null()) return key == "left" || key == "right";
+  if (json.is_number_float()) return std::abs(json.get<double>()) <= 1000.0;
+  if (json.is_object()) {
+    for (const auto &[name, value] : json.items()) {
+      if (name != "time" && !servedValuesHold(value, name)) return false;
+    }
+  }
+  if (json.is_array()) {
+    for (const Json &value : json) {
+      if (!servedValuesHold(value)) return false;
+    }
+  }
+  return true;
+}
+
+// A table of hostile senders, each read by a host for 50 frames: what the
+// host's libHalvex answers (its --json) serves no value beyond a scene's as
+// valid (the tracker sent so is not counted, the other one is; no press
+// from such a position), and the host's stderr names the fault once and
+// stays a few lines long, however often the sender repeats it.
+TEST_F(RemoteTest, AHostileSenderGetsNoValueServedAndFewLinesSaid) {
+  const std::string good = R"("x":0,"y":1,"z":0,"qw":1,"qx":0,"qy":0,"qz":0)";
+  const std::string gaps = [] {
+    std::string flood;
+    for (int i = 0; i < 1000; ++i) flood += "event: gap\ndata: {\"first\":1,\"last\":2}\n\n";
+    return flood;
+  }();
+  struct Case {
+    const char *what;
+    std::string bad, press;
+    bool flood;
+    int trackers;  // the host's count once frames flow
+    const char *said;
+  };
+  const Case cases[] = {
+      {"a flood of gap events", good, "", true, 2, "were missed while reconnecting"},
+      {"1e39 as a coordinate", R"("x":1e39,"y":1,"z":0,"qw":1,"qx":0,"qy":0,"qz":0)", "", false, 1,
+       "device 6's pose lies beyond the scene's limit"},
+      {"1e300 as a coordinate", R"("x":0,"y":1e300,"z":0,"qw":1,"qx":0,"qy":0,"qz":0)", "", false,
+       1, "device 6's pose lies beyond the scene's limit"},
+      {"null as a coordinate", R"("x":0,"y":null,"z":0,"qw":1,"qx":0,"qy":0,"qz":0)", "", false, 1,
+       "device 6's pose is no number"},
+      {"a quaternion of length 1e20", R"("x":0,"y":1,"z":0,"qw":1e20,"qx":0,"qy":0,"qz":0)", "",
+       false, 1, "device 6's pose lies beyond the scene's limit"},
+      {"a quaternion of length 2", R"("x":0,"y":1,"z":0,"qw":2,"qx":0,"qy":0,"qz":0)", "", false, 1,
+       "device 6's pose turns by a quaternion whose length is not 1"},
+      {"a press at 1e39", good, R"("x":1e39,"y":1,"z":0)", false, 2,
+       "a trigger press's position lies beyond the scene's limit"},
+      {"a press at null", good, R"("x":0,"y":null,"z":0)", false, 2,
+       "a trigger press's position is no number"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeSender sender([&c, &gaps](uint64_t n) {
+      return frameEvent(n + 1, c.bad, c.press) + (c.flood ? gaps : std::string());
+    });
+    ASSERT_TRUE(sender.listening());
+    const auto began = std::chrono::steady_clock::now();
+    const Process host =
+        launch("host", {"--remote", sender.url(), "--json", "--rate", "50", "--frames", "50"});
+    ASSERT_EQ(wait(host), 0) << readFile(host.err).substr(0, 4096);
+    // A kind is named again at most every 10 s: once, unless the run was long.
+    const auto named = 1 + (std::chrono::steady_clock::now() - began) / 10s;
+    const std::vector<Json> frames = jsonLines(host.out);
+    ASSERT_EQ(frames.size(), 50u);
+    for (const Json &frame : frames) {
+      ASSERT_TRUE(servedValuesHold(frame)) << frame;
+      EXPECT_EQ(frame["trigger"], Json::array()) << frame;
+    }
+    // The trackers whose values hold are counted, and only those.
+    int most = 0;
+    for (const Json &frame : frames) most = std::max(most, frame["trackers"]["count"].get<int>());
+    EXPECT_EQ(most, c.trackers) << frames.back();
+    const std::string err = readFile(host.err);
+    EXPECT_LE(err.size(), 2048u * static_cast<size_t>(named)) << err.substr(0, 4096);
+    const std::vector<std::string> said = lines(err);
+    const auto lines = std::count_if(said.begin(), said.end(), [&](const std::string &line) {
+      return line.find(c.said) != std::string::npos;
+    });
+    EXPECT_GE(lines, 1) << err.substr(0, 4096);
+    EXPECT_LE(lines, named) << err.substr(0, 4096);
+  }
+}
+
 }  // namespace

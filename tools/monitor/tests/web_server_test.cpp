@@ -190,6 +190,44 @@ TEST_F(WebViewTest, AReturningViewerResumesAfterItsLastFrameOrIsToldOfTheGap) {
   EXPECT_EQ(Json::parse(events.back().second)["frame"], resumed + 1);
 }
 
+// A Last-Event-ID that names no frame the viewer can have had (0: frames
+// count from 1; one beyond the newest frame, up to 2^64 - 1 and past it; no
+// number at all) starts the stream as for a new viewer: which device is
+// which, then the latest frame, and no gap.
+TEST_F(WebViewTest, ALastEventIdOfNoFrameHeldStartsAsANewViewer) {
+  ASSERT_NO_FATAL_FAILURE(startMonitor({"--rate", "200"}));
+  uint64_t newest = 0;
+  readEvents(address_, [&](const std::string &data) {
+    newest = Json::parse(data)["frame"].get<uint64_t>();
+    return true;
+  });
+  ASSERT_GT(newest, 0u);
+  for (const std::string &id :
+       {std::string("0"), std::to_string(newest + 100000), std::string("18446744073709551615"),
+        std::string("18446744073709551616"), std::string("-1"), std::string("abc"),
+        std::string("0x10"), std::string("")}) {
+    SCOPED_TRACE("Last-Event-ID: " + id);
+    std::vector<std::pair<std::string, std::string>> events;
+    // The streams before are let go of as the server notices them closed:
+    // until then it may turn one more away (503).
+    int status = 503;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         status == 503 && std::chrono::steady_clock::now() < deadline;) {
+      events.clear();
+      status = web_test::readNamedEvents(address_,
+                                         [&](const std::string &name, const std::string &data) {
+                                           events.emplace_back(name, data);
+                                           return name == "message";
+                                         },
+                                         {{"Last-Event-ID", id}});
+    }
+    EXPECT_EQ(status, 200);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].first, "devices");
+    EXPECT_GE(Json::parse(events[1].second)["frame"].get<uint64_t>(), newest);
+  }
+}
+
 // Viewers on threads of their own, each reading /frames until released.
 class Viewers {
  public:

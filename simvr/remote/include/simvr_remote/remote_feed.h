@@ -34,6 +34,8 @@ inline constexpr size_t kMaxPendingPresses = 1024;
 // and connected again.
 inline constexpr std::chrono::milliseconds kIdleLimit{3000};
 
+class FaultReport;
+
 class RemoteFeed {
  public:
   enum class Outcome {
@@ -78,6 +80,8 @@ class RemoteFeed {
   // One connection, from connect to its end. True when a frame came.
   bool session(std::string &error);
   void received(const RemoteFrame &frame);
+  // Names the frame's refused values on stderr (FaultReport's bounds).
+  void reportRefused(RemoteFrame &frame);
   void fail(const std::string &error, bool unauthorized);
 
   const RemoteUrl url_;
@@ -104,6 +108,7 @@ class RemoteFeed {
   RemoteFrame reading_;
   RemoteDevices readingDevices_;
   uint64_t lastNumber_ = 0;
+  std::unique_ptr<FaultReport> report_;  // and of finish(), once the thread is gone
 };
 
 }  // namespace simvr::remote

@@ -1,6 +1,8 @@
 // Server-Sent Events as they arrive: bytes in, whole events out. An event
 // ends at an empty line; its "data:" lines are its data, joined by "\n";
-// comments (lines from ":") and other fields are passed over.
+// comments (lines from ":") and other fields are passed over. Each byte is
+// looked at once: an event that comes a little at a time costs in proportion
+// to its length, not to its length times the reads it took.
 #ifndef SIMVR_REMOTE_SSE_EVENTS_H
 #define SIMVR_REMOTE_SSE_EVENTS_H
 
@@ -32,11 +34,23 @@ class SseEvents {
 
   void clear();
 
+  // Bytes searched for line ends so far: at most the bytes appended, however
+  // they were cut (what the fuzzer holds it to).
+  size_t inspected() const { return inspected_; }
+
  private:
-  std::string pending_;  // bytes not yet taken, at most kMaxEventBytes + one read
-  size_t taken_ = 0;     // of pending_, already handed out
+  void startEvent();
+
+  std::string pending_;  // bytes not yet taken, at most 2 * kMaxEventBytes
+  size_t taken_ = 0;     // of pending_, already handed out or passed over
+  size_t scanned_ = 0;   // of pending_, read into the event being gathered
+  size_t searched_ = 0;  // of pending_, searched for a line's end
+  size_t inspected_ = 0;
+  // The event being gathered from pending_[taken_, scanned_).
   std::string name_;
   std::string data_;
+  bool hasData_ = false;
+  bool handedOut_ = false;  // name_ and data_ are the last event handed out
 };
 
 }  // namespace simvr::remote

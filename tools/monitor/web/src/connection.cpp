@@ -312,7 +312,9 @@ void Connection::startStream() {
   ++server_.streams;
   server_.viewers = server_.streams;
   // A client that had frames before (EventSource sends the last id it
-  // got) resumes after them; one whose frames are gone learns which.
+  // got) resumes after them; one whose frames are gone learns which. An id
+  // of 0 (frames count from 1: it had none), one that is no number or
+  // beyond 2^64 - 1, starts as a new viewer does.
   resumedAfter_ = 0;
   const auto &request = parser_->get();
   if (const auto last = request.find("Last-Event-ID"); last != request.end()) {
@@ -352,7 +354,9 @@ void Connection::pump() {
         // The first frame after a resumption: those between are missed.
         // An id at or below the one asked for is of a run begun since.
         event_.clear();
-        if (id > resumedAfter_ + 1) appendGap(event_, resumedAfter_ + 1, id - 1);
+        if (uint64_t first = 0, last = 0; FrameHub::missed(resumedAfter_, id, first, last)) {
+          appendGap(event_, first, last);
+        }
         resumedAfter_ = 0;
         event_.append(frame_);
         break;

@@ -57,6 +57,14 @@ uint64_t FrameHub::resume(uint64_t id, std::string &state) const {
   return startLocked(state);
 }
 
+bool FrameHub::missed(uint64_t had, uint64_t next, uint64_t &first, uint64_t &last) {
+  // next - had, never had + 1: nothing wraps, up to an id of 2^64 - 1.
+  if (next <= had || next - had < 2) return false;
+  first = had + 1;
+  last = next - 1;
+  return true;
+}
+
 uint64_t FrameHub::startLocked(std::string &state) const {
   const uint64_t cursor = count_ == 0 || held_ ? count_ : count_ - 1;
   if (!state_.empty() && stateAt_ < cursor) {

@@ -44,6 +44,12 @@ class FrameHub {
   // it (`state` empty: the reader has it), else as start() does.
   uint64_t resume(uint64_t id, std::string &state) const;
 
+  // The frames missed by a reader that had frame `had` (a Last-Event-ID of
+  // 1 or more) and is handed frame `next` first: `first` to `last`, or none
+  // (false) when `next` follows `had`, or is at or below it (a run begun
+  // since, or an id beyond every frame made: the reader starts anew).
+  static bool missed(uint64_t had, uint64_t next, uint64_t &first, uint64_t &last);
+
   enum class Next {
     Frame,    // `text` holds frame number `cursor`, and `cursor` moved on by one
     Pending,  // nothing new yet
