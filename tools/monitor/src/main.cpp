@@ -2,7 +2,6 @@
 #include <halvex.h>
 #include <hostkit/halvex_binding.h>
 
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -34,7 +33,6 @@ int exitFor(const OutputResult &ended) {
 // runs the frames.
 int connectAndRun(const hostkit::BoundHalvex &library, const Options &options, FrameSinks &sinks) {
   const Session session = connect(library, options);
-  const auto connectedAt = std::chrono::steady_clock::now();
   // Every output is told; the first that does not go on (the connect line not
   // written) ends the run, once a refusal has been reported.
   OutputResult told = OutputResult::goOn();
@@ -49,7 +47,7 @@ int connectAndRun(const hostkit::BoundHalvex &library, const Options &options, F
     return code == kDone ? kDone : fail(code, error);
   }
   if (!told.goesOn()) return exitFor(finishSinks(sinks, std::move(told)));
-  return exitFor(runFrames(library.api, options, connectedAt, sinks));
+  return exitFor(runFrames(library.api, options, sinks));
 }
 
 // Opens the outputs, sets up the runtime's environment and loads the library.
