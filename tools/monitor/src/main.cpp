@@ -14,6 +14,7 @@
 #include "options.h"
 #include "output_clashes.h"
 #include "print_env.h"
+#include "realtime_priority.h"
 #include "run_loop.h"
 #include "run_signals.h"
 #include "runtime_environment.h"
@@ -47,6 +48,12 @@ int connectAndRun(const hostkit::BoundHalvex &library, const Options &options, F
     return code == kDone ? kDone : fail(code, error);
   }
   if (!told.goesOn()) return exitFor(finishSinks(sinks, std::move(told)));
+  // The run loop's thread alone: the web server's and the runtime's, started
+  // before, keep their priority.
+  if (std::string refused; options.realtime && !raiseThreadPriority(refused)) {
+    finishSinks(sinks, OutputResult::goOn());
+    return fail(kSetupFailed, refused);
+  }
   return exitFor(runFrames(library.api, options, sinks));
 }
 

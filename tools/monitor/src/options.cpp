@@ -53,7 +53,7 @@ constexpr OptionKind kOptionKinds[] = {
     {"--frames", true, false},       {"--csv", true, false},       {"--record", true, false},
     {"--device", true, false},       {"--osc", true, false},       {"--web", true, false},
     {"--osc-doubles", false, false}, {"--version", false, true},   {"--digits", true, false},
-    {"--remote", true, true},        {"--web-token", true, false},
+    {"--remote", true, true},        {"--web-token", true, false}, {"--realtime", false, false},
 };
 
 // The short forms, each the same as its long one.
@@ -111,6 +111,7 @@ std::string setFlag(const std::string &name, Options &options) {
   if (name == "--list") options.list = true;
   if (name == "--print-env") options.printEnv = true;
   if (name == "--osc-doubles") options.oscDoubles = true;
+  if (name == "--realtime") options.realtime = true;
   if (options.plain && options.json) return "--plain and --json exclude each other";
   return "";
 }
@@ -247,9 +248,9 @@ std::string combinationFault(const Options &options, const std::string &notForPr
   }
   if (!options.webToken.empty() && !options.web) return "--web-token goes with --web";
   if (options.list && (!options.csv.empty() || !options.record.empty() || options.frames ||
-                       !options.osc.empty() || options.web || options.digits)) {
+                       !options.osc.empty() || options.web || options.digits || options.realtime)) {
     return "--list shows the devices once and exits: it takes no --csv, --record, --frames, "
-           "--osc, --web or --digits";
+           "--osc, --web, --digits or --realtime";
   }
   return "";
 }
@@ -283,9 +284,15 @@ std::string usage() {
          "                      with the monitor, then libHalvex.so.1 from the search\n"
          "                      path)\n"
          "  --rate HZ           frames per second, from 0.1 to 1000 (default 10)\n"
-         "  --frames N          stop after N frames (default: run until interrupted)\n"
+         "  --frames N          stop after N frames of the grid, taken or skipped\n"
+         "                      (default: run until interrupted); frame N is due\n"
+         "                      N-1 periods after the start, one more than a period\n"
+         "                      late is skipped and noted\n"
+         "  --realtime          take the frames at real-time priority (SCHED_FIFO;\n"
+         "                      needs an rtprio limit or CAP_SYS_NICE)\n"
          "  --csv FILE          record the poses shown, one row per device per frame:\n"
-         "                      time,device,x,y,z,qw,qx,qy,qz\n"
+         "                      time,device,x,y,z,qw,qx,qy,qz; '#' lines name the\n"
+         "                      clocks (UTC, monotonic) at start and end, and skips\n"
          "  --record NAME.json  record the session as a scene that --scene replays:\n"
          "                      NAME.json (devices, hand roles, tracker losses), its\n"
          "                      keyframes NAME.csv and presses NAME-events.csv beside\n"
