@@ -5,8 +5,12 @@
 // its start and its end had.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -324,6 +328,41 @@ TEST_F(MonitorTest, RecordingsNameTheirClocksAtStartAndEnd) {
   EXPECT_EQ(utcSeconds(anchor.at("utc")), keyframes.start.utc);
   for (size_t i = 1; i < jsonLines.size(); ++i) {
     EXPECT_FALSE(json::parse(jsonLines[i]).contains("start")) << i;
+  }
+}
+
+// --realtime where real-time priority is not allowed (no rtprio limit, no
+// CAP_SYS_NICE) is refused in one line saying what would allow it, before a
+// frame is taken; where it is allowed, the run goes on as without it.
+TEST_F(MonitorTest, RealtimePriorityRunsOrIsRefusedInOneLine) {
+  const fs::path csv = scratch_ / "realtime.csv";
+  const std::vector<std::string> args{"--realtime", "--frames", "3",     "--rate",
+                                      "100",        "--plain",  "--csv", csv.string()};
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_RTPRIO, &none);
+    prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);  // root keeps it otherwise
+    const int out = open((scratch_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open((scratch_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    execMonitor(args, baseEnvironment());
+  }
+  const Outcome refused = finish(pid);
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_EQ(refused.err,
+            "halvex-monitor: --realtime: cannot run at real-time priority (SCHED_FIFO): Operation "
+            "not permitted; an rtprio limit of 1 or more (/etc/security/limits.conf) or "
+            "CAP_SYS_NICE allows it\n");
+  EXPECT_FALSE(fs::exists(csv));
+
+  const Outcome allowed = run(args);
+  if (allowed.status == 1) {  // not allowed here either
+    EXPECT_EQ(allowed.err, refused.err);
+  } else {
+    EXPECT_EQ(allowed.status, 0) << allowed.err;
+    EXPECT_NE(allowed.out.find("\nframe 3 "), std::string::npos) << allowed.out;
   }
 }
 
