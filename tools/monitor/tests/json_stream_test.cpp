@@ -32,7 +32,10 @@ TEST_F(StreamTest, JsonLinesCarryWhatTheLibraryAnswers) {
   for (size_t f = 0; f < out.size(); ++f) {
     const std::string where = "frame " + std::to_string(f + 1);
     SCOPED_TRACE(where + ": " + out[f]);
-    const Json frame = Json::parse(out[f]);  // throws, and fails the test, unless valid
+    Json frame = Json::parse(out[f]);  // throws, and fails the test, unless valid
+    // The first line alone names the clocks, as its last key.
+    EXPECT_EQ(frame.contains("start"), f == 0);
+    if (f == 0) frame.erase("start");
     EXPECT_EQ(frame["frame"], Json(f + 1));
     ASSERT_TRUE(frame["time"].is_number_float());
     EXPECT_GE(frame["time"].get<double>(), previousTime);
