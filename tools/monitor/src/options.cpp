@@ -320,7 +320,7 @@ std::string usage() {
          "                      and the plain lines (default: as many as a float needs)\n"
          "  --plain             plain lines even on a terminal\n"
          "  --json              one JSON object per frame, one per line, instead of the\n"
-         "                      table or the plain lines\n"
+         "                      table or the plain lines; the first names the clocks\n"
          "  --osc HOST:PORT     also send each frame as an OSC bundle over UDP to HOST\n"
          "                      (IPv4, [IPv6] or a name) at PORT; may be given more\n"
          "                      than once\n"

@@ -249,10 +249,12 @@ TEST_F(MonitorTest, AFrameGridHoldsUnderLoadAndCountsWhatItSkips) {
   ASSERT_EQ(keyframes.frameTimes.size(), taken.size());
   EXPECT_EQ(taken.size() + skipped, kSlots);
   // The summary, the run's last line, counts the same.
-  EXPECT_NE(result.err.find("skipped " + std::to_string(skipped) + " of " + std::to_string(kSlots) +
-                            " frames"),
-            std::string::npos)
-      << result.err;
+  const std::string err = readFile(scratch_ / "stderr");
+  EXPECT_EQ(withoutSkipSummary(err), "") << err;
+  EXPECT_NE(
+      err.find("skipped " + std::to_string(skipped) + " of " + std::to_string(kSlots) + " frames"),
+      std::string::npos)
+      << err;
 
   // The JSON lines: one object each, the frames taken by their grid numbers,
   // each in its slot: never before it, never a period or more after it.
