@@ -118,7 +118,7 @@ struct Skip {
 };
 
 // A keyframe CSV as written: the start anchor right below the header, the
-// end anchor last, skip notes and rows between. Each row's time, once per
+// end anchor last, skip notes, rows and perhaps other notes between. Each row's time, once per
 // frame.
 struct KeyframeFile {
   Anchor start{}, end{};
@@ -145,7 +145,7 @@ KeyframeFile readKeyframes(const fs::path &csv) {
       file.skips.push_back(skip);
       continue;
     }
-    EXPECT_NE(line.front(), '#') << "an unexpected comment: " << line;
+    if (line.front() == '#') continue;  // a note of another kind
     const double time = seconds(line.substr(0, line.find(',')));
     if (file.frameTimes.empty() || file.frameTimes.back() != time) file.frameTimes.push_back(time);
   }
