@@ -6,6 +6,8 @@
 #include <bitset>
 #include <cmath>
 
+#include "skip_note.h"
+
 namespace monitor {
 namespace {
 
@@ -34,6 +36,30 @@ OutputResult CsvWriter::open() {
   }
   file_.markComplete();
   return OutputResult::goOn();
+}
+
+// A '#' line of its own; after an earlier failure, said then, nothing more.
+OutputResult CsvWriter::note(const std::string &comment) {
+  std::string text, error;
+  keyframe_format::appendComment(text, comment);
+  if (!file_.append(text, error)) {
+    return error.empty() ? OutputResult::goOn() : OutputResult::failure(error);
+  }
+  file_.markComplete();
+  return OutputResult::goOn();
+}
+
+OutputResult CsvWriter::started(const ClockAnchor &start) {
+  origin_ = start.monotonic;
+  return note(anchorText("start", start, origin_));
+}
+
+OutputResult CsvWriter::skipped(uint64_t first, uint64_t last) {
+  return note(skipNote(first, last));
+}
+
+OutputResult CsvWriter::ended(const RunEnd &end) {
+  return note(anchorText("end", end.clocks, origin_));
 }
 
 OutputResult CsvWriter::frame(const Frame &frame) {

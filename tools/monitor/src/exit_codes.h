@@ -25,7 +25,8 @@ struct ExitStatus {
 // Every status in order, with what the usage text says of it.
 inline constexpr ExitStatus kExitStatuses[] = {
     {kDone, "done"},
-    {kSetupFailed, "setup failed (recording file, simulated runtime, OSC socket, web address)"},
+    {kSetupFailed,
+     "setup failed (recording file, simulated runtime, OSC socket, web address, --realtime)"},
     {kBadOptions, "bad options"},
     {kBadLibrary, "libHalvex missing or lacking an export"},
     {kRefused, "connection refused"},

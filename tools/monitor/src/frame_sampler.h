@@ -38,7 +38,7 @@ struct TrackerSample {
 
 struct Frame {
   uint64_t number;  // from 1
-  double time;      // seconds since connecting
+  double time;      // seconds since the run's start, on the monotonic clock
   bool connected;
   uint32_t left;
   uint32_t right;

@@ -3,14 +3,24 @@
 #ifndef HALVEX_MONITOR_FRAME_SINK_H
 #define HALVEX_MONITOR_FRAME_SINK_H
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "clock_anchor.h"
 #include "frame_sampler.h"
 #include "output_result.h"
 #include "session.h"
 
 namespace monitor {
+
+// How a run of frames ended: the clocks after its last frame, the slots of
+// the grid it passed through and how many of them it skipped.
+struct RunEnd {
+  ClockAnchor clocks;
+  uint64_t slots;
+  uint64_t skipped;
+};
 
 class FrameSink {
  public:
@@ -29,8 +39,29 @@ class FrameSink {
     return OutputResult::goOn();
   }
 
+  // Right before the first frame of a run that connected: the clocks at the
+  // grid's start, where the run's times count from.
+  virtual OutputResult started(const ClockAnchor &start) {
+    (void)start;
+    return OutputResult::goOn();
+  }
+
   // Each frame in turn.
   virtual OutputResult frame(const Frame &frame) = 0;
+
+  // Frames `first` to `last` of the grid, passed over: each came more than a
+  // period late, and the frame after them keeps its own slot.
+  virtual OutputResult skipped(uint64_t first, uint64_t last) {
+    (void)first;
+    (void)last;
+    return OutputResult::goOn();
+  }
+
+  // Once after the last frame of a run that took one, before finish.
+  virtual OutputResult ended(const RunEnd &end) {
+    (void)end;
+    return OutputResult::goOn();
+  }
 
   // Between frames, when a signal woke the run: the table redraws for a new
   // window size, or leaves the screen for Ctrl-Z and comes back after fg.

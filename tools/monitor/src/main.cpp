@@ -2,7 +2,6 @@
 #include <halvex.h>
 #include <hostkit/halvex_binding.h>
 
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -15,6 +14,7 @@
 #include "options.h"
 #include "output_clashes.h"
 #include "print_env.h"
+#include "realtime_priority.h"
 #include "run_loop.h"
 #include "run_signals.h"
 #include "runtime_environment.h"
@@ -34,7 +34,6 @@ int exitFor(const OutputResult &ended) {
 // runs the frames.
 int connectAndRun(const hostkit::BoundHalvex &library, const Options &options, FrameSinks &sinks) {
   const Session session = connect(library, options);
-  const auto connectedAt = std::chrono::steady_clock::now();
   // Every output is told; the first that does not go on (the connect line not
   // written) ends the run, once a refusal has been reported.
   OutputResult told = OutputResult::goOn();
@@ -49,7 +48,13 @@ int connectAndRun(const hostkit::BoundHalvex &library, const Options &options, F
     return code == kDone ? kDone : fail(code, error);
   }
   if (!told.goesOn()) return exitFor(finishSinks(sinks, std::move(told)));
-  return exitFor(runFrames(library.api, options, connectedAt, sinks));
+  // The run loop's thread alone: the web server's and the runtime's, started
+  // before, keep their priority.
+  if (std::string refused; options.realtime && !raiseThreadPriority(refused)) {
+    finishSinks(sinks, OutputResult::goOn());
+    return fail(kSetupFailed, refused);
+  }
+  return exitFor(runFrames(library.api, options, sinks));
 }
 
 // Opens the outputs, sets up the runtime's environment and loads the library.

@@ -78,6 +78,7 @@ constexpr OptionKind kOptionKinds[] = {
     {"--device", true, false},       {"--osc", true, false},       {"--web", true, false},
     {"--osc-doubles", false, false}, {"--version", false, true},   {"--digits", true, false},
     {"--remote", true, true},        {"--web-token", true, false}, {"--devices", true, false},
+    {"--realtime", false, false},
 };
 
 // The short forms, each the same as its long one.
@@ -135,6 +136,7 @@ std::string setFlag(const std::string &name, Options &options) {
   if (name == "--list") options.list = true;
   if (name == "--print-env") options.printEnv = true;
   if (name == "--osc-doubles") options.oscDoubles = true;
+  if (name == "--realtime") options.realtime = true;
   if (options.plain && options.json) return "--plain and --json exclude each other";
   return "";
 }
@@ -291,9 +293,10 @@ std::string combinationFault(const Options &options, const std::string &notForPr
   }
   if (!options.webToken.empty() && !options.web) return "--web-token goes with --web";
   if (options.list && (!options.csv.empty() || !options.record.empty() || options.frames ||
-                       !options.osc.empty() || options.web || options.digits || options.only)) {
+                       !options.osc.empty() || options.web || options.digits || options.only ||
+                       options.realtime)) {
     return "--list shows the devices once and exits: it takes no --csv, --record, --frames, "
-           "--osc, --web, --digits or --devices";
+           "--osc, --web, --digits, --devices or --realtime";
   }
   return "";
 }
@@ -327,10 +330,17 @@ std::string usage() {
          "                      with the monitor, then libHalvex.so.1 from the search\n"
          "                      path)\n"
          "  --rate HZ           frames per second, from 0.1 to 1000 (default 10)\n"
-         "  --frames N          stop after N frames (default: run until interrupted)\n"
+         "  --frames N          stop after N frames of the grid, taken or skipped\n"
+         "                      (default: run until interrupted); frame N is due\n"
+         "                      N-1 periods after the start, one more than a period\n"
+         "                      late is skipped and noted\n"
+         "  --realtime          take the frames at real-time priority (SCHED_FIFO;\n"
+         "                      needs an rtprio limit or CAP_SYS_NICE)\n"
          "  --csv FILE          record the poses shown, one row per device per frame:\n"
          "                      time,device,x,y,z,qw,qx,qy,qz; devices whose pose is\n"
-         "                      not valid in a line #lost,TIME,DEVICE,...\n"
+         "                      not valid in a line #lost,TIME,DEVICE,...; '#' lines\n"
+         "                      name the clocks (UTC, monotonic) at start and end,\n"
+         "                      and skips\n"
          "  --record NAME.json  record the session as a scene that --scene replays:\n"
          "                      NAME.json (devices, hand roles, tracker losses), its\n"
          "                      keyframes NAME.csv and presses NAME-events.csv beside\n"
@@ -363,7 +373,7 @@ std::string usage() {
          "                      and the plain lines (default: as many as a float needs)\n"
          "  --plain             plain lines even on a terminal\n"
          "  --json              one JSON object per frame, one per line, instead of the\n"
-         "                      table or the plain lines\n"
+         "                      table or the plain lines; the first names the clocks\n"
          "  --osc HOST:PORT     also send each frame as an OSC bundle over UDP to HOST\n"
          "                      (IPv4, [IPv6] or a name) at PORT; may be given more\n"
          "                      than once\n"

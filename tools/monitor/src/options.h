@@ -45,6 +45,7 @@ struct Options {
   std::vector<OscTarget> osc;  // each frame as an OSC bundle to each
   bool oscDoubles = false;     // the frame's time as one OSC double, not two integers
   bool json = false;           // one JSON object per frame instead of the table or plain lines
+  bool realtime = false;       // the run loop at real-time priority
   bool help = false;
   bool version = false;   // print the version and exit
   bool printEnv = false;  // print the simulated runtime's environment and exit

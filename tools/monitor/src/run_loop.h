@@ -2,8 +2,6 @@
 #ifndef HALVEX_MONITOR_RUN_LOOP_H
 #define HALVEX_MONITOR_RUN_LOOP_H
 
-#include <chrono>
-
 #include "frame_sampler.h"
 #include "frame_sink.h"
 #include "options.h"
@@ -11,10 +9,12 @@
 namespace monitor {
 
 // Runs until --frames is reached, a stop is requested or a sink ends the run,
-// and finishes every sink either way. The first failure of a sink, else
-// whether the run ended quietly (a closed pipe) or went on to its end.
-OutputResult runFrames(const HalvexApi &api, const Options &options,
-                       std::chrono::steady_clock::time_point connectedAt, FrameSinks &sinks);
+// and finishes every sink either way. Frame N is due N - 1 periods after the
+// start, on the monotonic clock: one that would come more than a period late
+// is skipped, its sinks told, and the frames after it keep their times. The
+// first failure of a sink, else whether the run ended quietly (a closed pipe)
+// or went on to its end.
+OutputResult runFrames(const HalvexApi &api, const Options &options, FrameSinks &sinks);
 
 }  // namespace monitor
 

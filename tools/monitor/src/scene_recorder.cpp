@@ -86,6 +86,20 @@ Json deviceEntry(uint32_t index, const DeviceRecord &record, bool moved,
   return device;
 }
 
+// Which clocks the times count on, for the scene's description, which every
+// version of the simulated runtime takes as free text.
+std::string clockDescription(const ClockAnchor &start, const std::optional<RunEnd> &end) {
+  std::string text =
+      "Times are seconds on " + std::string(monotonicClockName()) +
+      " since the first frame's slot; clocks: " + anchorText("start", start, start.monotonic);
+  if (end) {
+    text += "; " + anchorText("end", end->clocks, start.monotonic) +
+            "; frames skipped=" + std::to_string(end->skipped) + " of " +
+            std::to_string(end->slots);
+  }
+  return text + ".";
+}
+
 }  // namespace
 
 std::string keyframeFileOf(const std::string &scenePath) {
@@ -133,6 +147,31 @@ void SceneRecorder::identify(uint32_t index, DeviceRecord &record) const {
     record.classReported = true;
   }
   record.label = sceneLabel(identity.serial);
+}
+
+OutputResult SceneRecorder::noteEvents(const std::string &comment) {
+  std::string error;
+  if (!events_.append("# " + comment + "\n", error)) {
+    return error.empty() ? OutputResult::goOn() : OutputResult::failure(error);
+  }
+  events_.markComplete();
+  return OutputResult::goOn();
+}
+
+OutputResult SceneRecorder::started(const ClockAnchor &start) {
+  start_ = start;
+  if (OutputResult noted = keyframes_.started(start); !noted.goesOn()) return noted;
+  return noteEvents(anchorText("start", start, start.monotonic));
+}
+
+OutputResult SceneRecorder::skipped(uint64_t first, uint64_t last) {
+  return keyframes_.skipped(first, last);
+}
+
+OutputResult SceneRecorder::ended(const RunEnd &end) {
+  end_ = end;
+  if (OutputResult noted = keyframes_.ended(end); !noted.goesOn()) return noted;
+  return noteEvents(anchorText("end", end.clocks, start_.monotonic));
 }
 
 OutputResult SceneRecorder::frame(const Frame &frame) {
@@ -231,7 +270,7 @@ bool SceneRecorder::note(const Frame &frame, std::string &error) {
         noteShown(tracker.device, vr::TrackedDeviceClass_GenericTracker, frame.time);
     if (record == nullptr) continue;
     // Listed only now: it was not there from the start.
-    if (!known && frame.number > 1) {
+    if (!known && anyFrame_) {
       record->lost.push_back({0.0, frame.time});
       ++intervals_;
     }
@@ -301,7 +340,7 @@ std::string SceneRecorder::sceneText() const {
   Json scene;
   scene["description"] = "Recorded by halvex-monitor: poses in " + keyframeName_ +
                          ", trigger presses in " + eventName_ +
-                         " at the positions they were taken.";
+                         " at the positions they were taken. " + clockDescription(start_, end_);
   scene["devices"] = devices;
   if (!changes.empty()) scene["role_changes"] = changes;
   scene["event_file"] = eventName_;

@@ -63,7 +63,12 @@ class SceneRecorder : public FrameSink {
   // Once connected, the runtime says which device is which (class, serial)
   // and which slots hold one, when the loader holds the library's connection.
   OutputResult connected(const Session &session) override;
+  // The clocks at the start and the end, as '#' lines in both CSV files and
+  // in the scene's description; skipped frames as '#' lines in the keyframes.
+  OutputResult started(const ClockAnchor &start) override;
   OutputResult frame(const Frame &frame) override;
+  OutputResult skipped(uint64_t first, uint64_t last) override;
+  OutputResult ended(const RunEnd &end) override;
   // Writes the scene once the keyframes and events are in place; a run that
   // recorded no frame leaves existing files alone.
   OutputResult finish() override;
@@ -78,6 +83,7 @@ class SceneRecorder : public FrameSink {
   void notePresence(const Frame &frame);
   void noteHands(const Frame &frame);
   bool writePresses(const Frame &frame, std::string &error);
+  OutputResult noteEvents(const std::string &comment);
   void identify(uint32_t index, DeviceRecord &record) const;
   size_t timelineEntries() const;
   std::string sceneText() const;
@@ -96,6 +102,8 @@ class SceneRecorder : public FrameSink {
   std::string pressText_;  // a frame's presses, its capacity kept between frames
   double lastTime_ = 0.0;
   bool anyFrame_ = false;
+  ClockAnchor start_{};
+  std::optional<RunEnd> end_;
 };
 
 }  // namespace monitor

@@ -39,7 +39,8 @@ class PlainSink : public FrameSink {
 };
 
 // One JSON object per frame and line, nothing else: no connect line. The web
-// view's address goes to standard error instead.
+// view's address goes to standard error instead. The first line's last key,
+// "start", names the clocks at the run's start.
 class JsonSink : public FrameSink {
  public:
   explicit JsonSink(std::string web) : web_(std::move(web)) {}
@@ -47,12 +48,22 @@ class JsonSink : public FrameSink {
     if (!web_.empty()) std::fprintf(stderr, "halvex-monitor: web view at %s\n", web_.c_str());
     return OutputResult::goOn();
   }
+  OutputResult started(const ClockAnchor &start) override {
+    start_ = start;
+    return OutputResult::goOn();
+  }
   OutputResult frame(const Frame &frame) override {
-    return writeStandardOutput(frameJsonLine(frame) + "\n");
+    if (!first_) return writeStandardOutput(frameJsonLine(frame) + "\n");
+    first_ = false;
+    nlohmann::ordered_json line = frameJson(frame);
+    line["start"] = clockAnchorJson(start_);
+    return writeStandardOutput(line.dump() + "\n");
   }
 
  private:
   std::string web_;
+  ClockAnchor start_{};
+  bool first_ = true;
 };
 
 // The table, full screen. Each frame is one write: the screen whole.

@@ -39,12 +39,15 @@ OutputResult WebSink::connected(const Session &) {
   return OutputResult::goOn();
 }
 
-void WebSink::publishFrame(const Frame &frame) {
+void WebSink::publishFrame(const Frame &frame, uint64_t id) {
   if (devices_.update(frame)) server_.publishState("devices", devices_.json());
-  server_.publish(frameJsonLine(frame), frame.number);
+  server_.publish(frameJsonLine(frame), id);
 }
 
 OutputResult WebSink::frame(const Frame &frame) {
+  // The stream's ids count the frames taken, so a frame the grid skipped is
+  // no gap a viewer that comes back is told of; "frame" keeps the grid's number.
+  ++taken_;
   if (!server_.wantsFrames()) {
     // The server is told before it is asked again, so a viewer that comes
     // in between waits for this frame instead of starting with an old one.
@@ -55,18 +58,19 @@ OutputResult WebSink::frame(const Frame &frame) {
     }
     if (!server_.wantsFrames()) {
       kept_ = frame;  // copies into the vectors' room of the last time
+      keptId_ = taken_;
       return OutputResult::goOn();
     }
   }
   publishKept();
-  publishFrame(frame);
+  publishFrame(frame, taken_);
   return OutputResult::goOn();
 }
 
 void WebSink::publishKept() {
   if (!held_) return;
   held_ = false;
-  if (kept_.number != 0) publishFrame(kept_);
+  if (kept_.number != 0) publishFrame(kept_, keptId_);
 }
 
 OutputResult WebSink::finish() {

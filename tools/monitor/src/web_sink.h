@@ -38,14 +38,16 @@ class WebSink : public FrameSink {
  private:
   // The kept frame, when one is, goes out first.
   void publishKept();
-  void publishFrame(const Frame &frame);
+  void publishFrame(const Frame &frame, uint64_t id);
 
   WebAddress address_;
   std::string token_;
   WebServer server_;
   DevicesEvent devices_;
-  Frame kept_{};       // the latest frame nobody watched; number 0: none yet
-  bool held_ = false;  // frames are not published, and the server knows
+  Frame kept_{};         // the latest frame nobody watched; number 0: none yet
+  bool held_ = false;    // frames are not published, and the server knows
+  uint64_t taken_ = 0;   // frames handed to this sink: the stream's ids
+  uint64_t keptId_ = 0;  // the id of kept_
 };
 
 }  // namespace monitor

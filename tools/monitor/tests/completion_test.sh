@@ -26,7 +26,7 @@ expect() {
 
 expect "--scene" --sc
 expect "--version" --vers
-expect "--rate --record --remote --runtime" --r
+expect "--rate --realtime --record --remote --runtime" --r
 expect "simulated system" --runtime ""
 expect "system" --runtime sy
 expect "$scenes/minimal.json" --scene "$scenes/mi"

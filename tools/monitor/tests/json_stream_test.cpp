@@ -30,11 +30,19 @@ TEST_F(StreamTest, JsonLinesCarryWhatTheLibraryAnswers) {
   ASSERT_EQ(out.size(), static_cast<size_t>(kFrames)) << result.out;
   int presses = 0;
   double previousTime = 0.0;
+  uint64_t previousNumber = 0;
   for (size_t f = 0; f < out.size(); ++f) {
     const std::string where = "frame " + std::to_string(f + 1);
     SCOPED_TRACE(where + ": " + out[f]);
-    const Json frame = Json::parse(out[f]);  // throws, and fails the test, unless valid
-    EXPECT_EQ(frame["frame"], Json(f + 1));
+    Json frame = Json::parse(out[f]);  // throws, and fails the test, unless valid
+    // The first line alone names the clocks, as its last key.
+    EXPECT_EQ(frame.contains("start"), f == 0);
+    if (f == 0) frame.erase("start");
+    // Numbered by the grid from 1; a frame it skipped (late on a busy
+    // machine) leaves its number out.
+    ASSERT_TRUE(frame["frame"].is_number_unsigned());
+    EXPECT_GT(frame["frame"].get<uint64_t>(), previousNumber);
+    previousNumber = frame["frame"].get<uint64_t>();
     ASSERT_TRUE(frame["time"].is_number_float());
     EXPECT_GE(frame["time"].get<double>(), previousTime);
     previousTime = frame["time"].get<double>();

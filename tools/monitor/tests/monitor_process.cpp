@@ -74,6 +74,16 @@ std::vector<std::string> lines(const std::string &text) {
   return result;
 }
 
+std::string withoutSkipSummary(std::string err) {
+  const std::string summary = "halvex-monitor: skipped ";
+  const size_t lineStart = err.size() < 2 ? 0 : err.rfind('\n', err.size() - 2) + 1;
+  if (!err.empty() && err.back() == '\n' && err.compare(lineStart, summary.size(), summary) == 0 &&
+      err.find(" frames, each more than a period late ", lineStart) != std::string::npos) {
+    err.erase(lineStart);
+  }
+  return err;
+}
+
 int exitStatus(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
   if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
@@ -177,7 +187,7 @@ Outcome MonitorTest::finish(pid_t pid, const std::function<void()> &whileRunning
     waitpid(pid, &waitStatus, 0);
   }
   return Outcome{exitStatus(waitStatus), readFile(scratch_ / "stdout"),
-                 readFile(scratch_ / "stderr")};
+                 withoutSkipSummary(readFile(scratch_ / "stderr"))};
 }
 
 Outcome MonitorTest::run(const std::vector<std::string> &args, const Environment &extra,

@@ -21,7 +21,7 @@ namespace monitor_test {
 struct Outcome {
   int status;  // exit status, or 128 + signal
   std::string out;
-  std::string err;
+  std::string err;  // withoutSkipSummary
 };
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
@@ -29,6 +29,12 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 std::string readFile(const std::filesystem::path &path);
 
 std::vector<std::string> lines(const std::string &text);
+
+// Standard error without the line a run that skipped frames ends with
+// ("halvex-monitor: skipped N of M frames, ..."): a loaded machine may make
+// any run at a high rate skip a few, which says nothing of what a test looks
+// at. The frame grid's tests read that line from the file itself.
+std::string withoutSkipSummary(std::string err);
 
 // Exit status, or 128 + signal.
 int exitStatus(int waitStatus);

@@ -207,7 +207,8 @@ TEST_F(MonitorTest, AnswersNoRuntimeGivesAreShownWithoutACrash) {
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0], "time,device,x,y,z,qw,qx,qy,qz");
   for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i][0], '#') << rows[i];
-  EXPECT_EQ(rows.size(), 1u + 2 * 2);  // devices 5 and 63, two frames
+  EXPECT_EQ(rows.size(),
+            1u + 2 + 2 * 2);  // the clocks at start and end; devices 5 and 63, two frames
 }
 
 TEST_F(MonitorTest, AnIndexZeroInTheTrackerListIsNeverShownOrRecordedAsATracker) {

@@ -134,6 +134,7 @@ TEST(ParseOptions, SetsWhatTheCommandLineSays) {
          EXPECT_EQ(o.envShell, kDefaultEnvShell);
        }},
       {{"--print-env=sh"}, [](const Options &o) { EXPECT_EQ(o.envShell, EnvShell::Sh); }},
+      {{"--realtime", "--rate", "1000"}, [](const Options &o) { EXPECT_TRUE(o.realtime); }},
       {{"--print-env=powershell"},
        [](const Options &o) { EXPECT_EQ(o.envShell, EnvShell::PowerShell); }},
       {{"--print-env=cmd"}, [](const Options &o) { EXPECT_EQ(o.envShell, EnvShell::Cmd); }},
@@ -214,6 +215,9 @@ TEST(ParseOptions, RefusesEachFaultWithItsMessage) {
       {{"--list", "--osc", "127.0.0.1:9000"}, "--list shows the devices once and exits"},
       {{"--list", "--web", "0"}, "--list shows the devices once and exits"},
       {{"--list", "--digits", "2"}, "--list shows the devices once and exits"},
+      {{"--list", "--realtime"}, "--list shows the devices once and exits"},
+      {{"--print-env", "--realtime"}, "--print-env takes only --library"},
+      {{"--realtime=yes"}, "--realtime takes no value"},
       {{"--print-env", "--web", "0"}, "--print-env takes only --library"},
       {{"--print-env=zsh"}, "--print-env: 'zsh' is none of sh, powershell and cmd"},
       {{"--remote", "127.0.0.1:8080"}, "--remote: a remote URL starts with http://"},

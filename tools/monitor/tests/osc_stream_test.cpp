@@ -154,6 +154,7 @@ void expectEveryFrameIn(const std::vector<OscBundle> &bundles, const Answers &an
   lo_timetag started;
   lo_timetag_now(&started);
   double previousTime = 0.0, previousTag = 0.0;
+  int32_t previousNumber = 0;
   int triggers = 0;
   for (size_t f = 0; f < bundles.size(); ++f) {
     const OscBundle &bundle = bundles[f];
@@ -166,7 +167,9 @@ void expectEveryFrameIn(const std::vector<OscBundle> &bundles, const Answers &an
     const OscMessage &frame = bundle.messages[0];
     EXPECT_EQ(frame.path, "/halvex/frame");
     ASSERT_EQ(frame.types, "iii");  // OSC 1.0's core types only
-    EXPECT_EQ(frame.arguments[0].i, static_cast<int32_t>(f + 1));
+    // The grid's numbers from 1: a frame it skipped leaves its number out.
+    EXPECT_GT(frame.arguments[0].i, previousNumber);
+    previousNumber = frame.arguments[0].i;
     EXPECT_GE(frame.arguments[1].i, 0);
     EXPECT_GE(frame.arguments[2].i, 0);
     EXPECT_LT(frame.arguments[2].i, 1000000);

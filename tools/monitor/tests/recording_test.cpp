@@ -86,7 +86,8 @@ TEST_F(MonitorTest, ARecordingReplacesTheOldOneWhole) {
   const std::string recorded = readFile(csv);
   expectWholeRows(recorded);
   EXPECT_EQ(recorded.find("0,3,1,2,3,1,0,0,0"), std::string::npos);
-  EXPECT_EQ(lines(recorded).size(), 1u + 3 * 5);  // two hands and three trackers, three frames
+  // The clocks at start and end; two hands and three trackers, three frames.
+  EXPECT_EQ(lines(recorded).size(), 1u + 2 + 3 * 5);
   EXPECT_EQ(fs::status(csv).permissions() & fs::perms::others_write, fs::perms::none);
   EXPECT_NE(fs::status(csv).permissions() & fs::perms::owner_write, fs::perms::none);
 }

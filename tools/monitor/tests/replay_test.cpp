@@ -151,6 +151,7 @@ std::vector<Press> pressesOf(const fs::path &csv) {
   EXPECT_EQ(rows.at(0), "time,device,type,button,x,y,z");
   std::vector<Press> presses;
   for (size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i].empty() || rows[i][0] == '#') continue;  // the clocks, as the runtime skips them
     std::istringstream in(rows[i]);
     std::string time;
     Press p;

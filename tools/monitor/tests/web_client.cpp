@@ -125,6 +125,18 @@ std::optional<Reply> request(const Address &address, const std::string &method,
 int readNamedEvents(const Address &address,
                     const std::function<bool(const std::string &, const std::string &)> &enough,
                     const Headers &headers) {
+  return readEventsWithIds(
+      address,
+      [&](const std::string &name, uint64_t, const std::string &data) {
+        return enough(name, data);
+      },
+      headers);
+}
+
+int readEventsWithIds(
+    const Address &address,
+    const std::function<bool(const std::string &, uint64_t, const std::string &)> &enough,
+    const Headers &headers) {
   net::io_context io;
   tcp::socket socket(io);
   if (!connectSocket(socket, address)) return 0;
@@ -144,19 +156,21 @@ int readNamedEvents(const Address &address,
       const std::string event = pending.substr(0, end);
       pending.erase(0, end + 2);
       std::string name = "message", data;
+      uint64_t id = 0;
       bool hasData = false;
       for (size_t at = 0; at <= event.size();) {
         const size_t next = std::min(event.find('\n', at), event.size());
         const std::string line = event.substr(at, next - at);
         at = next + 1;
         if (line.rfind("event: ", 0) == 0) name = line.substr(7);
+        if (line.rfind("id: ", 0) == 0) id = std::stoull(line.substr(4));
         if (line.rfind("data: ", 0) == 0) {
           if (hasData) data += '\n';
           data += line.substr(6);
           hasData = true;
         }
       }
-      if (hasData && enough(name, data)) return status;
+      if (hasData && enough(name, id, data)) return status;
     }
     char chunk[16384];
     const size_t got = socket.read_some(net::buffer(chunk), error);

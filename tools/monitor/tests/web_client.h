@@ -5,6 +5,7 @@
 #define HALVEX_MONITOR_TESTS_WEB_CLIENT_H
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -57,6 +58,11 @@ int readEvents(const Address &address, const std::function<bool(const std::strin
 int readNamedEvents(const Address &address,
                     const std::function<bool(const std::string &, const std::string &)> &enough,
                     const Headers &headers = {});
+// The same, given each event's name, id (its `id:` line; 0 without one) and data.
+int readEventsWithIds(
+    const Address &address,
+    const std::function<bool(const std::string &, uint64_t, const std::string &)> &enough,
+    const Headers &headers = {});
 
 // A raw connection for clients that misbehave: sends what it is told, reads
 // what comes, and says when the server closed.

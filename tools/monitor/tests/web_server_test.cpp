@@ -126,16 +126,23 @@ TEST_F(WebViewTest, AnswersOnlyGetOfItsOwnPaths) {
 TEST_F(WebViewTest, StreamsOneJsonFrameAfterAnotherAsEvents) {
   ASSERT_NO_FATAL_FAILURE(startMonitor({"--rate", "50"}));
   std::vector<Json> frames;
-  const int status = readEvents(address_, [&](const std::string &data) {
-    frames.push_back(Json::parse(data));
-    return frames.size() == 10;
-  });
+  std::vector<uint64_t> ids;
+  const int status = web_test::readEventsWithIds(
+      address_, [&](const std::string &name, uint64_t id, const std::string &data) {
+        if (name != "message") return false;
+        frames.push_back(Json::parse(data));
+        ids.push_back(id);
+        return frames.size() == 10;
+      });
   EXPECT_EQ(status, 200);
   ASSERT_EQ(frames.size(), 10u);
   for (size_t i = 1; i < frames.size(); ++i) {
     SCOPED_TRACE(frames[i].dump());
-    // A reader that keeps up gets every frame, in order.
-    EXPECT_EQ(frames[i]["frame"].get<uint64_t>(), frames[i - 1]["frame"].get<uint64_t>() + 1);
+    // A reader that keeps up gets every frame taken, in order: the ids count
+    // them; the frame numbers are the grid's, so a frame it skipped is a step
+    // of more than one.
+    EXPECT_EQ(ids[i], ids[i - 1] + 1);
+    EXPECT_GT(frames[i]["frame"].get<uint64_t>(), frames[i - 1]["frame"].get<uint64_t>());
     EXPECT_GT(frames[i]["time"].get<double>(), frames[i - 1]["time"].get<double>());
     EXPECT_EQ(frames[i]["connected"], true);
     EXPECT_EQ(frames[i]["left"]["index"], 3);
@@ -143,51 +150,51 @@ TEST_F(WebViewTest, StreamsOneJsonFrameAfterAnotherAsEvents) {
   }
 }
 
-// Each frame carries its number as the event's id; a viewer that gives the
+// Each frame carries an id counting the frames taken; a viewer that gives the
 // last one it got (Last-Event-ID, as EventSource does on reconnecting)
 // resumes after it, and when the ring no longer holds what followed, starts
 // with the latest frame and a `gap` event naming the frames missed.
 TEST_F(WebViewTest, AReturningViewerResumesAfterItsLastFrameOrIsToldOfTheGap) {
   ASSERT_NO_FATAL_FAILURE(startMonitor({"--rate", "200"}));
   uint64_t last = 0;
-  web_test::readNamedEvents(address_, [&](const std::string &name, const std::string &data) {
-    if (name == "message") last = Json::parse(data)["frame"].get<uint64_t>();
-    return last >= 3;
-  });
+  web_test::readEventsWithIds(address_,
+                              [&](const std::string &name, uint64_t id, const std::string &) {
+                                if (name == "message") last = id;
+                                return last >= 3;
+                              });
   ASSERT_GE(last, 3u);
   // Frames go on while nobody watches (for a while): let 300 more pass, more
   // than the ring of 256 holds, as another viewer sees them.
-  readEvents(address_, [&](const std::string &data) {
-    return Json::parse(data)["frame"].get<uint64_t>() > last + 300;
+  web_test::readEventsWithIds(address_, [&](const std::string &, uint64_t id, const std::string &) {
+    return id > last + 300;
   });
-  std::vector<std::pair<std::string, std::string>> events;
+  struct Event {
+    std::string name;
+    uint64_t id;
+    std::string data;
+  };
+  std::vector<Event> events;
+  const auto collect = [&](const std::string &name, uint64_t id, const std::string &data) {
+    events.push_back({name, id, data});
+    return name == "message";
+  };
   const int status =
-      web_test::readNamedEvents(address_,
-                                [&](const std::string &name, const std::string &data) {
-                                  events.emplace_back(name, data);
-                                  return name == "message";
-                                },
-                                {{"Last-Event-ID", std::to_string(last)}});
+      web_test::readEventsWithIds(address_, collect, {{"Last-Event-ID", std::to_string(last)}});
   EXPECT_EQ(status, 200);
   // Which device is which first, then the gap, then the latest frame.
   ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(events[0].first, "devices");
-  EXPECT_EQ(events[1].first, "gap");
-  const uint64_t resumed = Json::parse(events[2].second)["frame"].get<uint64_t>();
+  EXPECT_EQ(events[0].name, "devices");
+  EXPECT_EQ(events[1].name, "gap");
+  const uint64_t resumed = events[2].id;
   EXPECT_GT(resumed, last + 300);
-  EXPECT_EQ(Json::parse(events[1].second), Json({{"first", last + 1}, {"last", resumed - 1}}));
+  EXPECT_EQ(Json::parse(events[1].data), Json({{"first", last + 1}, {"last", resumed - 1}}));
 
   // Frames still held: straight on after the last one, with nothing before.
   events.clear();
-  web_test::readNamedEvents(address_,
-                            [&](const std::string &name, const std::string &data) {
-                              events.emplace_back(name, data);
-                              return name == "message";
-                            },
-                            {{"Last-Event-ID", std::to_string(resumed)}});
+  web_test::readEventsWithIds(address_, collect, {{"Last-Event-ID", std::to_string(resumed)}});
   ASSERT_FALSE(events.empty());
-  for (const auto &event : events) EXPECT_NE(event.first, "gap");
-  EXPECT_EQ(Json::parse(events.back().second)["frame"], resumed + 1);
+  for (const auto &event : events) EXPECT_NE(event.name, "gap");
+  EXPECT_EQ(events.back().id, resumed + 1);
 }
 
 // A Last-Event-ID that names no frame the viewer can have had (0: frames
@@ -236,15 +243,16 @@ class Viewers {
     for (size_t v = 0; v < count; ++v) {
       threads_.emplace_back([this, address, v] {
         uint64_t previous = 0;
-        statuses_[v] = readEvents(address, [&](const std::string &data) {
-          const uint64_t number = Json::parse(data).value("frame", uint64_t{0});
-          if (previous == 0) ++streaming_;
-          if (previous != 0 && number != previous + 1) ++gaps_[v];
-          previous = number;
-          if (!released_.load()) return false;
-          dropped_[v] = 0;  // read on until released: its stream was not ended by the server
-          return true;
-        });
+        statuses_[v] = web_test::readEventsWithIds(
+            address, [&](const std::string &name, uint64_t number, const std::string &) {
+              if (name != "message") return false;
+              if (previous == 0) ++streaming_;
+              if (previous != 0 && number != previous + 1) ++gaps_[v];
+              previous = number;
+              if (!released_.load()) return false;
+              dropped_[v] = 0;  // read on until released: its stream was not ended by the server
+              return true;
+            });
       });
     }
   }

@@ -43,10 +43,12 @@ TEST_F(StreamTest, WebFramesCarryWhatTheLibraryAnswers) {
     const std::string where = "event " + std::to_string(e + 1);
     SCOPED_TRACE(where + ": " + events[e]);
     const Json frame = Json::parse(events[e]);
-    // The stream starts at the latest frame, then goes on frame by frame.
+    // The stream starts at the latest frame, then goes on frame by frame
+    // (by the grid's numbers: one it skipped, late on a busy machine, is a
+    // step of more than one).
     const uint64_t number = frame.value("frame", uint64_t{0});
     if (e > 0) {
-      EXPECT_EQ(number, previous + 1);
+      EXPECT_GT(number, previous);
     }
     previous = number;
     expectFrameCarries(frame, answers, where, presses);

@@ -52,7 +52,9 @@ class WebViewTest : public monitor_test::MonitorTest {
     return status_ ? *status_ : -1;
   }
 
-  std::string err() const { return monitor_test::readFile(scratch_ / "stderr"); }
+  std::string err() const {
+    return monitor_test::withoutSkipSummary(monitor_test::readFile(scratch_ / "stderr"));
+  }
 
   pid_t pid_ = -1;
   Address address_;

@@ -91,8 +91,13 @@ def test_csv_rows_hold_every_device_shown(tmp_path):
     with open(tmp_path / "poses.csv", newline="") as file:
         rows = list(csv.reader(file))
     assert rows[0] == ["time", "device", "x", "y", "z", "qw", "qx", "qy", "qz"]
+    # The clocks at start and end, Windows' monotonic one by its name.
+    assert rows[1][0].startswith("# start utc=") and "clock=QueryPerformanceCounter" in rows[1][0]
+    assert rows[-1][0].startswith("# end utc=")
     by_device = {}
     for row in rows[1:]:
+        if row[0].startswith("#"):
+            continue
         by_device.setdefault(int(row[1]), []).append([float(value) for value in row[2:5]])
     assert sorted(by_device) == [RIGHT_HAND[0], TRACKER[0]]
     assert by_device[TRACKER[0]] == [list(TRACKER[1:])] * 2
