@@ -71,6 +71,7 @@ TEST_F(StreamTest, OnlyTheDevicesNamedAreShownRecordedAndStreamed) {
       EXPECT_EQ(csv[i].substr(csv[i].rfind(',')), ",1") << csv[i];
       continue;
     }
+    if (csv[i].front() == '#') continue;  // the clocks and skips
     rows.insert(static_cast<uint32_t>(std::stoul(csv[i].substr(csv[i].find(',') + 1))));
   }
   EXPECT_EQ(scene, kNamed);

@@ -56,8 +56,7 @@ std::map<std::string, CsvFrame> framesOf(const std::string &csv) {
     if (first == "#lost") {
       std::getline(in, time, ',');
       while (std::getline(in, cell, ',')) frames[time].lost.insert(std::atoi(cell.c_str()));
-    } else {
-      EXPECT_NE(first.front(), '#') << rows[i];
+    } else if (first.front() != '#') {  // '# ' lines name the clocks and skips
       std::getline(in, cell, ',');
       frames[first].rows.insert(std::atoi(cell.c_str()));
     }
@@ -97,8 +96,10 @@ TEST_F(MonitorTest, PosesLostAreMarkedInTheCsvAndReplayLostAtTheSameTimes) {
   const std::string text = readFile(csv);
   const std::map<std::string, CsvFrame> frames = framesOf(text);
   const std::vector<std::string> out = lines(result.out);
-  ASSERT_EQ(out.size(), 80u);
-  ASSERT_EQ(frames.size(), 80u);
+  // 80 slots of the grid; a loaded machine may skip some, in the CSV and the
+  // stream alike.
+  ASSERT_LE(out.size(), 80u);
+  ASSERT_EQ(frames.size(), out.size());
 
   size_t trackerMarks = 0, handMarks = 0;
   for (const std::string &line : out) {

@@ -659,7 +659,8 @@ bool servedValuesHold(const Json &json, const std::string &key = "") {
   if (json.is_number_float()) return std::abs(json.get<double>()) <= 1000.0;
   if (json.is_object()) {
     for (const auto &[name, value] : json.items()) {
-      if (name != "time" && !servedValuesHold(value, name)) return false;
+      // The time and the clocks' readings are no pose values.
+      if (name != "time" && name != "start" && !servedValuesHold(value, name)) return false;
     }
   }
   if (json.is_array()) {

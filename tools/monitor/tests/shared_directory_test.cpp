@@ -169,7 +169,9 @@ TEST_F(MonitorTest, WhatOthersPutInASharedDirectoryNeverTakesARecording) {
   auto recorded = [](const fs::path &file) {
     const std::string text = readFile(file);
     EXPECT_EQ(text.rfind(kHeader, 0), 0u) << file;
-    EXPECT_EQ(lines(text).size(), 1u + 2 * 5) << file;  // two hands, three trackers, two frames
+    size_t rows = 0;  // the header and the poses, not the clocks' '#' lines
+    for (const std::string &line : lines(text)) rows += line.front() != '#';
+    EXPECT_EQ(rows, 1u + 2 * 5) << file;  // two hands, three trackers, two frames
   };
   auto owner = [](const fs::path &file) {
     struct stat status {};
