@@ -292,9 +292,9 @@ std::string combinationFault(const Options &options, const std::string &notForPr
     return "--remote is read by the simulated runtime: it takes no --runtime system";
   }
   if (!options.webToken.empty() && !options.web) return "--web-token goes with --web";
-  if (options.list && (!options.csv.empty() || !options.record.empty() || options.frames ||
-                       !options.osc.empty() || options.web || options.digits || options.only ||
-                       options.realtime)) {
+  if (options.list &&
+      (!options.csv.empty() || !options.record.empty() || options.frames || !options.osc.empty() ||
+       options.web || options.digits || options.only || options.realtime)) {
     return "--list shows the devices once and exits: it takes no --csv, --record, --frames, "
            "--osc, --web, --digits, --devices or --realtime";
   }
