@@ -17,6 +17,12 @@ void *openLibrary(const std::string &path, std::string &error) {
   return nullptr;
 }
 
+// The loader is a dependency of every package that has libHalvex: a normal
+// load it is.
+void *openLibraryForExports(const std::string &path, std::string &error) {
+  return openLibrary(path, error);
+}
+
 void *openLoadedLibrary(const std::string &path) {
   return dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
 }
