@@ -17,8 +17,7 @@ void *openLibrary(const std::string &path, std::string &error) {
   return nullptr;
 }
 
-// The loader is a dependency of every package that has libHalvex: a normal
-// load it is.
+// On Linux the loader comes with every libHalvex there is: a normal load.
 void *openLibraryForExports(const std::string &path, std::string &error) {
   return openLibrary(path, error);
 }
