@@ -17,6 +17,11 @@ void *openLibrary(const std::string &path, std::string &error) {
   return nullptr;
 }
 
+// On Linux the loader comes with every libHalvex there is: a normal load.
+void *openLibraryForExports(const std::string &path, std::string &error) {
+  return openLibrary(path, error);
+}
+
 void *openLoadedLibrary(const std::string &path) {
   return dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
 }

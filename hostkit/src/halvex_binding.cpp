@@ -15,16 +15,16 @@ void bind(void *handle, const char *name, Fn &fn, std::vector<std::string> &miss
   fn = reinterpret_cast<Fn>(symbol);
 }
 
-}  // namespace
+using Opener = void *(*)(const std::string &path, std::string &error);
 
-std::optional<BoundHalvex> bindHalvex(const std::vector<std::string> &candidates,
+std::optional<BoundHalvex> openHalvex(const std::vector<std::string> &candidates, Opener open,
                                       std::string &error) {
   void *handle = nullptr;
   std::string path;
   std::string failures;
   for (const std::string &candidate : candidates) {
     std::string reason;
-    handle = openLibrary(candidate, reason);
+    handle = open(candidate, reason);
     if (handle != nullptr) {
       path = candidate;
       break;
@@ -52,6 +52,18 @@ std::optional<BoundHalvex> bindHalvex(const std::vector<std::string> &candidates
     return std::nullopt;
   }
   return library;
+}
+
+}  // namespace
+
+std::optional<BoundHalvex> bindHalvex(const std::vector<std::string> &candidates,
+                                      std::string &error) {
+  return openHalvex(candidates, openLibrary, error);
+}
+
+std::optional<BoundHalvex> findHalvex(const std::vector<std::string> &candidates,
+                                      std::string &error) {
+  return openHalvex(candidates, openLibraryForExports, error);
 }
 
 }  // namespace hostkit

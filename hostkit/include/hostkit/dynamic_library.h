@@ -13,6 +13,11 @@ extern const char *const kOpenVRLoaderFile;
 
 // Loads the library; null with the system's reason in `error` when it cannot.
 void *openLibrary(const std::string &path, std::string &error);
+// Opens the library only to read its exports and its file, never to call
+// it: on Windows its own imports are not resolved and none of its code runs,
+// so a DLL whose DLLs are missing (Halvex.dll without openvr_api.dll) opens
+// too; elsewhere as openLibrary. Null with the reason in `error`.
+void *openLibraryForExports(const std::string &path, std::string &error);
 // The library of that file name if this process has it loaded already, with
 // one more reference that closeLibrary releases; null otherwise (nothing is
 // loaded then).

@@ -31,6 +31,12 @@ struct BoundHalvex {
 std::optional<BoundHalvex> bindHalvex(const std::vector<std::string> &candidates,
                                       std::string &error);
 
+// The same search and checks, the library opened only for its exports and
+// file (openLibraryForExports): for naming the library, never for calling
+// it, as its imports may be unbound (Windows without openvr_api.dll).
+std::optional<BoundHalvex> findHalvex(const std::vector<std::string> &candidates,
+                                      std::string &error);
+
 }  // namespace hostkit
 
 #endif  // HALVEX_HOSTKIT_HALVEX_BINDING_H

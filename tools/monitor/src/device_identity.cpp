@@ -6,12 +6,18 @@
 #include <string.h>
 
 #include "init_error_text.h"
+#include "openvr_loader.h"
 
 namespace monitor {
 
 std::optional<RuntimeIdentity> RuntimeIdentity::attach(std::string &error) {
+  const GenericInterfaceFunction genericInterface = loaderGenericInterface();
+  if (genericInterface == nullptr) {
+    error = "the OpenVR loader is not loaded";
+    return std::nullopt;
+  }
   vr::EVRInitError status = vr::VRInitError_None;
-  void *system = vr::VR_GetGenericInterface(vr::IVRSystem_Version, &status);
+  void *system = genericInterface(vr::IVRSystem_Version, &status);
   if (system == nullptr) {
     if (status == vr::VRInitError_None) status = vr::VRInitError_Init_InterfaceNotFound;
     error = std::string("the loader gives no ") + vr::IVRSystem_Version +

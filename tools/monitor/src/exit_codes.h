@@ -28,7 +28,7 @@ inline constexpr ExitStatus kExitStatuses[] = {
     {kSetupFailed,
      "setup failed (recording file, simulated runtime, OSC socket, web address, --realtime)"},
     {kBadOptions, "bad options"},
-    {kBadLibrary, "libHalvex missing or lacking an export"},
+    {kBadLibrary, "libHalvex or, on Windows, openvr_api.dll missing or lacking an export"},
     {kRefused, "connection refused"},
     {kWriteFailed,
      "a recording or standard output could not be written (in every mode, --help, --list and "

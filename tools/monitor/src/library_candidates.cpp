@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
+// Paths are joined as std::filesystem joins them, with the platform's
+// separator: a Windows path stays all backslashes.
+//
 // Built twice: with HALVEX_MONITOR_BUILD_TREE for the monitor in the build
 // tree, which names the build tree's files, and without it for the installed
 // monitor, which names only paths relative to its own directory.
@@ -34,7 +37,8 @@ std::vector<std::string> defaultLibraryCandidates() {
 #else
   const std::string libraryDirectory = installedLibraryDirectory();
   if (!libraryDirectory.empty()) {
-    candidates.push_back(libraryDirectory + "/" HALVEX_MONITOR_LIBRARY_NAME);
+    candidates.push_back(
+        (std::filesystem::path(libraryDirectory) / HALVEX_MONITOR_LIBRARY_NAME).string());
   }
 #endif
   candidates.emplace_back(HALVEX_MONITOR_LIBRARY_NAME);
@@ -67,9 +71,11 @@ std::string simulatedRuntimeDirectory(std::string &error) {
 #endif
   // Where the loader finds the runtime module inside a runtime directory.
 #ifdef _WIN32
-  const std::string module = directory + "/bin/vrclient_x64.dll";
+  const std::string module =
+      (std::filesystem::path(directory) / "bin" / "vrclient_x64.dll").string();
 #else
-  const std::string module = directory + "/bin/linux64/vrclient.so";
+  const std::string module =
+      (std::filesystem::path(directory) / "bin" / "linux64" / "vrclient.so").string();
 #endif
   std::error_code status;
   if (!std::filesystem::is_regular_file(module, status)) {

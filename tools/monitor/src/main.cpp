@@ -11,6 +11,7 @@
 #include "connection.h"
 #include "exit_codes.h"
 #include "library_candidates.h"
+#include "openvr_loader.h"
 #include "options.h"
 #include "output_clashes.h"
 #include "print_env.h"
@@ -61,6 +62,9 @@ int connectAndRun(const hostkit::BoundHalvex &library, const Options &options, F
 // Every way out of here tidies what it set up: the scratch directory, the
 // files, the terminal.
 int run(const Options &options) {
+  std::string error;
+  // Every run connects through the loader: without it nothing else is set up.
+  if (!reachOpenVRLoader(error)) return fail(kBadLibrary, error);
   watchStopSignals();
   FrameSinks sinks;
   if (!options.list) {
@@ -68,7 +72,6 @@ int run(const Options &options) {
     if (opened.failed()) return fail(opened.refused() ? kBadOptions : kSetupFailed, opened.error());
     if (!opened.goesOn()) return kDone;
   }
-  std::string error;
 
   if (!options.scene.empty() && options.runtime == Runtime::Simulated &&
       !sceneReadable(options.scene, error)) {

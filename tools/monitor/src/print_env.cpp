@@ -95,7 +95,7 @@ int printEnvironment(const Options &options) {
   }
   const std::string scene = options.scene.empty() ? "" : absoluteFile(options.scene);
   const std::optional<hostkit::BoundHalvex> library =
-      hostkit::bindHalvex(libraryCandidates(options.library), error);
+      hostkit::findHalvex(libraryCandidates(options.library), error);
   if (!library) return fail(kBadLibrary, error);
 
   std::vector<std::pair<std::string, std::string>> variables;

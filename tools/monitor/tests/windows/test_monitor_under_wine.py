@@ -39,10 +39,14 @@ RIGHT_HAND = (3, 0.25, 1.0, -0.5)
 TRACKER = (5, 1.0, 1.25, 0.5)
 
 
-def run(*args, cwd=None, monitor=MONITOR):
-    """The monitor's exit status, standard output and standard error."""
+def run(*args, cwd=None, monitor=MONITOR, wine_path=None):
+    """The monitor's exit status, standard output and standard error. With
+    `wine_path`, that is the program's PATH in place of the runner's (which
+    holds the loader stand-in): "" for none at all."""
     env = dict(os.environ)
     env.pop("HALVEX_SIM_SCENE", None)
+    if wine_path is not None:
+        env["HALVEX_WINE_PATH"] = wine_path
     done = subprocess.run([RUNNER, monitor, *args], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                           capture_output=True, text=True, timeout=TIMEOUT)
     return done.returncode, done.stdout, done.stderr
@@ -359,6 +363,80 @@ def test_the_zip_runs_from_another_directory(package, tmp_path):
     assert status == 0, err
     assert "simulated-runtime'" in out.splitlines()[0] and "Halvex.dll'" in out
     assert list(tmp_path.iterdir()) == []
+    # The paths the monitor builds are Windows paths throughout: one separator.
+    status, out, err = run("--plain", "--frames", "1", cwd=tmp_path, monitor=monitor)
+    assert status == 0, err
+    library = out.splitlines()[0].split("library=")[1].split()[0]
+    assert library.endswith("\\bin\\Halvex.dll") and "/" not in library, library
+
+
+def windows_path(path):
+    """A path of this machine as Wine shows it to the program."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+@pytest.fixture(scope="module")
+def kit_without_loader(package, tmp_path_factory):
+    """The unpacked kit as a user has it before adding the official loader."""
+    kit = tmp_path_factory.mktemp("no-loader") / "halvex"
+    shutil.copytree(package, kit, ignore=shutil.ignore_patterns("openvr_api.dll"))
+    return kit
+
+
+# Nothing of a run needs the loader here, so the monitor starts without it.
+@pytest.mark.parametrize("args, first_line", [
+    (["--help"], "Usage: halvex-monitor [OPTION]..."),
+    (["--version"], "halvex-monitor (Halvex) "),
+    (["--print-env"], "$env:VR_OVERRIDE = '"),
+    (["--print-env=cmd", "--runtime", "system"], 'set "HALVEX_LIBRARY='),
+], ids=["--help", "--version", "--print-env", "--print-env=cmd of the system runtime"])
+def test_the_monitor_starts_without_the_loader(kit_without_loader, tmp_path, args, first_line):
+    status, out, err = run(*args, cwd=tmp_path, monitor=str(kit_without_loader /
+                                                            "bin/halvex-monitor.exe"),
+                           wine_path="")
+    assert status == 0, err
+    assert out.splitlines()[0].startswith(first_line), out
+    if "--print-env" in args[0]:
+        assert windows_path(kit_without_loader / "bin/Halvex.dll") in out
+        assert "/" not in out, out  # Windows paths throughout
+
+
+# A run needs the loader: without it, or with a file that is none, it says in
+# one line what is missing, where to get it and where to put it, and starts
+# nothing (no connect line, no recording).
+@pytest.mark.parametrize("loader, args, says", [
+    (None, ["--plain", "--frames", "1", "--csv", "poses.csv"],
+     "no openvr_api.dll (the OpenVR loader) in reach: copy bin\\win64\\openvr_api.dll of the "
+     "OpenVR SDK"),
+    (None, ["--list", "--runtime", "system"], "no openvr_api.dll (the OpenVR loader) in reach"),
+    (b"MZ but nothing after it", ["--json", "--frames", "1"],
+     "cannot load openvr_api.dll: "),
+    ("lib/halvex/simulated-runtime/bin/libsimvr.dll", ["--json", "--frames", "1"],
+     "openvr_api.dll is not the OpenVR loader (no VR_GetGenericInterface)"),
+], ids=["no loader", "no loader, --list", "a file that is no DLL", "a DLL that is not the loader"])
+def test_a_run_without_the_loader_says_where_to_get_it(package, tmp_path, loader, args, says):
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    for name in ("halvex-monitor.exe", "Halvex.dll"):
+        shutil.copy(package / "bin" / name, bin_dir)
+    if isinstance(loader, bytes):
+        (bin_dir / "openvr_api.dll").write_bytes(loader)
+    elif loader:
+        shutil.copy(package / loader, bin_dir / "openvr_api.dll")
+    work = tmp_path / "work"
+    work.mkdir()
+    status, out, err = run(*args, cwd=work, monitor=str(bin_dir / "halvex-monitor.exe"),
+                           wine_path="")
+    assert status == 3, err  # kBadLibrary
+    assert out == "" and list(work.iterdir()) == []
+    # Wine's own client may add a line of its own when its server is going
+    # down meanwhile ("wine client error:..."): not the monitor's.
+    lines = [line for line in err.splitlines() if not line.startswith("wine client error:")]
+    assert len(lines) == 1 and lines[0].startswith("halvex-monitor: "), err
+    assert says in lines[0]
+    if "is not the OpenVR loader" not in says:
+        assert lines[0].endswith(f"into {windows_path(bin_dir)}, beside halvex-monitor.exe and "
+                                 "Halvex.dll"), err
 
 
 def llvm_tool(name):
