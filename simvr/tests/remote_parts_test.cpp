@@ -104,7 +104,8 @@ std::vector<std::string> eventsOf(const std::string &stream, size_t step) {
     EXPECT_TRUE(events.append(std::string_view(stream).substr(at, step)));
     SseEvents::Event event;
     while (events.next(event))
-      out.push_back(std::string(event.name) + "|" + std::string(event.data));
+      out.push_back(std::string(event.name) + "|" + std::string(event.data) + "|" +
+                    std::string(event.id));
   }
   return out;
 }
@@ -116,9 +117,15 @@ TEST(SseEventsTest, CutsEventsOutHoweverTheBytesArrive) {
       "data:{\"frame\":2}\r\n\r\n"
       "id: 7\ndata: a\ndata: b\n\n"
       "event: end\ndata: {\"end\":true}\n\n"
+      "id: 9\n\n"
+      "data: c\n\n"
+      "id\ndata: d\n\n"
       "data: never ended";
-  const std::vector<std::string> expected{"message|{\"frame\":1}", "message|{\"frame\":2}",
-                                          "message|a\nb", "end|{\"end\":true}"};
+  // An id holds for the events after it, until another (an empty one too)
+  // takes its place, even on an event without data.
+  const std::vector<std::string> expected{"message|{\"frame\":1}|", "message|{\"frame\":2}|",
+                                          "message|a\nb|7",          "end|{\"end\":true}|7",
+                                          "message|c|9",              "message|d|"};
   for (size_t step : {size_t{1}, size_t{2}, size_t{7}, stream.size()}) {
     SCOPED_TRACE(step);
     EXPECT_EQ(eventsOf(stream, step), expected);

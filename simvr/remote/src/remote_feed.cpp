@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <thread>
 #include <type_traits>
@@ -269,7 +270,7 @@ bool RemoteFeed::session(std::string &error) {
   request.set(http::field::user_agent, "halvex-simulated-runtime");
   // As a browser's EventSource does: the sender resumes after the last frame
   // taken, so no press of the frames sent meanwhile is lost.
-  if (lastNumber_ != 0) request.set("Last-Event-ID", std::to_string(lastNumber_));
+  if (lastId_ != 0) request.set("Last-Event-ID", std::to_string(lastId_));
   status =
       complete(io, stopping_, [&](auto handler) { http::async_write(stream, request, handler); });
   beast::flat_buffer buffer(kHeadBytes + kReadBytes);
@@ -345,9 +346,18 @@ bool RemoteFeed::session(std::string &error) {
       }
       // A stream starts with the sender's latest frame: the one already
       // served before a reconnection is not served twice.
-      const bool again = firstFrame && reading_.number == lastNumber_;
+      // The event's id, as a browser resumes: a sender that skipped frames
+      // of its grid numbers frames apart from the ids it counts.
+      uint64_t id = reading_.number;
+      if (!event.id.empty()) {
+        uint64_t given = 0;
+        const char *end = event.id.data() + event.id.size();
+        const auto [at, fault] = std::from_chars(event.id.data(), end, given);
+        if (fault == std::errc() && at == end && given != 0) id = given;
+      }
+      const bool again = firstFrame && id == lastId_;
       firstFrame = false;
-      lastNumber_ = reading_.number;
+      lastId_ = id;
       if (again) continue;
       reportRefused(reading_);
       received(reading_);

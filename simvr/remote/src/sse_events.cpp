@@ -7,6 +7,7 @@ namespace simvr::remote {
 SseEvents::SseEvents() {
   pending_.reserve(2 * kMaxEventBytes);
   data_.reserve(kMaxEventBytes);
+  lastId_.reserve(kMaxIdBytes);
 }
 
 bool SseEvents::append(std::string_view bytes) {
@@ -55,6 +56,7 @@ bool SseEvents::next(Event &event) {
       }
       event.name = name_.empty() ? std::string_view("message") : std::string_view(name_);
       event.data = data_;
+      event.id = lastId_;
       handedOut_ = true;
       return true;
     }
@@ -68,12 +70,16 @@ bool SseEvents::next(Event &event) {
       hasData_ = true;
     } else if (field == "event") {
       name_.assign(value);
+    } else if (field == "id" && value.find('\0') == std::string_view::npos &&
+               value.size() <= kMaxIdBytes) {
+      lastId_.assign(value);
     }
   }
 }
 
 void SseEvents::clear() {
   pending_.clear();
+  lastId_.clear();
   taken_ = 0;
   scanned_ = 0;
   searched_ = 0;

@@ -459,6 +459,12 @@ TEST_F(RemoteTest, NoPressIsLostOrDoubledAcrossACutLink) {
   const bool beforePresses = std::chrono::steady_clock::now() - began < 2.5s;
 
   std::this_thread::sleep_until(began + 3.5s);  // among the presses, though late is fine too
+  // The sender held up for longer than a period skips frames of its grid:
+  // its frame numbers run ahead of the ids it streams, which a resuming
+  // host must go by.
+  kill(room.pid, SIGSTOP);
+  std::this_thread::sleep_for(300ms);
+  kill(room.pid, SIGCONT);
   // Cut until the host has tried again and been turned away.
   relay.cut(true);
   EXPECT_TRUE(waitFor([&] { return relay.refused() > 0; })) << readFile(host.err);

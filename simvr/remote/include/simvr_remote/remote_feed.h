@@ -104,10 +104,12 @@ class RemoteFeed {
   uint64_t devicesVersion_ = 0;
   boost::asio::io_context *running_ = nullptr;  // the session's, while one runs
 
-  // Of the thread only: the frame being read, and the last frame number.
+  // Of the thread only: the frame being read, and the last frame's event id
+  // (the sender's count of frames sent, which a reconnection resumes after;
+  // its frame number where an older sender gives no id).
   RemoteFrame reading_;
   RemoteDevices readingDevices_;
-  uint64_t lastNumber_ = 0;
+  uint64_t lastId_ = 0;
   std::unique_ptr<FaultReport> report_;  // and of finish(), once the thread is gone
 };
 

@@ -1,6 +1,8 @@
 // Server-Sent Events as they arrive: bytes in, whole events out. An event
 // ends at an empty line; its "data:" lines are its data, joined by "\n";
-// comments (lines from ":") and other fields are passed over. Each byte is
+// an "id:" line sets the stream's last event id, which later events keep
+// until another sets it; comments (lines from ":") and other fields are
+// passed over. Each byte is
 // looked at once: an event that comes a little at a time costs in proportion
 // to its length, not to its length times the reads it took.
 #ifndef SIMVR_REMOTE_SSE_EVENTS_H
@@ -16,10 +18,13 @@ class SseEvents {
  public:
   // An event (its lines together) may take this much at most.
   static constexpr size_t kMaxEventBytes = 256 * 1024;
+  // A longer "id:" is passed over (a frame's id is a number of 20 digits at most).
+  static constexpr size_t kMaxIdBytes = 64;
 
   struct Event {
     std::string_view name;  // "message" unless an "event:" line named it
     std::string_view data;
+    std::string_view id;  // the stream's last event id so far ("" before one)
   };
 
   SseEvents();
@@ -49,6 +54,7 @@ class SseEvents {
   // The event being gathered from pending_[taken_, scanned_).
   std::string name_;
   std::string data_;
+  std::string lastId_;  // outlives events: a stream's last event id
   bool hasData_ = false;
   bool handedOut_ = false;  // name_ and data_ are the last event handed out
 };
