@@ -123,9 +123,12 @@ TEST(SseEventsTest, CutsEventsOutHoweverTheBytesArrive) {
       "data: never ended";
   // An id holds for the events after it, until another (an empty one too)
   // takes its place, even on an event without data.
-  const std::vector<std::string> expected{"message|{\"frame\":1}|", "message|{\"frame\":2}|",
-                                          "message|a\nb|7",          "end|{\"end\":true}|7",
-                                          "message|c|9",              "message|d|"};
+  const std::vector<std::string> expected{"message|{\"frame\":1}|",
+                                          "message|{\"frame\":2}|",
+                                          "message|a\nb|7",
+                                          "end|{\"end\":true}|7",
+                                          "message|c|9",
+                                          "message|d|"};
   for (size_t step : {size_t{1}, size_t{2}, size_t{7}, stream.size()}) {
     SCOPED_TRACE(step);
     EXPECT_EQ(eventsOf(stream, step), expected);
