@@ -3,12 +3,14 @@
 #include <openvr.h>
 
 #include "init_error_text.h"
+#include "served_room.h"
 
 namespace monitor {
 
 Session connect(const hostkit::BoundHalvex &library, const Options &options) {
   Session session{library.path, options.runtime == Runtime::Simulated ? "simulated" : "system",
                   options.rate, 0, false};
+  session.room = servedRoom(options);
   session.status = library.api.InitOpenVRConnection();
   session.connected = library.api.IsOpenVRConnected();
   return session;
