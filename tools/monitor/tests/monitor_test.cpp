@@ -348,6 +348,11 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
        3,
        "lacks the export GetTrackedObjectPose"},
       {{"--csv", unwritable, "--frames", "1"}, 1, "cannot write " + unwritable},
+      // A directory that takes no new file is named with its own error.
+      {{"--csv", "/proc/version", "--frames", "1"},
+       1,
+       "cannot write /proc/version: no temporary file can be made beside it in /proc: No such "
+       "file or directory"},
       // A scene that cannot be read is named before connecting, in every mode.
       {{"--scene", missingScene, "--frames", "1"},
        6,
