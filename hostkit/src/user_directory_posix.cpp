@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 // "0755": the permission bits as chmod takes them.
 std::string modeText(mode_t mode) {
   std::string text = "0";
-  for (int shift = 6; shift >= 0; shift -= 3) text += static_cast<char>('0' + ((mode >> shift) & 7));
+  for (int shift = 6; shift >= 0; shift -= 3)
+    text += static_cast<char>('0' + ((mode >> shift) & 7));
   return text;
 }
 

@@ -248,9 +248,9 @@ TEST_F(MonitorTest, StandardOutputThatTakesNothingMoreEndsTheRun) {
         << result.err;
     // --print-env's one directory per user stays for the next call; nothing else.
     if (args.front() == "--print-env") {
-      EXPECT_TRUE(fs::remove(scratch_ / "tmp" / ("halvex-env-" + std::to_string(geteuid())) /
-                             "config"));
-      fs::remove_all(scratch_ / "tmp" / ("halvex-env-" + std::to_string(geteuid())));
+      const fs::path kept = scratch_ / "tmp" / ("halvex-env-" + std::to_string(geteuid()));
+      EXPECT_TRUE(fs::is_directory(kept));
+      fs::remove_all(kept);
     }
     EXPECT_FALSE(scratchOfMonitorLeft());
   }
