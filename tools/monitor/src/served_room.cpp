@@ -7,6 +7,8 @@
 #endif
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "shown_value.h"
 
@@ -29,6 +31,7 @@ ServedRoom remoteFrom(const std::string &url, const char *source) {
   return {"remote", shownValue(url), source};
 }
 
+#if HALVEX_MONITOR_READS_SCENES
 // The remote URL the runtime will read, and what named it; empty when none.
 std::pair<std::string, const char *> remoteOf(const Options &options) {
   if (!options.remote.empty()) return {options.remote, "--remote"};
@@ -37,7 +40,6 @@ std::pair<std::string, const char *> remoteOf(const Options &options) {
   return {environmentValue("HALVEX_SIM_REMOTE"), "HALVEX_SIM_REMOTE"};
 }
 
-#if HALVEX_MONITOR_READS_SCENES
 std::string lowerCase(std::string text) {
   for (char &c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
