@@ -35,7 +35,7 @@ function(expect_monitor_runs_alone prefix libdir)
   run_in(${elsewhere} "the installed monitor" ${prefix}/bin/halvex-monitor --frames 3)
   string(REGEX MATCH "^[0-9]+" major "${VERSION}")
   string(REPLACE "." "[.]" libdir_pattern "${libdir}")
-  if(NOT run_output MATCHES "^connect library=${libdir_pattern}/libHalvex[.]so[.]${major} runtime=simulated [^\n]* connected=yes\n"
+  if(NOT run_output MATCHES "^connect library=${libdir_pattern}/libHalvex[.]so[.]${major} runtime=simulated [^\n]* connected=yes( [^\n]*)?\n"
      OR NOT run_output MATCHES "\nframe 3 [^\n]*connected=yes")
     message(FATAL_ERROR "the installed monitor did not use the installed library and runtime "
                         "for three frames:\n${run_output}")

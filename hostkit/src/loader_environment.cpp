@@ -1,6 +1,7 @@
 #include "hostkit/loader_environment.h"
 
 #include "hostkit/process_environment.h"
+#include "hostkit/user_directory.h"
 
 #include <filesystem>
 #include <system_error>
@@ -9,6 +10,24 @@ namespace hostkit {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The config and log directories in `directory` (made unless there), and where
+// the path registry would be. An existing one is used as it is.
+std::optional<LoaderScratch> scratchIn(const std::string &directory, std::string &error) {
+  // Joined with the platform's separator: a Windows path stays all backslashes.
+  const auto inside = [&directory](const char *name) {
+    return (fs::path(directory) / name).string();
+  };
+  LoaderScratch scratch{directory, inside("config"), inside("log"), inside("openvrpaths.vrpath")};
+  std::error_code status;
+  fs::create_directory(scratch.config, status);
+  if (!status) fs::create_directory(scratch.log, status);
+  if (status) {
+    error = "cannot make directories in " + scratch.directory + ": " + status.message();
+    return std::nullopt;
+  }
+  return scratch;
+}
 
 }  // namespace
 
@@ -34,19 +53,18 @@ void LoaderEnvironment::set(const std::string &name, const std::string &value) {
 std::optional<LoaderScratch> makeLoaderScratch(const std::string &prefix, std::string &error) {
   const std::optional<std::string> directory = makeScratchDirectory(prefix, error);
   if (!directory) return std::nullopt;
-  const std::string &made = *directory;
-  // Joined with the platform's separator: a Windows path stays all backslashes.
-  const auto inside = [&made](const char *name) { return (fs::path(made) / name).string(); };
-  LoaderScratch scratch{made, inside("config"), inside("log"), inside("openvrpaths.vrpath")};
-  std::error_code status;
-  fs::create_directory(scratch.config, status);
-  if (!status) fs::create_directory(scratch.log, status);
-  if (status) {
-    error = "cannot make directories in " + scratch.directory + ": " + status.message();
-    fs::remove_all(scratch.directory, status);
-    return std::nullopt;
+  std::optional<LoaderScratch> scratch = scratchIn(*directory, error);
+  if (!scratch) {
+    std::error_code ignored;
+    fs::remove_all(*directory, ignored);
   }
   return scratch;
+}
+
+std::optional<LoaderScratch> userLoaderScratch(const std::string &name, std::string &error) {
+  const std::optional<std::string> directory = userDirectory(name, error);
+  if (!directory) return std::nullopt;
+  return scratchIn(*directory, error);
 }
 
 std::vector<std::pair<std::string, std::string>> loaderVariables(

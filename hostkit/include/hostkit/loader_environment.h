@@ -23,6 +23,12 @@ struct LoaderScratch {
 // owns the directory.
 std::optional<LoaderScratch> makeLoaderScratch(const std::string &prefix, std::string &error);
 
+// The same in this user's directory `name` (see user_directory.h), made or
+// reused: for an environment a shell keeps, which points into it after the
+// process that made it has gone. Nothing, with a message in `error`, when it
+// cannot be made or is not the user's own.
+std::optional<LoaderScratch> userLoaderScratch(const std::string &name, std::string &error);
+
 // The variables, names and values, that point the loader at
 // `runtimeDirectory` and its config, log and path registry into `scratch`.
 std::vector<std::pair<std::string, std::string>> loaderVariables(

@@ -3,12 +3,12 @@
 # after it): file names for FILE, PATH and NAME.json, the choices of a|b,
 # nothing for a number or an address.
 _halvex_monitor() {
-  local cur=${COMP_WORDS[COMP_CWORD]} option="" help value=""
+  local cur=${COMP_WORDS[COMP_CWORD]} option="" help value="" joined=""
   # bash splits "--scene=FILE" at the '=' into three words.
   if [[ $cur == = ]]; then
-    cur="" option=${COMP_WORDS[COMP_CWORD - 1]}
+    cur="" option=${COMP_WORDS[COMP_CWORD - 1]} joined=yes
   elif ((COMP_CWORD > 1)) && [[ ${COMP_WORDS[COMP_CWORD - 1]} == = ]]; then
-    option=${COMP_WORDS[COMP_CWORD - 2]}
+    option=${COMP_WORDS[COMP_CWORD - 2]} joined=yes
   elif ((COMP_CWORD > 0)); then
     option=${COMP_WORDS[COMP_CWORD - 1]}
   fi
@@ -17,6 +17,11 @@ _halvex_monitor() {
   if [[ $option =~ ^--[a-z][a-z-]*$ ]]; then
     # The value's word ends the line when the option's text is long.
     value=$(sed -n "s/^  $option \([^ ][^ ]*\)\( .*\)\{0,1\}\$/\1/p" <<<"$help" | head -n 1)
+  fi
+  # --print-env takes its shell only after '=': "for SHELL sh, powershell or cmd".
+  if [[ $option == --print-env && -n $joined ]]; then
+    value=$(tr '\n' ' ' <<<"$help" | sed -n 's/.* for SHELL \([a-z, ]*\) (default.*/\1/p')
+    value=${value//, /|} value=${value// or /|}
   fi
   case $value in
     "") ;;

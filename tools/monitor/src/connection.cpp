@@ -3,12 +3,14 @@
 #include <openvr.h>
 
 #include "init_error_text.h"
+#include "served_room.h"
 
 namespace monitor {
 
 Session connect(const hostkit::BoundHalvex &library, const Options &options) {
   Session session{library.path, options.runtime == Runtime::Simulated ? "simulated" : "system",
                   options.rate, 0, false};
+  session.room = servedRoom(options);
   session.status = library.api.InitOpenVRConnection();
   session.connected = library.api.IsOpenVRConnected();
   return session;
@@ -30,9 +32,11 @@ std::string refusalMessage(const Session &session, const Options &options) {
     message = "the simulated runtime refused the scene; its message is above (" + name + ", " +
               code + ")";
   }
-  if (!options.remote.empty() && session.status == vr::VRInitError_Init_NoServerForBackgroundApp) {
-    message = "the simulated runtime found no remote room at --remote; its message is above (" +
-              name + ", " + code + ")";
+  // The remote room may come from the environment the user's shell kept.
+  if (session.room.kind == "remote" &&
+      session.status == vr::VRInitError_Init_NoServerForBackgroundApp) {
+    message = "the simulated runtime found no remote room at " + session.room.source +
+              "; its message is above (" + name + ", " + code + ")";
   }
   if (options.runtime == Runtime::System) {
     message += "\nIs SteamVR installed, and running with a headset connected?";

@@ -142,7 +142,12 @@ bool KeptFile::open(std::string &error) {
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   descriptor_ = mkostemp(name.data(), O_CLOEXEC);
-  if (descriptor_ < 0) return cannot(reason());
+  if (descriptor_ < 0) {
+    // The error is the directory's (/proc takes no new file), not the target's.
+    const std::string why = reason();
+    const fs::path place = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    return cannot("no temporary file can be made beside it in " + place.string() + ": " + why);
+  }
   temporary_ = name.data();
   // Held while the run records: a later run knows the file is in use.
   flock(descriptor_, LOCK_EX | LOCK_NB);

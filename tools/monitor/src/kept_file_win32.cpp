@@ -69,7 +69,12 @@ bool KeptFile::open(std::string &error) {
     }
   }
   if (descriptor_ < 0) {
-    error = "cannot write " + path_ + ": " + reason();
+    // The error is the directory's, not the target's.
+    const std::string why = reason();
+    const std::string place =
+        target.parent_path().empty() ? std::string(".") : target.parent_path().string();
+    error = "cannot write " + path_ + ": no temporary file can be made beside it in " + place +
+            ": " + why;
     return false;
   }
   target_ = path_;

@@ -20,6 +20,7 @@
 #include "run_signals.h"
 #include "runtime_environment.h"
 #include "scene_check.h"
+#include "served_room.h"
 #include "sink_set.h"
 #include "stdout_writer.h"
 
@@ -115,6 +116,9 @@ int main(int argc, char **argv) {
   if (options.printEnv) return printEnvironment(options);
   if (const std::string clash = outputClash(options); !clash.empty()) {
     return fail(kBadOptions, clash);
+  }
+  if (const std::string loop = readsItsOwnStream(options); !loop.empty()) {
+    return fail(kBadOptions, loop);
   }
   return run(options);
 }

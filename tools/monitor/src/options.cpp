@@ -386,7 +386,9 @@ std::string usage() {
          "\n                      powershell), then exit:\n"
          "                      halvex-monitor --print-env | Out-String | iex\n"
 #else
-         "sh),\n                      then exit: eval \"$(halvex-monitor --print-env)\"\n"
+         "sh),\n                      then exit: eval \"$(halvex-monitor --print-env)\"; in\n"
+         "                      ( ... ) the shell stays as it was. They point into\n"
+         "                      one directory kept per user\n"
 #endif
          "  -h, --help          show this text\n"
          "  --version           print the version of Halvex and exit\n"
@@ -395,6 +397,8 @@ std::string usage() {
          "lines:\n"
          "  connect library=PATH runtime=simulated status=VRInitError_None code=0\n"
          "          connected=yes [web=http://127.0.0.1:PORT/]\n"
+         "          [scene=FILE|built-in|remote=URL from=what named it: --scene,\n"
+         "          --remote, HALVEX_SIM_SCENE, HALVEX_SIM_REMOTE or default]\n"
          "  frame N time=SECONDS connected=yes left=INDEX|none right=INDEX|none\n"
          "          trackers=COUNT highest=INDEX\n"
          "  controller N hand=left|right index=I x= y= z= qw= qx= qy= qz=\n"

@@ -73,13 +73,17 @@ std::string deviceIndexText(uint32_t index) {
   return index == vr::k_unTrackedDeviceIndexInvalid ? "none" : std::to_string(index);
 }
 
-// The library's file name escaped, so that it stays on its line.
+// The library's file name escaped, so that it stays on its line. The room
+// comes last, as "scene=FILE from=HALVEX_SIM_SCENE" or "remote=URL from=--remote".
 std::string connectLine(const Session &session) {
+  const ServedRoom &room = session.room;
   return "connect library=" + escaped_text::escaped(session.library, "") +
          " runtime=" + session.runtime + " status=" + initErrorName(session.status) +
          " code=" + std::to_string(session.status) +
          " connected=" + (session.connected ? "yes" : "no") +
-         (session.web.empty() ? "" : " web=" + session.web) + "\n";
+         (session.web.empty() ? "" : " web=" + session.web) +
+         (room.kind.empty() ? "" : " " + room.kind + "=" + room.shown + " from=" + room.source) +
+         "\n";
 }
 
 void appendPlainFrame(std::string &text, const Frame &frame, std::optional<int> digits) {

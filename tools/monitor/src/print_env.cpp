@@ -13,6 +13,11 @@
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "exit_codes.h"
 #include "library_candidates.h"
 #include "run_signals.h"
@@ -43,7 +48,13 @@ std::string absoluteFile(const std::string &file) {
 }
 
 // All of `text` on standard output, flushed; false with the reason in `why`.
+// Its bytes as they are: on Windows the C runtime would otherwise end every
+// line with CR LF, which a POSIX shell there (Git Bash, MSYS) keeps as the
+// last character of each value.
 bool writeAll(const std::string &text, std::string &why) {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   errno = 0;
   if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return true;
   why = errno != 0 ? std::strerror(errno) : "write error";
@@ -64,6 +75,10 @@ std::string singleQuoted(const std::string &value, const char *quote) {
   return quoted + "'";
 }
 
+// How `shell` ends a line: sh takes a CR as part of the value, cmd.exe and
+// PowerShell read the CR LF of Windows' text files.
+const char *lineEnd(EnvShell shell) { return shell == EnvShell::Sh ? "\n" : "\r\n"; }
+
 // The line that sets NAME to `value` in `shell`; false when cmd.exe could not
 // be given the value exactly (a double quote, a line end or a percent sign,
 // which `set "NAME=value"` would take as syntax).
@@ -71,14 +86,14 @@ bool assignment(EnvShell shell, const std::string &name, const std::string &valu
                 std::string &line) {
   switch (shell) {
     case EnvShell::Sh:
-      line = "export " + name + "=" + singleQuoted(value, "'\\''") + "\n";
+      line = "export " + name + "=" + singleQuoted(value, "'\\''");
       return true;
     case EnvShell::PowerShell:
-      line = "$env:" + name + " = " + singleQuoted(value, "''") + "\n";
+      line = "$env:" + name + " = " + singleQuoted(value, "''");
       return true;
     case EnvShell::Cmd:
       if (value.find_first_of("\"\r\n%") != std::string::npos) return false;
-      line = "set \"" + name + "=" + value + "\"\n";
+      line = "set \"" + name + "=" + value + "\"";
       return true;
   }
   return false;
@@ -103,33 +118,31 @@ int printEnvironment(const Options &options) {
   if (options.runtime == Runtime::Simulated) {
     const std::string runtimeDirectory = simulatedRuntimeDirectory(error);
     if (runtimeDirectory.empty()) return fail(kSetupFailed, error);
-    scratch = hostkit::makeLoaderScratch("halvex-env", error);
+    // One directory per user, reused: the lines point into it for as long as
+    // the shell keeps them, and a call per shell adds none.
+    scratch = hostkit::userLoaderScratch("halvex-env", error);
     if (!scratch) return fail(kSetupFailed, error);
     variables = hostkit::loaderVariables(runtimeDirectory, *scratch);
   }
   variables.emplace_back("HALVEX_LIBRARY", loadedFile(*library));
   if (!scene.empty()) variables.emplace_back("HALVEX_SIM_SCENE", scene);
+  // As the monitor does with --scene: a remote room named before is put aside.
+  if (!scene.empty()) variables.emplace_back("HALVEX_SIM_REMOTE", "");
   if (!options.remote.empty()) variables.emplace_back("HALVEX_SIM_REMOTE", options.remote);
 
-  // Nobody will use the scratch directory of lines that never arrive.
-  auto dropScratch = [&scratch] {
-    std::error_code ignored;
-    if (scratch) fs::remove_all(scratch->directory, ignored);
-  };
   std::string text;
   for (const auto &[name, value] : variables) {
     std::string line;
     if (!assignment(options.envShell, name, value, line)) {
-      dropScratch();
       return fail(kSetupFailed, "--print-env=cmd: " + name + " would be '" + shownValue(value) +
                                     "', which cmd.exe's set cannot take as it is (a \", % or "
                                     "line end): use powershell or sh");
     }
     text += line;
+    text += lineEnd(options.envShell);
   }
   std::string why;
   if (!writeAll(text, why)) {
-    dropScratch();
     return fail(kWriteFailed, "cannot write the environment to standard output: " + why);
   }
   return kDone;

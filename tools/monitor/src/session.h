@@ -7,6 +7,13 @@
 
 namespace monitor {
 
+// The room the simulated runtime serves and what named it.
+struct ServedRoom {
+  std::string kind;    // "scene" or "remote"; empty when nothing names one
+  std::string shown;   // the scene's file, the remote URL (its token as ***), or "built-in"
+  std::string source;  // "--scene", "--remote", "HALVEX_SIM_SCENE", "HALVEX_SIM_REMOTE", "default"
+};
+
 struct Session {
   std::string library;
   std::string runtime;  // "simulated" or "system"
@@ -15,6 +22,7 @@ struct Session {
   bool connected;  // IsOpenVRConnected right after
   // The web view's address, "http://127.0.0.1:8080/"; empty without --web.
   std::string web{};
+  ServedRoom room{};
 };
 
 }  // namespace monitor

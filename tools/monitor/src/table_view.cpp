@@ -464,10 +464,17 @@ struct TableView::Layout {
     connection = "connection  " + initErrorName(session.status) + " (" +
                  std::to_string(session.status) + ")   connected now: ";
     if (!session.web.empty()) web = "web view    " + session.web;
+    const ServedRoom &served = session.room;
+    if (served.source == "default") {
+      room = "room        the built-in scene (no --scene, no HALVEX_SIM_SCENE)";
+    } else if (!served.kind.empty()) {
+      room = "room        " + served.kind + " " + served.shown + " (" + served.source + ")";
+    }
     presses.blocks.resize(1);
   }
 
-  // Above the blocks: the frame, the library, the connection, the web view.
+  // Above the blocks: the frame, the library, the room, the connection, the
+  // web view.
   void addTop(const Frame &frame) {
     std::string &first = lines.add();
     first += "Halvex monitor   frame ";
@@ -477,6 +484,7 @@ struct TableView::Layout {
     first += " s";
     first += rateAndRuntime;
     lines.add() += library;
+    if (!room.empty()) lines.add() += room;
     std::string &connected = lines.add();
     connected += connection;
     connected += frame.connected ? "yes" : "no";
@@ -487,6 +495,7 @@ struct TableView::Layout {
   // What the session adds to the top lines, the same for every frame.
   std::string rateAndRuntime;
   std::string library;
+  std::string room;
   std::string connection;
   std::string web;
 

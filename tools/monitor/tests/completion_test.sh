@@ -37,6 +37,10 @@ expect "" --web 80
 expect "--device --devices" --devi
 expect "" --devices 0,
 expect "--json" --plain --js
+expect "cmd powershell sh" --print-env = ""
+expect "powershell" --print-env = p
+# A word after --print-env is an option of its own, not its shell.
+expect "--scene" --print-env --sc
 if ((failures > 0)); then
   exit 1
 fi

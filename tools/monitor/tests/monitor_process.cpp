@@ -92,6 +92,7 @@ int exitStatus(int waitStatus) {
 
 [[noreturn]] void execMonitor(const std::vector<std::string> &args, const Environment &env) {
   unsetenv("HALVEX_SIM_SCENE");
+  unsetenv("HALVEX_SIM_REMOTE");
   for (const auto &[name, value] : env) setenv(name.c_str(), value.c_str(), 1);
   std::vector<char *> argv{const_cast<char *>(MONITOR_PATH)};
   for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
@@ -106,7 +107,7 @@ pid_t spawnMonitor(const std::vector<std::string> &args, const Environment &env,
   for (char **at = environ; *at != nullptr; ++at) {
     const std::string variable = *at;
     const std::string name = variable.substr(0, variable.find('='));
-    bool replaced = name == "HALVEX_SIM_SCENE";
+    bool replaced = name == "HALVEX_SIM_SCENE" || name == "HALVEX_SIM_REMOTE";
     for (const auto &given : env) replaced = replaced || given.first == name;
     if (!replaced) variables.push_back(variable);
   }
@@ -147,8 +148,10 @@ void MonitorTest::TearDown() {
 }
 
 Environment MonitorTest::baseEnvironment() const {
+  // No runtime directory: the per-user directory of --print-env goes to TMPDIR.
   return {{"TMPDIR", (scratch_ / "tmp").string()},
-          {"XDG_CONFIG_HOME", (scratch_ / "config").string()}};
+          {"XDG_CONFIG_HOME", (scratch_ / "config").string()},
+          {"XDG_RUNTIME_DIR", ""}};
 }
 
 pid_t MonitorTest::start(const std::vector<std::string> &args, const Environment &extra,

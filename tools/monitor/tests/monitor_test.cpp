@@ -65,6 +65,8 @@ bool matches(Value kind, const std::string &text) {
 struct LineKind {
   bool numbered;  // a frame number after the kind
   std::vector<std::pair<std::string, Value>> fields;
+  // After those, each of these in this order or left out.
+  std::vector<std::pair<std::string, Value>> optional{};
 };
 
 // Every line of plain output, by its first word.
@@ -84,7 +86,11 @@ const std::map<std::string, LineKind> &grammar() {
          {"runtime", Value::Runtime},
          {"status", Value::Any},
          {"code", Value::Signed},
-         {"connected", Value::YesNo}}}},
+         {"connected", Value::YesNo}},
+        {{"web", Value::Any},
+         {"scene", Value::Any},
+         {"remote", Value::Any},
+         {"from", Value::Any}}}},
       {"frame",
        {true,
         {{"time", Value::Decimal},
@@ -118,14 +124,17 @@ bool wellFormed(const std::string &line, const LineKind &kind) {
   const std::vector<std::string> parts = words(line);
   size_t at = 1;
   if (kind.numbered && (parts.size() <= at || !isDigits(parts[at++]))) return false;
-  if (parts.size() != at + kind.fields.size()) return false;
+  if (parts.size() < at + kind.fields.size()) return false;
+  const auto fieldIs = [](const std::string &part, const std::string &key, Value value) {
+    return part.rfind(key + "=", 0) == 0 && matches(value, part.substr(key.size() + 1));
+  };
   for (const auto &[key, value] : kind.fields) {
-    const std::string &part = parts[at++];
-    if (part.rfind(key + "=", 0) != 0 || !matches(value, part.substr(key.size() + 1))) {
-      return false;
-    }
+    if (!fieldIs(parts[at++], key, value)) return false;
   }
-  return true;
+  for (const auto &[key, value] : kind.optional) {
+    if (at < parts.size() && fieldIs(parts[at], key, value)) ++at;
+  }
+  return at == parts.size();
 }
 
 // Checks every line against the grammar and counts lines of each kind.
@@ -159,7 +168,8 @@ TEST_F(MonitorTest, PlainLinesShowEveryFieldOfTheSimulatedRuntime) {
   const std::vector<std::string> out = lines(result.out);
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out[0], "connect library=" HALVEX_LIBRARY_PATH
-                    " runtime=simulated status=VRInitError_None code=0 connected=yes");
+                    " runtime=simulated status=VRInitError_None code=0 connected=yes"
+                    " scene=built-in from=default");
   EXPECT_EQ(parsePlain(result.out)["frame"], 3);
 
   // Each frame lists as many trackers as it counts, whatever the scene holds.
@@ -342,6 +352,11 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
        3,
        "lacks the export GetTrackedObjectPose"},
       {{"--csv", unwritable, "--frames", "1"}, 1, "cannot write " + unwritable},
+      // A directory that takes no new file is named with its own error.
+      {{"--csv", "/proc/version", "--frames", "1"},
+       1,
+       "cannot write /proc/version: no temporary file can be made beside it in /proc: No such "
+       "file or directory"},
       // A scene that cannot be read is named before connecting, in every mode.
       {{"--scene", missingScene, "--frames", "1"},
        6,
@@ -365,6 +380,92 @@ TEST_F(MonitorTest, BadInputIsRefusedWithAMessage) {
     }
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(scratchOfMonitorLeft());
+  }
+}
+
+// The connect line ends with the room the run is served and what named it, in
+// the order the simulated runtime takes them.
+TEST_F(MonitorTest, TheConnectLineNamesTheRoomAndWhatNamedIt) {
+  const std::string remote = "http://127.0.0.1:9/frames?token=SECRET";
+  const struct {
+    const char *what;
+    std::vector<std::string> args;
+    Environment env;
+    int status;
+    std::string tail;
+  } cases[] = {
+      {"nothing named", {}, {}, 0, " scene=built-in from=default"},
+      {"--scene",
+       {"--scene", SCENES_DIR "/minimal.json"},
+       {},
+       0,
+       " scene=" SCENES_DIR "/minimal.json"
+       " from=--scene"},
+      {"a scene the shell kept",
+       {},
+       {{"HALVEX_SIM_SCENE", SCENES_DIR "/minimal.json"}},
+       0,
+       " scene=" SCENES_DIR "/minimal.json"
+       " from=HALVEX_SIM_SCENE"},
+      {"--scene over a remote room the shell kept",
+       {"--scene", SCENES_DIR "/minimal.json"},
+       {{"HALVEX_SIM_REMOTE", remote}},
+       0,
+       " scene=" SCENES_DIR "/minimal.json"
+       " from=--scene"},
+      {"a remote room the shell kept, over its scene",
+       {},
+       {{"HALVEX_SIM_REMOTE", remote}, {"HALVEX_SIM_SCENE", SCENES_DIR "/minimal.json"}},
+       4,
+       " remote=http://127.0.0.1:9/frames?token=*** from=HALVEX_SIM_REMOTE"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--frames", "1"});
+    const Outcome result = run(args, c.env);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    const std::vector<std::string> out = lines(result.out);
+    ASSERT_FALSE(out.empty()) << result.err;
+    EXPECT_TRUE(wellFormed(out[0], grammar().at("connect"))) << out[0];
+    EXPECT_EQ(out[0].substr(out[0].size() - std::min(out[0].size(), c.tail.size())), c.tail);
+    EXPECT_EQ(result.out.find("SECRET"), std::string::npos);
+    EXPECT_EQ(result.err.find("SECRET"), std::string::npos);
+    // The refusal says where the remote room came from.
+    if (c.status == 4) {
+      EXPECT_NE(result.err.find("at HALVEX_SIM_REMOTE"), std::string::npos) << result.err;
+    }
+  }
+}
+
+// A web view whose own remote room is its own stream could never start: it is
+// refused before anything is opened.
+TEST_F(MonitorTest, AWebViewReadingItsOwnStreamIsRefused) {
+  const struct {
+    std::vector<std::string> args;
+    Environment env;
+    std::string message;
+  } cases[] = {
+      {{"--web", "127.0.0.1:8123"},
+       {{"HALVEX_SIM_REMOTE", "http://localhost:8123/frames?token=SECRET"}},
+       "--web 127.0.0.1:8123 would serve the room this monitor reads: HALVEX_SIM_REMOTE is "
+       "http://localhost:8123/frames?token=***"},
+      {{"--web", "0.0.0.0:8123", "--remote", "http://127.0.0.1:8123/frames"},
+       {},
+       "--remote is http://127.0.0.1:8123/frames, its own stream"},
+      {{"--web", "[::1]:8123"},
+       {{"HALVEX_SIM_REMOTE", "http://[::1]:8123/frames"}},
+       "HALVEX_SIM_REMOTE is http://[::1]:8123/frames"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--frames", "1"});
+    const Outcome result = run(args, c.env);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("SECRET"), std::string::npos);
+    EXPECT_EQ(result.out, "");
   }
 }
 

@@ -8,9 +8,12 @@ monitor=$1 host=$2 minimal=$3
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/halvex-print-env-test-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/tmp" "$scratch/scenes"
-# The scratch directories --print-env leaves for the shell go here, to be seen.
+# The directory --print-env keeps for the shell goes here, to be seen.
 export TMPDIR="$scratch/tmp"
-unset HALVEX_SIM_SCENE VR_OVERRIDE VR_CONFIG_PATH VR_LOG_PATH VR_PATHREG_OVERRIDE HALVEX_LIBRARY
+unset HALVEX_SIM_SCENE HALVEX_SIM_REMOTE VR_OVERRIDE VR_CONFIG_PATH VR_LOG_PATH VR_PATHREG_OVERRIDE \
+  HALVEX_LIBRARY XDG_RUNTIME_DIR
+kept="$TMPDIR/halvex-env-$(id -u)"
+cr=$(printf '\r')
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -46,6 +49,72 @@ case $out in
 esac
 case $out in *"no "*|*"relative"*|*"registry"*) fail "$out" ;; esac
 
+# --- Line ends: what each shell reads -----------------------------------------
+# sh keeps a CR as part of the value; cmd.exe and PowerShell read CR LF.
+for shell in sh cmd powershell; do
+  "$monitor" --print-env=$shell --scene "$minimal" >"$scratch/lines" || fail "--print-env=$shell failed"
+  [ "$(wc -l <"$scratch/lines")" -ge 5 ] || fail "--print-env=$shell: $(cat "$scratch/lines")"
+  crs=$(tr -cd '\r' <"$scratch/lines" | wc -c)
+  lfs=$(tr -cd '\n' <"$scratch/lines" | wc -c)
+  if [ $shell = sh ]; then want=0; else want=$lfs; fi
+  [ "$crs" -eq "$want" ] || fail "--print-env=$shell: $crs CRs for $lfs lines"
+  if [ $shell != sh ] && grep -v "$cr\$" "$scratch/lines" >/dev/null; then
+    fail "--print-env=$shell: a line without CR LF"
+  fi
+done
+
+# --- One directory per user, reused -------------------------------------------
+rm -rf "$scratch/tmp"/*
+first=$(eval "$("$monitor" --print-env)" && echo "$VR_CONFIG_PATH")
+# Two shells at once get the same directory, both whole.
+"$monitor" --print-env >"$scratch/a" 2>&1 & a=$!
+"$monitor" --print-env >"$scratch/b" 2>&1 & b=$!
+wait $a || fail "one of two calls at once failed: $(cat "$scratch/a")"
+wait $b || fail "one of two calls at once failed: $(cat "$scratch/b")"
+cmp -s "$scratch/a" "$scratch/b" || fail "two calls at once printed different lines"
+second=$(eval "$(cat "$scratch/a")" && echo "$VR_CONFIG_PATH")
+[ "$first" = "$kept/config" ] && [ "$second" = "$first" ] || fail "config in '$first', then '$second'"
+[ "$(ls -A "$scratch/tmp")" = "halvex-env-$(id -u)" ] || fail "the temp dir holds: $(ls "$scratch/tmp")"
+[ "$(stat -c %a "$kept")" = 700 ] || fail "$kept has mode $(stat -c %a "$kept")"
+# A runtime directory, where there is one, holds it instead.
+mkdir -m 700 "$scratch/run"
+inrun=$(XDG_RUNTIME_DIR="$scratch/run" && export XDG_RUNTIME_DIR &&
+        eval "$("$monitor" --print-env)" && echo "$VR_LOG_PATH")
+[ "$inrun" = "$scratch/run/halvex-env/log" ] || fail "with XDG_RUNTIME_DIR the log is in '$inrun'"
+
+# What is at that name and not the user's own is refused, never used.
+refused() {
+  if printed=$("$monitor" --print-env 2>"$scratch/err"); then
+    fail "$1: --print-env used it: $printed"
+  elif ! grep -q "refusing the directory $kept: $2" "$scratch/err"; then
+    fail "$1: the message was: $(cat "$scratch/err")"
+  fi
+  rm -rf "$kept"
+}
+rm -rf "$kept"
+mkdir "$scratch/elsewhere"
+ln -s "$scratch/elsewhere" "$kept"
+refused "a symbolic link" "it is a symbolic link"
+mkdir -m 777 "$kept"
+chmod 777 "$kept"
+refused "mode 0777" "its mode is 0777, not 0700"
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir -m 700 "$kept"
+  chown nobody "$kept"
+  refused "another user's" "it belongs to user $(id -u nobody), not to you (0)"
+else
+  echo "print-env: skipped a directory of another user's: making one takes root"
+fi
+
+# A scene puts aside a remote room an earlier call named.
+out=$(eval "$("$monitor" --print-env --remote http://127.0.0.1:9/frames)" &&
+      eval "$("$monitor" --print-env --scene "$minimal")" &&
+      printf 'remote=[%s] ' "$HALVEX_SIM_REMOTE" && "$host") || true
+case $out in
+  "remote=[] connected: yes"*"right controller: 3"*) ;;
+  *) fail "a scene after a remote room gave: $out" ;;
+esac
+
 # --- Refusals: a message, no lines to evaluate, nothing left behind ------------
 rm -rf "$scratch/tmp"/*
 for args in "--frames 3" "--csv x.csv" "--plain" "--scene $scratch/no-such-scene.json"; do
@@ -56,10 +125,10 @@ for args in "--frames 3" "--csv x.csv" "--plain" "--scene $scratch/no-such-scene
   [ -z "$printed" ] || fail "--print-env $args printed: $printed"
   [ -s "$scratch/err" ] || fail "--print-env $args gave no message"
 done
+[ -z "$(ls -A "$scratch/tmp")" ] || fail "refused runs left directories: $(ls "$scratch/tmp")"
 if "$monitor" --print-env >/dev/full 2>"$scratch/err"; then fail "writing to a full disk succeeded"; fi
 grep -q "cannot write the environment to standard output: No space left on device" "$scratch/err" ||
   fail "no message for a full disk: $(cat "$scratch/err")"
-[ -z "$(ls -A "$scratch/tmp")" ] || fail "refused runs left scratch directories: $(ls "$scratch/tmp")"
 
 # --- The system runtime: only the library ------------------------------------
 system=$("$monitor" --print-env --runtime system)

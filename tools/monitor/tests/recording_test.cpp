@@ -247,6 +247,12 @@ TEST_F(MonitorTest, StandardOutputThatTakesNothingMoreEndsTheRun) {
     EXPECT_EQ(result.status, 5);
     EXPECT_NE(result.err.find("standard output: No space left on device"), std::string::npos)
         << result.err;
+    // --print-env's one directory per user stays for the next call; nothing else.
+    if (args.front() == "--print-env") {
+      const fs::path kept = scratch_ / "tmp" / ("halvex-env-" + std::to_string(geteuid()));
+      EXPECT_TRUE(fs::is_directory(kept));
+      fs::remove_all(kept);
+    }
     EXPECT_FALSE(scratchOfMonitorLeft());
   }
 }

@@ -215,6 +215,13 @@ TEST(TableView, TheTopLinesNameTheSession) {
       {"with the web view",
        Session{"h.so", "simulated", 10.0, 0, true, "http://127.0.0.1:8080/"},
        {"web view    http://127.0.0.1:8080/"}},
+      {"a scene the shell kept",
+       Session{"h.so", "simulated", 10.0, 0, true, "",
+               ServedRoom{"scene", "/s/minimal.json", "HALVEX_SIM_SCENE"}},
+       {"room        scene /s/minimal.json (HALVEX_SIM_SCENE)"}},
+      {"the built-in room",
+       Session{"h.so", "simulated", 10.0, 0, true, "", ServedRoom{"scene", "built-in", "default"}},
+       {"room        the built-in scene (no --scene, no HALVEX_SIM_SCENE)"}},
   };
   Frame frame = emptyFrame();
   frame.connected = true;
@@ -228,6 +235,7 @@ TEST(TableView, TheTopLinesNameTheSession) {
     EXPECT_EQ(screens[0].rows.at(0).rfind("Halvex monitor   frame 1   0.000 s", 0), 0u);
     for (const std::string &text : c.shown) EXPECT_GE(rowWith(screens[0], text), 0) << text;
     EXPECT_EQ(rowWith(screens[0], "web view") >= 0, !c.session.web.empty());
+    EXPECT_EQ(rowWith(screens[0], "room    ") >= 0, !c.session.room.kind.empty());
   }
 }
 

@@ -79,9 +79,10 @@ std::optional<Address> waitForWebAddress(const std::filesystem::path &out,
   const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (Clock::now() < deadline && running()) {
     const std::string text = monitor_test::readFile(out);
+    // The address ends with its slash, before the next field or the line end.
     const size_t at = text.find(" web=http://");
-    const size_t end = text.find("/\n", at);
-    if (at != std::string::npos && end != std::string::npos) {
+    const size_t end = at == std::string::npos ? at : text.find_first_of(" \n", at + 1) - 1;
+    if (at != std::string::npos && end < text.size() && text[end] == '/') {
       const std::string hostAndPort = text.substr(at + 12, end - at - 12);
       const size_t colon = hostAndPort.rfind(':');
       std::string host = hostAndPort.substr(0, colon);

@@ -313,10 +313,43 @@ def test_print_env_is_powershell_by_default(tmp_path):
     assert status == 0, err
     names = [line.split(" = ")[0] for line in out.splitlines()]
     assert names == ["$env:VR_OVERRIDE", "$env:VR_CONFIG_PATH", "$env:VR_LOG_PATH",
-                     "$env:VR_PATHREG_OVERRIDE", "$env:HALVEX_LIBRARY", "$env:HALVEX_SIM_SCENE"]
+                     "$env:VR_PATHREG_OVERRIDE", "$env:HALVEX_LIBRARY", "$env:HALVEX_SIM_SCENE",
+                     "$env:HALVEX_SIM_REMOTE"]
     status, out, err = run("--print-env=cmd")
     assert status == 0, err
     assert all(line.startswith('set "') and line.endswith('"') for line in out.splitlines())
+
+
+def run_bytes(*args):
+    """The monitor's exit status, standard output as bytes, standard error."""
+    env = dict(os.environ)
+    env.pop("HALVEX_SIM_SCENE", None)
+    done = subprocess.run([RUNNER, MONITOR, *args], env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=TIMEOUT)
+    return done.returncode, done.stdout, done.stderr.decode(errors="replace")
+
+
+@pytest.mark.parametrize("shell, line_end", [("sh", b"\n"), ("cmd", b"\r\n"),
+                                               ("powershell", b"\r\n")])
+def test_print_env_ends_lines_as_each_shell_reads_them(shell, line_end):
+    status, out, err = run_bytes(f"--print-env={shell}", "--scene", MINIMAL)
+    assert status == 0, err
+    lines = out.split(b"\n")
+    assert lines[-1] == b"" and len(lines) > 5, out
+    # sh keeps a CR as part of the value: none at all for it, one before each LF otherwise.
+    assert out.count(b"\r") == (0 if shell == "sh" else len(lines) - 1), out
+    assert all(line.endswith(line_end.rstrip(b"\n")) for line in lines[:-1]), out
+
+
+def test_print_env_reuses_one_directory():
+    configs = []
+    for _ in range(2):
+        status, out, err = run("--print-env=cmd")
+        assert status == 0, err
+        (config,) = [line for line in out.splitlines() if line.startswith('set "VR_CONFIG_PATH=')]
+        configs.append(config)
+    assert configs[0] == configs[1]
+    assert configs[0].endswith('\\halvex-env\\config"'), configs[0]
 
 
 @pytest.fixture(scope="module")
