@@ -343,20 +343,21 @@ def test_the_zip_holds_the_kit(package):
 
 # What the Windows binaries carry compiled in: the notice of each in licenses/,
 # the words that make it that notice, and bytes each binary that carries it
-# holds from it (source paths, C++ type names, page text).
-MONITOR, LIBRARY, SIMVR = ("bin/halvex-monitor.exe", "bin/Halvex.dll",
-                           "lib/halvex/simulated-runtime/bin/libsimvr.dll")
+# holds from it (source paths, C++ type names, page text). The binaries are
+# named as in the package.
+EXE, DLL, SIMVR_DLL = ("bin/halvex-monitor.exe", "bin/Halvex.dll",
+                       "lib/halvex/simulated-runtime/bin/libsimvr.dll")
 COMPILED_IN = [
     # (notice, words in it, binaries, bytes in each of them)
     ("halvex-and-three.js.txt", ["three.js authors", "Niels Lohmann", "License: BSL-1.0"],
-     [MONITOR], b"OrbitControls"),
-    ("nlohmann-json.txt", ["Niels Lohmann"], [MONITOR, SIMVR], b"nlohmann"),
-    ("boost.txt", ["Boost Software License - Version 1.0"], [MONITOR, SIMVR], b"5boost4asio"),
-    ("oscpack.txt", ["Ross Bencina"], [MONITOR], b"3osc"),
+     [EXE], b"OrbitControls"),
+    ("nlohmann-json.txt", ["Niels Lohmann"], [EXE, SIMVR_DLL], b"nlohmann"),
+    ("boost.txt", ["Boost Software License - Version 1.0"], [EXE, SIMVR_DLL], b"5boost4asio"),
+    ("oscpack.txt", ["Ross Bencina"], [EXE], b"3osc"),
     ("mingw-w64-runtime-and-winpthreads.txt",
      ["mingw-w64-libraries/winpthreads/*", "Lockless Inc.", "Files: mingw-w64-crt/"],
-     [MONITOR, LIBRARY, SIMVR], b"winpthreads/src"),
-    ("gcc-runtime-libraries.txt", ["GCC RUNTIME LIBRARY EXCEPTION"], [MONITOR, LIBRARY, SIMVR],
+     [EXE, DLL, SIMVR_DLL], b"winpthreads/src"),
+    ("gcc-runtime-libraries.txt", ["GCC RUNTIME LIBRARY EXCEPTION"], [EXE, DLL, SIMVR_DLL],
      b"St9exception"),
 ]
 
