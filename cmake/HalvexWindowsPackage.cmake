@@ -6,14 +6,30 @@
 # The archive holds one directory, halvex-VERSION-win64, to unpack anywhere.
 install(FILES LICENSE DESTINATION . COMPONENT tools)
 # The notices of what the Windows binaries carry compiled in, each as its
-# source states it: three.js (the monitor's page; in Halvex's own copyright
-# file), oscpack's OSC encoder and nlohmann-json (Debian's copyright file of
-# its package). Boost's licence asks no notice of machine code.
+# source states it: three.js (the monitor's page), nlohmann-json and Boost's
+# Asio and Beast (the monitor and libsimvr.dll), all in Halvex's own copyright
+# file; oscpack's OSC encoder (the monitor); nlohmann-json's and Boost's
+# copyright files once more as Debian states them; the mingw-w64 runtime and
+# winpthreads (every program and DLL, linked statically), and GCC's libstdc++
+# and libgcc (the same), each in Debian's copyright file of its package.
+# Boost's whole copyright file is 2 MB; boost.txt is its licence.
 install(FILES packaging/debian/copyright DESTINATION licenses RENAME halvex-and-three.js.txt
         COMPONENT tools)
+set(halvex_boost_notice ${PROJECT_BINARY_DIR}/package/boost.txt)
+file(READ packaging/debian/copyright halvex_copyright)
+string(REGEX MATCH "\nLicense: BSL-1[.]0\n( [^\n]*\n)+" boost_licence "${halvex_copyright}")
+if(NOT boost_licence)
+  message(FATAL_ERROR "packaging/debian/copyright: no BSL-1.0 licence paragraph")
+endif()
+file(CONFIGURE OUTPUT ${halvex_boost_notice} CONTENT
+     "Boost (Boost.Asio, Boost.Beast), compiled into halvex-monitor.exe and libsimvr.dll.\nCopyright: Boost project contributors\n${boost_licence}"
+     @ONLY)
 set(halvex_bundled_notices
     "${HALVEX_OSCPACK_SOURCE_DIR}/LICENSE=oscpack.txt"
-    "/usr/share/doc/nlohmann-json3-dev/copyright=nlohmann-json.txt")
+    "/usr/share/doc/nlohmann-json3-dev/copyright=nlohmann-json.txt"
+    "${halvex_boost_notice}=boost.txt"
+    "/usr/share/doc/mingw-w64-common/copyright=mingw-w64-runtime-and-winpthreads.txt"
+    "/usr/share/doc/gcc-mingw-w64-base/copyright=gcc-runtime-libraries.txt")
 foreach(notice IN LISTS halvex_bundled_notices)
   string(REPLACE "=" ";" notice "${notice}")
   list(GET notice 0 from)
@@ -26,7 +42,7 @@ foreach(notice IN LISTS halvex_bundled_notices)
 endforeach()
 install(FILES packaging/windows/README.txt DESTINATION . COMPONENT tools)
 install(DIRECTORY examples/c examples/cpp examples/csharp examples/consumer-cmake
-        DESTINATION ${HALVEX_INSTALL_DATA_DIR}/examples COMPONENT tools
+        DESTINATION ${HALVEX_INSTALL_EXAMPLES_DIR} COMPONENT tools
         PATTERN csharp/tests EXCLUDE)
 
 set(CPACK_GENERATOR ZIP)

@@ -45,7 +45,7 @@ if(NOT grep_result EQUAL 1)
   message(FATAL_ERROR "installed files name the build or source tree:\n${naming_the_tree}")
 endif()
 foreach(file IN ITEMS bin/halvex-monitor ${LIBDIR}/halvex/simulated-runtime/bin/linux64/vrclient.so
-                      ${DATADIR}/halvex/scenes/minimal.json ${DATADIR}/halvex/examples/c/halvex_host.c)
+                      ${DATADIR}/halvex/scenes/minimal.json ${EXAMPLES_INSTALL_DIR}/c/halvex_host.c)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${prefix}/${file}")
   endif()
@@ -97,7 +97,7 @@ expect_connected_line("the pkg-config consumer")
 set(c_host ${WORK_DIR}/halvex_host)
 run("building the installed C example"
     ${C_COMPILER} -std=c99 -Wall -Wextra -Wpedantic -Werror
-    ${prefix}/${DATADIR}/halvex/examples/c/halvex_host.c ${pc_flags} -Wl,-rpath,${pc_libdir}
+    ${prefix}/${EXAMPLES_INSTALL_DIR}/c/halvex_host.c ${pc_flags} -Wl,-rpath,${pc_libdir}
     -o ${c_host})
 set(prepare "eval \"$('${prefix}/bin/halvex-monitor' --print-env --scene '${prefix}/${DATADIR}/halvex/scenes/minimal.json')\"")
 # The scratch directories --print-env leaves for the shell go into the work directory.
@@ -110,7 +110,7 @@ if(NOT run_output MATCHES "connected: yes\n.*right controller: 3\n.*trigger pres
 endif()
 if(PYTHON)
   run_in(${elsewhere} "the Python host under --print-env" ${scratch_for_shell} /bin/sh -c
-                "${prepare} && PYTHONPATH='${prefix}/${DATADIR}/halvex/python' exec '${PYTHON}' -c \"print(*(lambda vr: (vr.init(), vr.right_controller(), vr.file))(__import__('halvex').load()))\"")
+                "${prepare} && PYTHONPATH='${prefix}/${PYTHON_INSTALL_DIR}' exec '${PYTHON}' -c \"print(*(lambda vr: (vr.init(), vr.right_controller(), vr.file))(__import__('halvex').load()))\"")
   if(NOT run_output STREQUAL "0 3 ${libdir}/libHalvex.so.${major}\n")
     message(FATAL_ERROR "the Python host under --print-env saw another runtime or library:\n"
                         "${run_output}")

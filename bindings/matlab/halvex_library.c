@@ -124,8 +124,9 @@ static void close_library(void *library) { FreeLibrary((HMODULE)library); }
 #include <sys/stat.h>
 
 /* libHalvex.so.1 where a CMake build puts it relative to this MEX file
- * (HALVEX_MEX_LIBRARY_FROM_HERE, e.g. "../../libHalvex.so.1": lib/ for
- * lib/halvex/matlab/halvex.mex), when that file exists; false otherwise. Found
+ * (HALVEX_MEX_LIBRARY_FROM_HERE, e.g. "../../libHalvex.so.1" in the build tree,
+ * "../../../../../libHalvex.so.1" from Octave's site directory below lib/),
+ * when that file exists; false otherwise. Found
  * from this file's own path, as the loader's run path would be, but also when
  * a sanitizer's dlopen interceptor hides who the caller is. */
 static int installed_beside(char *path, size_t capacity) {

@@ -383,6 +383,39 @@ def test_the_zip_holds_the_kit(package):
     assert not (package / "bin/openvr_api.dll").exists()  # the official loader is the user's to add
 
 
+# What the Windows binaries carry compiled in: the notice of each in licenses/,
+# the words that make it that notice, and bytes each binary that carries it
+# holds from it (source paths, C++ type names, page text). The binaries are
+# named as in the package.
+EXE, DLL, SIMVR_DLL = ("bin/halvex-monitor.exe", "bin/Halvex.dll",
+                       "lib/halvex/simulated-runtime/bin/libsimvr.dll")
+COMPILED_IN = [
+    # (notice, words in it, binaries, bytes in each of them)
+    ("halvex-and-three.js.txt", ["three.js authors", "Niels Lohmann", "License: BSL-1.0"],
+     [EXE], b"OrbitControls"),
+    ("nlohmann-json.txt", ["Niels Lohmann"], [EXE, SIMVR_DLL], b"nlohmann"),
+    ("boost.txt", ["Boost Software License - Version 1.0"], [EXE, SIMVR_DLL], b"5boost4asio"),
+    ("oscpack.txt", ["Ross Bencina"], [EXE], b"3osc"),
+    ("mingw-w64-runtime-and-winpthreads.txt",
+     ["mingw-w64-libraries/winpthreads/*", "Lockless Inc.", "Files: mingw-w64-crt/"],
+     [EXE, DLL, SIMVR_DLL], b"winpthreads/src"),
+    ("gcc-runtime-libraries.txt", ["GCC RUNTIME LIBRARY EXCEPTION"], [EXE, DLL, SIMVR_DLL],
+     b"St9exception"),
+]
+
+
+@pytest.mark.parametrize("notice,words,binaries,compiled", COMPILED_IN,
+                         ids=[row[0] for row in COMPILED_IN])
+def test_the_zip_carries_the_notice_of_what_is_compiled_in(package, notice, words, binaries,
+                                                           compiled):
+    text = (package / "licenses" / notice).read_text(encoding="utf-8", errors="replace")
+    for word in words:
+        assert word in text, (notice, word)
+    for binary in binaries:
+        data = (package / binary).read_bytes()
+        assert compiled in data, (binary, compiled)
+
+
 def test_the_zip_runs_from_another_directory(package, tmp_path):
     # Where the user puts the official loader: beside the monitor.
     shutil.copy(os.environ["HALVEX_LOADER_STANDIN"], package / "bin/openvr_api.dll")
