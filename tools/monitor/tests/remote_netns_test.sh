@@ -86,26 +86,26 @@ wait_for_file() {
   return 1
 }
 
-# hold NAME: makes a network namespace, held by a process that does nothing
-# else, and sets NAME to that process's pid. The holder sleeps longer than
+# hold: makes a network namespace, held by a process that does nothing else,
+# and sets `held` to that process's pid. The holder sleeps longer than
 # any run lasts (every step is bounded), so it ends by itself even if this
 # script is killed outright.
 [[ -e /proc/$$/ns/net ]] || cannot "needs /proc (namespaces are entered through it)"
 own_ns=$(readlink /proc/$$/ns/net)
 hold() {
-  unshare --net -- sleep 600 </dev/null >/dev/null 2>"$scratch/hold-$1.err" &
+  unshare --net -- sleep 600 </dev/null >/dev/null 2>"$scratch/hold.err" &
   local pid=$! ns
   holders+=("$pid")
   for _ in $(seq 100); do
     ns=$(readlink "/proc/$pid/ns/net" 2>/dev/null)
     if [[ -n $ns && $ns != "$own_ns" ]]; then
-      printf -v "$1" %s "$pid"
+      held=$pid
       return 0
     fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  cannot "cannot make a network namespace: $(head -c 500 "$scratch/hold-$1.err")"
+  cannot "cannot make a network namespace: $(head -c 500 "$scratch/hold.err")"
 }
 # in_ns PID COMMAND...: runs COMMAND in the network namespace PID holds.
 # A process started in the background calls nsenter itself, so that $! is the
@@ -114,9 +114,9 @@ in_ns() {
   nsenter --target "$1" --net -- "${@:2}"
 }
 
-hold net
-hold send
-hold host
+hold && net=$held
+hold && send=$held
+hold && host=$held
 in_ns "$net" ip link set lo up
 in_ns "$net" ip link add "brn$id" type bridge || cannot "cannot make a bridge"
 in_ns "$net" ip link set "brn$id" up
@@ -131,7 +131,8 @@ side() {
   in_ns "$ns" ip link set lo up
   in_ns "$ns" ip link set "v$name$id" up
   in_ns "$net" ip link add "br$name$id" type bridge
-  in_ns "$net" ip tuntap add dev "ta$name$id" mode tap || cannot "cannot make a tap device"
+  in_ns "$net" ip tuntap add dev "ta$name$id" mode tap 2>"$scratch/tap.err" ||
+    cannot "cannot make a tap device through /dev/net/tun: $(head -c 500 "$scratch/tap.err")"
   in_ns "$net" ip tuntap add dev "tb$name$id" mode tap
   in_ns "$net" ip link set "n$name$id" master "br$name$id"
   in_ns "$net" ip link set "ta$name$id" master "br$name$id"
