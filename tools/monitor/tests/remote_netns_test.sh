@@ -20,10 +20,17 @@
 # halvex_remote_bench), it then measures the host's latency across the link
 # and what a cut of 1 s costs, and prints the figures.
 #
+# Each namespace is held by a process of its own (`unshare --net`), known by
+# its pid: commands run in it through `nsenter --net`, links go to it with
+# `ip link ... netns PID`. Nothing is mounted and nothing is named in
+# /run/netns, so it runs where `ip netns` cannot, as in a chroot, whose `/`
+# is no mount point.
+#
 # Without root, network namespaces or vde2 it says why and exits 77 (skipped);
 # with HALVEX_REQUIRE_ALL_TESTS=1 (scripts/test) it fails instead. It cleans
 # up everything it made (namespaces, bridges, taps, processes) and stops by
-# itself: every process under `timeout`, every wait bounded.
+# itself: every process under `timeout`, every wait bounded; a namespace ends
+# with its holder, once nothing else runs in it.
 set -u
 monitor=$1
 bench=${2:-}
@@ -41,16 +48,18 @@ fail() {
 }
 [[ $(id -u) -eq 0 ]] || cannot "needs root (network namespaces)"
 command -v ip >/dev/null || cannot "needs ip (Debian package iproute2)"
+command -v unshare >/dev/null && command -v nsenter >/dev/null ||
+  cannot "needs unshare and nsenter (Debian package util-linux)"
 command -v python3 >/dev/null || cannot "needs python3"
 command -v vde_switch >/dev/null && command -v wirefilter >/dev/null ||
   cannot "needs vde_switch and wirefilter (Debian package vde2)"
 
 id=$$
-net=hx-net-$id send=hx-send-$id host=hx-host-$id
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/halvex-netns-test-XXXXXX")
 chmod 755 "$scratch"
 pids=()
 groups=()
+holders=()
 failed=0
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
@@ -59,9 +68,10 @@ cleanup() {
   for file in "$scratch"/hub-*.pid; do
     [[ -f $file ]] && kill "$(cat "$file")" 2>/dev/null
   done
+  # With the last process in it a namespace goes, and with it its bridges,
+  # taps and veth ends.
+  for pid in "${holders[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
-  # Deleting a namespace deletes its bridges, taps and veth ends.
-  for ns in "$send" "$host" "$net"; do ip netns del "$ns" 2>/dev/null; done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -76,37 +86,67 @@ wait_for_file() {
   return 1
 }
 
-ip netns add "$net" 2>/dev/null || cannot "cannot make a network namespace"
-ip netns add "$send" && ip netns add "$host" || cannot "cannot make a network namespace"
-ip -n "$net" link set lo up
-ip -n "$net" link add "brn$id" type bridge || cannot "cannot make a bridge"
-ip -n "$net" link set "brn$id" up
+# hold: makes a network namespace, held by a process that does nothing else,
+# and sets `held` to that process's pid. The holder sleeps longer than
+# any run lasts (every step is bounded), so it ends by itself even if this
+# script is killed outright.
+[[ -e /proc/$$/ns/net ]] || cannot "needs /proc (namespaces are entered through it)"
+own_ns=$(readlink /proc/$$/ns/net)
+hold() {
+  unshare --net -- sleep 600 </dev/null >/dev/null 2>"$scratch/hold.err" &
+  local pid=$! ns
+  holders+=("$pid")
+  for _ in $(seq 100); do
+    ns=$(readlink "/proc/$pid/ns/net" 2>/dev/null)
+    if [[ -n $ns && $ns != "$own_ns" ]]; then
+      held=$pid
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  cannot "cannot make a network namespace: $(head -c 500 "$scratch/hold.err")"
+}
+# in_ns PID COMMAND...: runs COMMAND in the network namespace PID holds.
+# A process started in the background calls nsenter itself, so that $! is the
+# process (nsenter execs it) and not a shell around it that a signal misses.
+in_ns() {
+  nsenter --target "$1" --net -- "${@:2}"
+}
+
+hold && net=$held
+hold && send=$held
+hold && host=$held
+in_ns "$net" ip link set lo up
+in_ns "$net" ip link add "brn$id" type bridge || cannot "cannot make a bridge"
+in_ns "$net" ip link set "brn$id" up
 # One path for each side: a veth from its namespace to a bridge of its own,
 # with tap A there and tap B on the network's bridge.
 # side NAME NS ADDRESS MAC
 side() {
   local name=$1 ns=$2 address=$3 mac=$4
-  ip link add "v$name$id" netns "$ns" address "$mac" type veth peer name "n$name$id" netns "$net" ||
+  in_ns "$net" ip link add "n$name$id" type veth peer name "v$name$id" address "$mac" netns "$ns" ||
     cannot "cannot make a veth pair"
-  ip -n "$ns" addr add "$address/24" dev "v$name$id"
-  ip -n "$ns" link set lo up
-  ip -n "$ns" link set "v$name$id" up
-  ip -n "$net" link add "br$name$id" type bridge
-  ip -n "$net" tuntap add dev "ta$name$id" mode tap || cannot "cannot make a tap device"
-  ip -n "$net" tuntap add dev "tb$name$id" mode tap
-  ip -n "$net" link set "n$name$id" master "br$name$id"
-  ip -n "$net" link set "ta$name$id" master "br$name$id"
-  ip -n "$net" link set "tb$name$id" master "brn$id"
+  in_ns "$ns" ip addr add "$address/24" dev "v$name$id"
+  in_ns "$ns" ip link set lo up
+  in_ns "$ns" ip link set "v$name$id" up
+  in_ns "$net" ip link add "br$name$id" type bridge
+  in_ns "$net" ip tuntap add dev "ta$name$id" mode tap 2>"$scratch/tap.err" ||
+    cannot "cannot make a tap device through /dev/net/tun: $(head -c 500 "$scratch/tap.err")"
+  in_ns "$net" ip tuntap add dev "tb$name$id" mode tap
+  in_ns "$net" ip link set "n$name$id" master "br$name$id"
+  in_ns "$net" ip link set "ta$name$id" master "br$name$id"
+  in_ns "$net" ip link set "tb$name$id" master "brn$id"
   for link in "n$name$id" "ta$name$id" "tb$name$id" "br$name$id"; do
-    ip -n "$net" link set "$link" up
+    in_ns "$net" ip link set "$link" up
   done
   local hub=$scratch/hub-$name
-  ip netns exec "$net" vde_switch --daemon --hub --tap "ta$name$id" --sock "$hub" \
+  in_ns "$net" vde_switch --daemon --hub --tap "ta$name$id" --sock "$hub" \
     --pidfile "$hub.pid" </dev/null >"$scratch/hub-$name.log" 2>&1 ||
     cannot "vde_switch does not start: $(cat "$scratch/hub-$name.log")"
   wait_for_file "$hub.pid" || cannot "vde_switch left no pid"
   # wirefilter -v reads its console on stdin: it is given one that never ends.
-  ip netns exec "$net" setsid -f sh -c \
+  in_ns "$net" setsid -f sh -c \
     "echo \$\$ >'$scratch/filter-$name.pid'; sleep infinity | exec wirefilter -v '$hub:tap://tb$name$id' -d 10+2.5 -l 1" \
     </dev/null >"$scratch/filter-$name.log" 2>&1
   wait_for_file "$scratch/filter-$name.pid" || cannot "wirefilter does not start"
@@ -115,8 +155,8 @@ side() {
 side s "$send" 10.231.0.1 02:48:58:00:00:01
 side h "$host" 10.231.0.2 02:48:58:00:00:02
 # Two hosts only: their addresses are known, so no ARP goes lost on the link.
-ip -n "$send" neigh replace 10.231.0.2 lladdr 02:48:58:00:00:02 dev "vs$id" nud permanent
-ip -n "$host" neigh replace 10.231.0.1 lladdr 02:48:58:00:00:01 dev "vh$id" nud permanent
+in_ns "$send" ip neigh replace 10.231.0.2 lladdr 02:48:58:00:00:02 dev "vs$id" nud permanent
+in_ns "$host" ip neigh replace 10.231.0.1 lladdr 02:48:58:00:00:01 dev "vh$id" nud permanent
 # Waits (30 s at most) until the host's --json frames so far show what is
 # asked: "tracked FROM" (a frame from the FROMth on counts the room's three
 # trackers), "silent FROM" (one counts none), "frames N" (N frames written) or
@@ -146,7 +186,7 @@ PY
 
 token=netns-test-token-0123456789
 export TMPDIR=$scratch XDG_CONFIG_HOME=$scratch
-ip netns exec "$send" timeout 60 "$monitor" --plain --rate 50 --web 10.231.0.1:8080 \
+nsenter --target "$send" --net -- timeout 60 "$monitor" --plain --rate 50 --web 10.231.0.1:8080 \
   --web-token "$token" >"$scratch/sender.out" 2>"$scratch/sender.err" &
 pids+=($!)
 for _ in $(seq 100); do grep -q " web=http://" "$scratch/sender.out" 2>/dev/null && break; sleep 0.1; done
@@ -156,7 +196,7 @@ grep -q " web=http://10.231.0.1:8080/" "$scratch/sender.out" || {
   exit 1
 }
 
-ip netns exec "$host" timeout 60 "$monitor" --json --rate 50 \
+nsenter --target "$host" --net -- timeout 60 "$monitor" --json --rate 50 \
   --remote "http://10.231.0.1:8080/frames?token=$token" >"$scratch/host.out" 2>"$scratch/host.err" &
 hostpid=$!
 pids+=($hostpid)
@@ -164,9 +204,9 @@ wait_for tracked 0 || {
   fail "the host never read the room: $(head -c 2000 "$scratch/host.err")"
   cat "$scratch"/hub-*.log "$scratch"/filter-*.log >&2
 }
-ip -n "$net" link set "tbs$id" down
+in_ns "$net" ip link set "tbs$id" down
 wait_for silent "$(wc -l <"$scratch/host.out")" || fail "the host never saw the room silent"
-ip -n "$net" link set "tbs$id" up
+in_ns "$net" ip link set "tbs$id" up
 wait_for tracked "$(wc -l <"$scratch/host.out")" || fail "the host never read the room again"
 wait_for frames 150 || fail "the host wrote too few frames"
 # The sender ends first: every press it made has been sent, and the host reads
@@ -216,27 +256,27 @@ for arg in "\$@"; do
   args="\$args '\$arg'"
 done
 echo "sender: web view at http://10.231.0.1:8081/frames?token=$token&" >&2
-eval "exec ip netns exec '$send' timeout 60 '$monitor' --web-token '$token' \$args 2>'$scratch/bench-sender.err'"
+eval "exec nsenter --target '$send' --net -- timeout 60 '$monitor' --web-token '$token' \$args 2>'$scratch/bench-sender.err'"
 EOF
   chmod 755 "$scratch/sender-in-ns"
-  ip netns exec "$host" timeout 60 "$bench" "$scratch/sender-in-ns" latency 90 10 |
+  in_ns "$host" timeout 60 "$bench" "$scratch/sender-in-ns" latency 90 10 |
     sed 's/^/measured: /'
   # A cut of 1 s: from the path's return to the host's first frame that reads
   # the room again, and the presses lost.
-  ip netns exec "$send" timeout 60 "$monitor" --plain --rate 90 --web 10.231.0.1:8082 \
+  nsenter --target "$send" --net -- timeout 60 "$monitor" --plain --rate 90 --web 10.231.0.1:8082 \
     --web-token "$token" >"$scratch/sender2.out" 2>"$scratch/sender2.err" &
   sender2=$!
   pids+=($sender2)
   for _ in $(seq 100); do grep -q " web=http://" "$scratch/sender2.out" 2>/dev/null && break; sleep 0.1; done
   : >"$scratch/host.out"
-  ip netns exec "$host" timeout 60 "$monitor" --json --rate 90 \
+  nsenter --target "$host" --net -- timeout 60 "$monitor" --json --rate 90 \
     --remote "http://10.231.0.1:8082/frames?token=$token" >"$scratch/host.out" 2>"$scratch/host.err" &
   host2=$!
   pids+=($host2)
   wait_for tracked 0 || fail "the host never read the room"
-  ip -n "$net" link set "tbs$id" down
+  in_ns "$net" ip link set "tbs$id" down
   sleep 1
-  ip -n "$net" link set "tbs$id" up
+  in_ns "$net" ip link set "tbs$id" up
   lines_at=$(wc -l <"$scratch/host.out")
   wait_for tracked "$lines_at" || fail "the host never read the room again"
   python3 - "$scratch/host.out" <<'PY'
