@@ -1,6 +1,8 @@
 // The live room: follows /frames (one JSON object per frame, as --json prints
 // them) and draws every device the monitor reports at its pose.
-import * as THREE from 'three';
+// three.js by its URL: OrbitControls imports the same URL relative to itself,
+// so the page holds one three.js, and no inline import map is needed.
+import * as THREE from '/build/three.module.js';
 import { OrbitControls } from '/examples/jsm/controls/OrbitControls.js';
 
 const TRAIL_POINTS = 90;      // positions kept per tracker
