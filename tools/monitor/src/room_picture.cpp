@@ -154,7 +154,9 @@ void writeTitle(std::string &title, double step, size_t columns) {
   title += "grid ";
   title += number;
   title += " m";
-  if (view.size() + grid + 18 <= columns) {
+  if (view.size() + grid + 18 + 10 <= columns) {
+    title += "   x right, z down, o origin";
+  } else if (view.size() + grid + 18 <= columns) {
     title += "   x right, z down";
   } else if (view.size() + grid + 9 <= columns) {
     title += ", x right";

@@ -290,7 +290,7 @@ TEST(RoomPicture, TheTitleIsNeverCutAndTheDevicesFillThePicture) {
   }
   // Wide and short: the depth sets the scale, the devices still apart.
   const std::vector<std::string> wide = roomPicture(marks, 93, 8);
-  EXPECT_EQ(wide[0], "top view, grid " + gridStep(wide[0]) + " m   x right, z down");
+  EXPECT_EQ(wide[0], "top view, grid " + gridStep(wide[0]) + " m   x right, z down, o origin");
 }
 
 // Where a mark is in the picture: its row and column, or -1 -1.
