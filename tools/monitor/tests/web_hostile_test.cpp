@@ -214,7 +214,7 @@ TEST_F(WebViewTest, HostileClientsGetNothingMoreThanTheirDueAndAreClosedInTime) 
        nullptr, 403, 1024, nullptr, "data:", true},
       {"the absolute form naming this server",
        [](const std::string &host) { return get("http://" + host + "/room.css", host); }, nullptr,
-       200, pageBytes, "HTTP/1.1 200", nullptr, true},
+       200, style->body.size() + kHeadBytes, "HTTP/1.1 200", nullptr, true},
       {"the absolute form naming another server",
        [](const std::string &host) { return get("http://evil.example/frames", host); }, nullptr,
        403, 1024, nullptr, "data:", true},

@@ -157,11 +157,15 @@ def drain(stream):
     threading.Thread(target=run, daemon=True).start()
 
 
-def start_monitor(scratch):
+DEFAULT_ROOM_ARGS = ["--device", "0", "--device", "1", "--device", "2"]
+
+
+def start_monitor(scratch, args=DEFAULT_ROOM_ARGS, scene=None):
     env = dict(os.environ, TMPDIR=scratch, XDG_CONFIG_HOME=scratch)
     env.pop("HALVEX_SIM_SCENE", None)
-    monitor = subprocess.Popen([ARGS.monitor, "--plain", "--web", "127.0.0.1:0",
-                                "--device", "0", "--device", "1", "--device", "2"],
+    if scene is not None:
+        env["HALVEX_SIM_SCENE"] = scene
+    monitor = subprocess.Popen([ARGS.monitor, "--plain", "--web", "127.0.0.1:0", *args],
                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, env=env, text=True)
     for line in monitor.stdout:
@@ -196,14 +200,23 @@ def start_chromium(path, profile):
     return browser, DevTools(pages[0]["webSocketDebuggerUrl"])
 
 
-class RoomPageTest(unittest.TestCase):
+class PageTest(unittest.TestCase):
+    """A monitor with the web view and a Chromium looking at it, for the tests below."""
+    SCENE = None  # a scene to serve, as JSON; None: the default room
+    MONITOR_ARGS = DEFAULT_ROOM_ARGS
+
     @classmethod
     def setUpClass(cls):
         chromium = find_chromium()
         if not chromium:
             raise unittest.SkipTest("no chromium on PATH (scripts/install-deps installs it)")
         cls.scratch = tempfile.mkdtemp(prefix="halvex-web-page-")
-        cls.monitor, cls.url = start_monitor(cls.scratch)
+        scene = None
+        if cls.SCENE is not None:
+            scene = os.path.join(cls.scratch, "scene.json")
+            with open(scene, "w") as out:
+                json.dump(cls.SCENE, out)
+        cls.monitor, cls.url = start_monitor(cls.scratch, cls.MONITOR_ARGS, scene)
         cls.browser, cls.page = start_chromium(chromium, os.path.join(cls.scratch, "profile"))
         cls.page.call("Page.enable")
         # Every refusal of the page's security policy, kept where the tests look.
@@ -278,6 +291,8 @@ class RoomPageTest(unittest.TestCase):
             self.page.call("Input.dispatchMouseEvent", type="mouseWheel", x=640, y=400,
                            deltaX=0, deltaY=-300)
 
+
+class RoomPageTest(PageTest):
     def test_a_ways_to_see_every_device_fit_key_and_reset(self):
         self.open_at(1280, 800)
         self.whole_room()
@@ -452,6 +467,37 @@ class RoomPageTest(unittest.TestCase):
         self.assertGreaterEqual(len(legend["drawn"]), 4)
         time.sleep(0.5)
         self.screenshot("ended")
+
+
+# A room with a device far beyond the default floor, whose serial is markup
+# (a scene's labels are printable ASCII without spaces).
+FAR_ROOM = {"devices": [
+    {"index": 3, "class": "controller", "role": "left_hand", "label": "SIM-CTL-L001",
+     "motion": {"type": "static", "position": [-0.3, 1.0, -0.3]}},
+    {"index": 5, "class": "generic_tracker", "label": "FAR-<b>x</b>",
+     "motion": {"type": "static", "position": [24.0, 1.0, -6.0]}}]}
+
+
+class FarRoomPageTest(PageTest):
+    SCENE = FAR_ROOM
+    MONITOR_ARGS = []
+
+    def test_a_far_device_stands_on_the_floor_and_its_serial_is_text(self):
+        legend = self.wait_for("both devices and their serials",
+                               lambda l: len(l.get("drawn", [])) == 2 and
+                               all(d["serial"] for d in l["drawn"]))
+        self.screenshot("far-room")
+        # The floor reaches beyond the tracker 24 m out, in steps of 5 m.
+        self.assertEqual(legend["grid"], {"size": 50, "cell": 5})
+        self.assertTrue(all(d["view"]["inside"] for d in legend["drawn"]), legend["drawn"])
+        self.assertEqual(self.page.evaluate("document.getElementById('scale').textContent"),
+                         "grid: a line every 5 m · floor 50 m × 50 m")
+        # The serial as the runtime gave it, as text: no element made of it.
+        cells = dict(self.page.evaluate(
+            "[...document.querySelectorAll('#devices tbody tr')]"
+            ".map(r => [r.cells[0].textContent, r.cells[1].textContent])"))
+        self.assertEqual(cells["T 5"], FAR_ROOM["devices"][1]["label"])
+        self.assertIsNone(self.page.evaluate("document.querySelector('#devices b')"))
 
 
 def main():
