@@ -123,6 +123,7 @@ void Connection::stop() {
 // A head's time starts with its first byte: until then the connection is idle.
 void Connection::readHead() {
   phase_ = Phase::Head;
+  head_ = false;
   parser_.emplace();
   parser_->header_limit(static_cast<uint32_t>(web_limits::kHeadBytes));
   if (buffer_.size() > 0) return readRestOfHead();  // a pipelined request
