@@ -483,13 +483,13 @@ class FarRoomPageTest(PageTest):
     MONITOR_ARGS = []
 
     def test_a_far_device_stands_on_the_floor_and_its_serial_is_text(self):
-        legend = self.wait_for("both devices and their serials",
+        # Both in view once the camera framed them (at the next picture drawn).
+        legend = self.wait_for("both devices in view with their serials",
                                lambda l: len(l.get("drawn", [])) == 2 and
-                               all(d["serial"] for d in l["drawn"]))
+                               all(d["serial"] and d["view"]["inside"] for d in l["drawn"]))
         self.screenshot("far-room")
         # The floor reaches beyond the tracker 24 m out, in steps of 5 m.
         self.assertEqual(legend["grid"], {"size": 50, "cell": 5})
-        self.assertTrue(all(d["view"]["inside"] for d in legend["drawn"]), legend["drawn"])
         self.assertEqual(self.page.evaluate("document.getElementById('scale').textContent"),
                          "grid: a line every 5 m · floor 50 m × 50 m")
         # The serial as the runtime gave it, as text: no element made of it.
