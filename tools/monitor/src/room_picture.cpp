@@ -111,6 +111,19 @@ void drawGrid(std::vector<std::string> &lines, size_t columns, const Layout &lay
   }
 }
 
+// The room's origin (x = 0, z = 0) as "o" where it is in the picture; the
+// devices are drawn over it.
+void drawOrigin(std::vector<std::string> &lines, size_t columns, const Layout &layout) {
+  const size_t height = lines.size() - 1;
+  const double column = std::floor((0.0 - layout.leftEdge) / layout.metresPerColumn);
+  const double row = std::floor((0.0 - layout.nearEdge) / layout.metresPerRow);
+  if (column < 0 || row < 0 || column >= static_cast<double>(columns) ||
+      row >= static_cast<double>(height)) {
+    return;
+  }
+  lines[1 + static_cast<size_t>(row)][static_cast<size_t>(column)] = 'o';
+}
+
 // Each label from its mark's cell to the right, cut at the picture's edge.
 void drawMarks(std::vector<std::string> &lines, size_t columns, const std::vector<RoomMark> &marks,
                const Layout &layout) {
@@ -141,7 +154,9 @@ void writeTitle(std::string &title, double step, size_t columns) {
   title += "grid ";
   title += number;
   title += " m";
-  if (view.size() + grid + 18 <= columns) {
+  if (view.size() + grid + 18 + 10 <= columns) {
+    title += "   x right, z down, o origin";
+  } else if (view.size() + grid + 18 <= columns) {
     title += "   x right, z down";
   } else if (view.size() + grid + 9 <= columns) {
     title += ", x right";
@@ -162,6 +177,7 @@ void drawRoomPicture(std::vector<std::string> &lines, const std::vector<RoomMark
   lines.resize(rows);
   for (size_t r = 1; r < rows; ++r) lines[r].assign(columns, ' ');
   drawGrid(lines, columns, layout);
+  drawOrigin(lines, columns, layout);
   drawMarks(lines, columns, marks, layout);
   writeTitle(lines[0], layout.step, columns);
 }

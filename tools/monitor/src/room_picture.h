@@ -14,8 +14,10 @@ struct RoomMark {
   std::string label;  // drawn with its first character at the position
 };
 
-// `columns` x `rows` lines of text (the first is the title, shortened to fit
-// whole: "top view, grid 1 m   x right, z down" down to "grid 1 m"). The scale is the
+// `columns` x `rows` lines of text, the room's origin drawn as "o" when it is
+// in view (the first line is the title, shortened to fit
+// whole: "top view, grid 1 m   x right, z down, o origin" down to
+// "grid 1 m"). The scale is the
 // same both ways (a character is about twice as tall as wide) and fits every
 // mark with finite coordinates; the grid has a line every whole metre, or
 // every 2, 5, 10, 20 m... for a room too large for that, as the title says. Marks

@@ -325,6 +325,7 @@ void fillControllers(Block &block, const Frame &frame, const Serials &serials, i
   block.heading += deviceIndexText(frame.left);
   block.heading += "   right ";
   block.heading += deviceIndexText(frame.right);
+  block.heading += "   x y z: metres, q: rotation quaternion";
   block.firstName.assign("hand");
   block.firstLeftAligned = true;
   block.rows.resize(frame.controllers.size());
@@ -340,7 +341,7 @@ void fillControllers(Block &block, const Frame &frame, const Serials &serials, i
 void fillTrackers(Block &block, const Frame &frame, const Serials &serials, int digits) {
   block.heading.assign("generic trackers ");
   appendNumber(block.heading, frame.trackerCount);
-  block.heading += "   highest ";
+  block.heading += "   highest above the floor: ";
   appendNumber(block.heading, frame.highest);
   if (isLost(frame, frame.highest)) block.heading += " (lost)";
   block.firstName.assign("n");
@@ -390,15 +391,36 @@ void fillPresses(Block &block, uint64_t count, const std::deque<TableView::Press
   for (size_t i = 0; i < recent.size(); ++i) {
     const TableView::Press &press = recent[i];
     Row &row = block.rows[i];
-    row.cells.resize(4);
+    row.cells.resize(5);
     row.cells[0].clear();
     number_text::appendFixed(row.cells[0], press.time, 3);
     row.cells[0] += " s";
-    setValueText(row.cells[1], press.position.x, digits);
-    setValueText(row.cells[2], press.position.y, digits);
-    setValueText(row.cells[3], press.position.z, digits);
+    row.cells[1].assign(press.hand);
+    setValueText(row.cells[2], press.position.x, digits);
+    setValueText(row.cells[3], press.position.y, digits);
+    setValueText(row.cells[4], press.position.z, digits);
     row.note.clear();
   }
+}
+
+// The library says where a press was, not which device pressed: the hand is
+// the one whose device is nearest to that place in the frame that took it,
+// within kPressReach (the press may be up to a frame old).
+constexpr double kPressReach = 0.2;  // metres
+
+const char *pressingHand(const Frame &frame, const Pose &press) {
+  const char *hand = "-";
+  double nearest = kPressReach * kPressReach;
+  for (const ControllerSample &controller : frame.controllers) {
+    const Pose &p = controller.device.pose;
+    const double dx = p.x - press.x, dy = p.y - press.y, dz = p.z - press.z;
+    const double distance = dx * dx + dy * dy + dz * dz;
+    if (distance <= nearest) {
+      nearest = distance;
+      hand = controller.left ? "left" : "right";
+    }
+  }
+  return hand;
 }
 
 // Where a block's lines come from.
@@ -456,7 +478,7 @@ void addBlocks(Lines &lines, const Placed *placed, size_t placedCount, size_t he
 
 struct TableView::Layout {
   explicit Layout(const Session &session)
-      : devices(deviceTable()), presses({{"time"}, {"x"}, {"y"}, {"z"}}, 1) {
+      : devices(deviceTable()), presses({{"time"}, {"hand", true}, {"x"}, {"y"}, {"z"}}, 2) {
     rateAndRuntime =
         "   " + number_text::general(session.rate, 6) + " Hz   " + session.runtime + " runtime";
     // A file name keeps its backslashes: no serial shares the line.
@@ -531,7 +553,7 @@ void TableView::take(const Frame &frame) {
     for (const DeviceSample &device : frame.devices) ask(device.index);
   }
   for (const Pose &press : frame.presses) {
-    recent_.push_front(Press{frame.time, press});
+    recent_.push_front(Press{frame.time, press, pressingHand(frame, press)});
     ++pressCount_;
   }
   while (recent_.size() > kPressesShown) recent_.pop_back();

@@ -50,10 +50,12 @@ class TableView {
   void render(std::string &text, const Frame &frame, TerminalSize size);
   std::string render(const Frame &frame, TerminalSize size);
 
-  // A trigger press as listed: its time and position.
+  // A trigger press as listed: its time, position, and the hand it is
+  // taken to come from ("left", "right", or "-" when neither was near).
   struct Press {
     double time;
     Pose position;
+    const char *hand;
   };
 
  private:

@@ -94,7 +94,9 @@ TEST(TableLayout, EachWindowSizeKeepsWhatMattersMost) {
        room(),
        80,
        24,
-       {kEveryPoseColumn, "left      3 ", "right     4 ", "    2     7 ", "1.100 s"},
+       {kEveryPoseColumn, "left      3 ", "right     4 ", "    2     7 ", "1.100 s right",
+        "right 4   x y z: metres, q: rotation quaternion",
+        "generic trackers 3   highest above the floor: 7"},
        {"more", "top view"}},
       {"80x24 with the headset: still every row",
        room({0}),
@@ -112,7 +114,7 @@ TEST(TableLayout, EachWindowSizeKeepsWhatMattersMost) {
        room(),
        40,
        12,
-       {"left ", "right ", "generic trackers 3   highest 7   … "},
+       {"left ", "right ", "generic trackers 3   highest above"},
        {}},
       {"80x40: the picture below, its title whole",
        room(),
@@ -142,7 +144,8 @@ TEST(TableLayout, EachWindowSizeKeepsWhatMattersMost) {
        withLostHighest(),
        80,
        24,
-       {"generic trackers 2   highest 7 (lost)", "    -     7        lost (the highest)"},
+       {"generic trackers 2   highest above the floor: 7 (lost)",
+        "    -     7        lost (the highest)"},
        {}},
       {"--digits 2: narrower columns",
        room(),
@@ -184,7 +187,7 @@ TEST(TableLayout, TheHandsKeepTheirRowsLongest) {
     SCOPED_TRACE(std::to_string(rows) + " rows:\n" + shown(screen));
     const bool hands = rowWith(screen, "right     4") >= 0;
     const bool trackers = rowWith(screen, "    2     7") >= 0;
-    const bool presses = rowWith(screen, "1.100 s 0.3000") >= 0;
+    const bool presses = rowWith(screen, "1.100 s right 0.3000") >= 0;
     const bool devices = rowWith(screen, "          1 ") >= 0;
     EXPECT_TRUE(!devices || presses);
     EXPECT_TRUE(!presses || trackers);
@@ -255,8 +258,8 @@ TEST(TableView, AnswersNoRuntimeGivesAreShownAsTheyAre) {
   EXPECT_LE(screens[0].rows.size(), 24u);
   for (const std::string &row : screens[0].rows) EXPECT_LE(columnsOf(row), 80u) << row;
   for (const char *part : {"connection  VRInitError_None (0)", "left none", "right 4000000000",
-                           "generic trackers 4294967295", "highest 4294967295", "nan", "1.0e+300",
-                           "-inf", "trigger presses 32"}) {
+                           "generic trackers 4294967295", "highest above the floor: 4294967295",
+                           "nan", "1.0e+300", "-inf", "trigger presses 32"}) {
     EXPECT_NE(all.find(part), std::string::npos) << "no \"" << part << "\" in the table";
   }
 }
@@ -295,7 +298,7 @@ TEST(RoomPicture, TheTitleIsNeverCutAndTheDevicesFillThePicture) {
   }
   // Wide and short: the depth sets the scale, the devices still apart.
   const std::vector<std::string> wide = roomPicture(marks, 93, 8);
-  EXPECT_EQ(wide[0], "top view, grid " + gridStep(wide[0]) + " m   x right, z down");
+  EXPECT_EQ(wide[0], "top view, grid " + gridStep(wide[0]) + " m   x right, z down, o origin");
 }
 
 // Where a mark is in the picture: its row and column, or -1 -1.
@@ -337,6 +340,43 @@ TEST(RoomPicture, TheGridStepGrowsWithTheRoom) {
       EXPECT_EQ(placeOf(picture, mark.label[0]).first >= 0, drawable) << mark.label;
     }
   }
+}
+
+// A press is said to come from the hand whose device was near where it was
+// taken; the library says only where.
+TEST(TableView, APressNamesTheHandNearestToIt) {
+  const struct {
+    const char *what;
+    Pose press;
+    const char *row;  // the press's row from its time to its x
+  } cases[] = {
+      {"at the left hand", Pose{-0.3, 1.0, -0.3, 0, 0, 0, 0}, "1.100 s left -0.3000"},
+      {"nearer the right of two", Pose{0.2, 1.02, -0.35, 0, 0, 0, 0}, "1.100 s right 0.2000"},
+      {"at neither", Pose{1.5, 0.2, 1.5, 0, 0, 0, 0}, "1.100 s -    1.5000"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame frame = room();
+    frame.presses = {c.press};
+    const Screen screen = drawn(frame, 80, 24);
+    SCOPED_TRACE("the screen:\n" + shown(screen));
+    EXPECT_GE(rowWith(screen, "   time hand "), 0);
+    EXPECT_GE(rowWith(screen, c.row), 0) << c.row;
+  }
+}
+
+// The room's origin is drawn as "o" when it is in the picture, under the devices.
+TEST(RoomPicture, TheOriginIsMarkedWhereItIs) {
+  const auto origin = roomPicture({{-1, 0, "A"}, {1, 0, "B"}}, 40, 20);
+  const auto [row, column] = placeOf(origin, 'o');
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(row, placeOf(origin, 'A').first);
+  // Half-way between the two, to the cell.
+  EXPECT_NEAR(column * 2, placeOf(origin, 'A').second + placeOf(origin, 'B').second, 1);
+  EXPECT_EQ(placeOf(roomPicture({{10, 10, "A"}, {11, 11, "B"}}, 40, 20), 'o').first, -1);
+  const auto covered = roomPicture({{0, 0, "L"}, {1, 1, "B"}}, 40, 20);
+  EXPECT_EQ(placeOf(covered, 'o').first, -1);
+  EXPECT_GE(placeOf(covered, 'L').first, 0);
 }
 
 TEST(RoomPicture, MarksLieWhereTheDevicesAre) {

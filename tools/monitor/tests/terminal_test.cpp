@@ -134,6 +134,18 @@ TEST_F(MonitorTest, RoomPictureShowsEachDeviceWhereItIs) {
   const double across = static_cast<double>(right.second - press.second) / 2.0;
   const double down = static_cast<double>(tracker.first - right.first) / 2.0;
   EXPECT_NEAR(down, across / 2.0, 1.0);
+  // The origin half-way between the hands, on their row (below the title).
+  size_t originRow = std::string::npos, originColumn = std::string::npos;
+  for (size_t row = 1; row < screen.rows.size() && originRow == std::string::npos; ++row) {
+    const size_t at = screen.rows[row].find('o', picture);
+    if (at != std::string::npos) originRow = row, originColumn = at;
+  }
+  ASSERT_NE(originRow, std::string::npos);
+  EXPECT_EQ(originRow, right.first);
+  EXPECT_NEAR(static_cast<double>(originColumn),
+              static_cast<double>(press.second + right.second) / 2.0, 1.0);
+  // The press is said to be the left hand's, the one that was there.
+  EXPECT_TRUE(anyRowHas(screen, " s left "));
 }
 
 // The time a screen's header gives its frame ("frame N   T s"); -1 without one.

@@ -2,7 +2,9 @@
 # The web view as curl, a client this project did not write, meets it: a
 # Range far beyond an asset gets that asset and nothing more, and a stream
 # read with `curl -N` through a `--frames` run gets every frame to the last
-# one, then the `end` event, and then the connection's close.
+# one, then the `end` event, and then the connection's close. HEAD (curl -I)
+# gets GET's head without its content, and every answer carries the page's
+# security policy and a Date from the system clock.
 # Usage: web_curl_test.sh MONITOR CURL ROOM_JS SCRATCH_PARENT
 set -eu
 monitor=$1 curl=$2 room_js=$3 parent=$4
@@ -51,6 +53,32 @@ got=$("$curl" -sS --max-time 30 -H 'Range: bytes=10000-' -o /dev/null -w '%{http
 got=$("$curl" -sS -0 --max-time 30 -o /dev/null -w '%{http_code} %{http_version}' "${url}favicon.ico") ||
   got="(curl failed)"
 [ "$got" = "204 1" ] || [ "$got" = "204 1.0" ] || fail "favicon over HTTP/1.0: '$got', wanted '204 1.0'"
+
+# HEAD of the page: GET's status and length, no content, the policy and the date.
+page_size=$("$curl" -sS --max-time 30 -o /dev/null -w '%{size_download}' "$url") || page_size=""
+before=$(date -u +%s)
+got=$("$curl" -sS -I --max-time 30 -o "$scratch/head" -w '%{http_code} %{size_download}' "$url") ||
+  got="(curl failed)"
+after=$(date -u +%s)
+[ "$got" = "200 0" ] || fail "HEAD /: '$got', wanted '200 0'"
+tr -d '\r' <"$scratch/head" >"$scratch/head-lines"
+grep -qx "Content-Length: $page_size" "$scratch/head-lines" ||
+  fail "HEAD /: no Content-Length $page_size: $(cat "$scratch/head-lines")"
+grep -qx "Content-Security-Policy: default-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'" \
+  "$scratch/head-lines" || fail "HEAD /: not the page's policy: $(cat "$scratch/head-lines")"
+grep -qx 'X-Frame-Options: DENY' "$scratch/head-lines" || fail "HEAD /: no X-Frame-Options: DENY"
+date_line=$(sed -n 's/^Date: //p' "$scratch/head-lines")
+printf '%s\n' "$date_line" |
+  grep -Eqx '(Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-6][0-9] GMT' ||
+  fail "HEAD /: Date '$date_line' is no IMF-fixdate"
+stamp=$(LC_ALL=C date -u -d "$date_line" +%s 2>/dev/null) || stamp=0
+[ "$stamp" -ge "$before" ] && [ "$stamp" -le $((after + 1)) ] ||
+  fail "HEAD /: Date '$date_line' is not the clock's ($before..$after)"
+# A method neither GET nor HEAD names both.
+got=$("$curl" -sS -X PUT --max-time 30 -D "$scratch/put" -o /dev/null -w '%{http_code}' "$url") ||
+  got="(curl failed)"
+[ "$got" = "405" ] || fail "PUT /: '$got', wanted 405"
+tr -d '\r' <"$scratch/put" | grep -qx 'Allow: GET, HEAD' || fail "PUT /: no Allow: GET, HEAD"
 
 status=0
 wait "$pid" || status=$?

@@ -107,8 +107,11 @@ TEST_F(WebViewTest, HostileClientsGetNothingMoreThanTheirDueAndAreClosedInTime) 
   ASSERT_NO_FATAL_FAILURE(startMonitor({"--rate", "50"}));
   const auto page = web_test::get(address_, "/");
   const auto script = web_test::get(address_, "/room.js");
-  ASSERT_TRUE(page && script);
-  const size_t pageBytes = page->body.size() + 1024;  // the page and its answer's head
+  const auto style = web_test::get(address_, "/room.css");
+  ASSERT_TRUE(page && script && style);
+  constexpr size_t kHeadBytes = 1024;  // the most one answer's head takes
+  const size_t pageBytes = page->body.size() + kHeadBytes;
+  const std::string pageLength = "Content-Length: " + std::to_string(page->body.size()) + "\r\n";
   const size_t scriptBytes = script->body.size() + 1024;
   const auto three = web_test::get(address_, "/build/three.module.js");
   ASSERT_TRUE(three);
@@ -173,7 +176,7 @@ TEST_F(WebViewTest, HostileClientsGetNothingMoreThanTheirDueAndAreClosedInTime) 
        [](const std::string &host) {
          return "GET /favicon.ico HTTP/1.1\r\nHost: " + host + "\r\n\r\n" + get("/room.css", host);
        },
-       nullptr, 204, pageBytes, "HTTP/1.1 200 OK", nullptr, true},
+       nullptr, 204, style->body.size() + 2 * kHeadBytes, "HTTP/1.1 200 OK", nullptr, true},
       {"three.js pipelined eight times, kept alive",
        [](const std::string &host) {
          std::string requests;
@@ -183,9 +186,19 @@ TEST_F(WebViewTest, HostileClientsGetNothingMoreThanTheirDueAndAreClosedInTime) 
          return requests;
        },
        nullptr, 200, shareBytes, "Connection: close", nullptr, true},
-      {"HEAD, whose answer has no content",
-       [](const std::string &host) { return "HEAD / HTTP/1.1\r\nHost: " + host + "\r\n\r\n"; },
-       nullptr, 405, 1024, "Content-Length: 0", "only GET", true},
+      {"HEAD, whose answer has no content but the page's length",
+       [](const std::string &host) {
+         return "HEAD / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+       },
+       nullptr, 200, 1024, pageLength.c_str(), "<html", true},
+      {"HEAD of the stream: its head and no event",
+       [](const std::string &host) {
+         return "HEAD /frames HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+       },
+       nullptr, 200, 1024, "text/event-stream", "data:", true},
+      {"a method neither GET nor HEAD",
+       [](const std::string &host) { return "PUT / HTTP/1.1\r\nHost: " + host + "\r\n\r\n"; },
+       nullptr, 405, 1024, "Allow: GET, HEAD", "<html", true},
       {"an HTTP/1.1 request without Host",
        [](const std::string &) { return std::string("GET / HTTP/1.1\r\n\r\n"); }, nullptr, 400,
        1024, nullptr, nullptr, true},
@@ -201,7 +214,7 @@ TEST_F(WebViewTest, HostileClientsGetNothingMoreThanTheirDueAndAreClosedInTime) 
        nullptr, 403, 1024, nullptr, "data:", true},
       {"the absolute form naming this server",
        [](const std::string &host) { return get("http://" + host + "/room.css", host); }, nullptr,
-       200, pageBytes, "HTTP/1.1 200", nullptr, true},
+       200, style->body.size() + kHeadBytes, "HTTP/1.1 200", nullptr, true},
       {"the absolute form naming another server",
        [](const std::string &host) { return get("http://evil.example/frames", host); }, nullptr,
        403, 1024, nullptr, "data:", true},

@@ -121,10 +121,21 @@ class DevTools:
                 return message["result"]
 
     def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=True)
         if "exceptionDetails" in result:
             raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
+
+
+# Kept by the page before any of its scripts runs: each refusal of its policy.
+CSP_WATCH = """
+window.__cspViolations = [];
+document.addEventListener('securitypolicyviolation', (e) => {
+  window.__cspViolations.push({directive: e.effectiveDirective, blocked: e.blockedURI,
+                               source: e.sourceFile, line: e.lineNumber});
+});
+"""
 
 
 def find_chromium():
@@ -146,11 +157,15 @@ def drain(stream):
     threading.Thread(target=run, daemon=True).start()
 
 
-def start_monitor(scratch):
+DEFAULT_ROOM_ARGS = ["--device", "0", "--device", "1", "--device", "2"]
+
+
+def start_monitor(scratch, args=DEFAULT_ROOM_ARGS, scene=None):
     env = dict(os.environ, TMPDIR=scratch, XDG_CONFIG_HOME=scratch)
     env.pop("HALVEX_SIM_SCENE", None)
-    monitor = subprocess.Popen([ARGS.monitor, "--plain", "--web", "127.0.0.1:0",
-                                "--device", "0", "--device", "1", "--device", "2"],
+    if scene is not None:
+        env["HALVEX_SIM_SCENE"] = scene
+    monitor = subprocess.Popen([ARGS.monitor, "--plain", "--web", "127.0.0.1:0", *args],
                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, env=env, text=True)
     for line in monitor.stdout:
@@ -185,16 +200,27 @@ def start_chromium(path, profile):
     return browser, DevTools(pages[0]["webSocketDebuggerUrl"])
 
 
-class RoomPageTest(unittest.TestCase):
+class PageTest(unittest.TestCase):
+    """A monitor with the web view and a Chromium looking at it, for the tests below."""
+    SCENE = None  # a scene to serve, as JSON; None: the default room
+    MONITOR_ARGS = DEFAULT_ROOM_ARGS
+
     @classmethod
     def setUpClass(cls):
         chromium = find_chromium()
         if not chromium:
             raise unittest.SkipTest("no chromium on PATH (scripts/install-deps installs it)")
         cls.scratch = tempfile.mkdtemp(prefix="halvex-web-page-")
-        cls.monitor, cls.url = start_monitor(cls.scratch)
+        scene = None
+        if cls.SCENE is not None:
+            scene = os.path.join(cls.scratch, "scene.json")
+            with open(scene, "w") as out:
+                json.dump(cls.SCENE, out)
+        cls.monitor, cls.url = start_monitor(cls.scratch, cls.MONITOR_ARGS, scene)
         cls.browser, cls.page = start_chromium(chromium, os.path.join(cls.scratch, "profile"))
         cls.page.call("Page.enable")
+        # Every refusal of the page's security policy, kept where the tests look.
+        cls.page.call("Page.addScriptToEvaluateOnNewDocument", source=CSP_WATCH)
         cls.open_at(1280, 800)
 
     @classmethod
@@ -212,6 +238,13 @@ class RoomPageTest(unittest.TestCase):
         cls.monitor.terminate()
         cls.monitor.wait(timeout=30)
         shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    def tearDown(self):
+        # Nothing the page does may be refused by its own security policy.
+        self.assertEqual(self.csp_violations(), [])
+
+    def csp_violations(self):
+        return json.loads(self.page.evaluate("JSON.stringify(window.__cspViolations || [])"))
 
     def legend(self):
         text = self.page.evaluate(
@@ -258,6 +291,8 @@ class RoomPageTest(unittest.TestCase):
             self.page.call("Input.dispatchMouseEvent", type="mouseWheel", x=640, y=400,
                            deltaX=0, deltaY=-300)
 
+
+class RoomPageTest(PageTest):
     def test_a_ways_to_see_every_device_fit_key_and_reset(self):
         self.open_at(1280, 800)
         self.whole_room()
@@ -309,7 +344,7 @@ class RoomPageTest(unittest.TestCase):
         self.page.evaluate("document.getElementById('fold').click()")
         heads = self.page.evaluate(
             "[...document.querySelectorAll('#devices th')].map(c => c.textContent)")
-        self.assertEqual(heads, ["device", "x (m)", "y (m)", "z (m)"])
+        self.assertEqual(heads, ["device", "serial", "x (m)", "y (m)", "z (m)"])
         rect = json.loads(self.page.evaluate(
             "JSON.stringify(document.getElementById('panel').getBoundingClientRect())"))
         self.assertLessEqual(rect["height"], 800 * 0.45 + 1, rect)
@@ -334,6 +369,8 @@ class RoomPageTest(unittest.TestCase):
         legend = self.whole_room()
         self.assertEqual(legend["renderer"], "webgl")
         self.assertEqual(legend["grid"], {"size": 10, "cell": 1})
+        self.assertIn("a line every 1 m", self.page.evaluate(
+            "document.getElementById('scale').textContent"))
         for device in legend["drawn"]:
             self.assertLess(abs(device["x"]) + abs(device["z"]), 5, device)
             self.assertTrue(0 <= device["y"] < 3, device)
@@ -345,6 +382,50 @@ class RoomPageTest(unittest.TestCase):
         rows = self.page.evaluate(
             "[...document.querySelectorAll('#devices tr td:first-child')].map(c => c.textContent)")
         self.assertTrue({"L 3", "R 4", "T 5", "T 6", "D 0", "D 1", "D 2"} <= set(rows), rows)
+        # With their serial numbers, from the stream's `devices` event.
+        serials = dict(self.page.evaluate(
+            "[...document.querySelectorAll('#devices tbody tr')]"
+            ".map(r => [r.cells[0].textContent, r.cells[1].textContent])"))
+        self.assertEqual(serials["L 3"], "SIM-CTL-L001")
+        self.assertEqual(serials["R 4"], "SIM-CTL-R001")
+        self.assertEqual(serials["D 0"], "SIM-HMD-0001")
+        self.assertTrue(all(d["serial"] for d in legend["drawn"]), legend["drawn"])
+
+    def test_the_floor_grows_under_far_devices_with_a_round_step(self):
+        cases = [  # places the floor covers -> its width and step, in metres
+            ([], {"size": 10, "cell": 1}),
+            ([{"x": 2.2, "z": -2.2}], {"size": 10, "cell": 1}),
+            ([{"x": 4.5, "z": 0}], {"size": 12, "cell": 1}),
+            ([{"x": 0, "z": -9.5}], {"size": 24, "cell": 2}),
+            ([{"x": 30, "z": 1}, {"x": -3, "z": 0}], {"size": 70, "cell": 5}),
+            ([{"x": 1234, "z": -5}], {"size": 2800, "cell": 200}),
+            ([{"x": float("nan"), "z": 0}, {"x": 1e7, "z": 0}], {"size": 10, "cell": 1}),
+        ]
+        for places, floor in cases:
+            with self.subTest(places=places):
+                got = self.page.evaluate(
+                    "import('/floor_grid.js').then(m => JSON.stringify(m.floorFor(" +
+                    json.dumps(places) + ")))")
+                got = json.loads(got)
+                self.assertEqual(got, floor)
+                # Lines on whole steps from the origin, and none too dense to read.
+                self.assertEqual(got["size"] % (2 * got["cell"]), 0)
+                self.assertLessEqual(got["size"] / got["cell"], 20)
+                for p in places:
+                    if abs(p["x"]) < 1e6 and abs(p["z"]) < 1e6:
+                        self.assertLess(max(abs(p["x"]), abs(p["z"])), got["size"] / 2)
+
+    def test_d_the_page_policy_refuses_inline_script(self):
+        # The policy is in force: a script put into the page by hand does not run.
+        self.page.evaluate(
+            "(() => { const s = document.createElement('script');"
+            " s.textContent = 'window.__inlineRan = true'; document.head.appendChild(s); })()")
+        deadline = time.monotonic() + 10
+        while not self.csp_violations() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertIsNone(self.page.evaluate("window.__inlineRan"))
+        self.assertEqual([v["directive"] for v in self.csp_violations()], ["script-src-elem"])
+        self.page.evaluate("window.__cspViolations = []")
 
     def test_the_picture_is_not_blank(self):
         self.wait_for("the room's devices", lambda l: len(l.get("drawn", [])) >= 4)
@@ -372,10 +453,51 @@ class RoomPageTest(unittest.TestCase):
         legend = self.wait_for("the end of the run", lambda l: l.get("stream") == "ended")
         self.assertIsNone(legend["connected"])
         self.assertEqual(legend["rate"], 0)
+        self.assertTrue(legend["ended"])
         text = lambda id: self.page.evaluate(f"document.getElementById('{id}').textContent")
         self.assertEqual(text("stream"), "ended")
         self.assertEqual(text("runtime"), "runtime: –")
-        self.assertTrue(text("rate").startswith("0.0 frames/s · frame –"), text("rate"))
+        # The last frame stays, its number and time, its rows and its devices drawn.
+        self.assertIsInstance(legend["frame"], int)
+        self.assertTrue(text("rate").startswith(f"run ended · last frame {legend['frame']} · "),
+                        text("rate"))
+        self.assertTrue(text("rate").endswith(" s") and "–" not in text("rate"), text("rate"))
+        rows = self.page.evaluate("document.querySelectorAll('#devices tbody tr').length")
+        self.assertGreaterEqual(rows, 4)
+        self.assertGreaterEqual(len(legend["drawn"]), 4)
+        time.sleep(0.5)
+        self.screenshot("ended")
+
+
+# A room with a device far beyond the default floor, whose serial is markup
+# (a scene's labels are printable ASCII without spaces).
+FAR_ROOM = {"devices": [
+    {"index": 3, "class": "controller", "role": "left_hand", "label": "SIM-CTL-L001",
+     "motion": {"type": "static", "position": [-0.3, 1.0, -0.3]}},
+    {"index": 5, "class": "generic_tracker", "label": "FAR-<b>x</b>",
+     "motion": {"type": "static", "position": [24.0, 1.0, -6.0]}}]}
+
+
+class FarRoomPageTest(PageTest):
+    SCENE = FAR_ROOM
+    MONITOR_ARGS = []
+
+    def test_a_far_device_stands_on_the_floor_and_its_serial_is_text(self):
+        # Both in view once the camera framed them (at the next picture drawn).
+        legend = self.wait_for("both devices in view with their serials",
+                               lambda l: len(l.get("drawn", [])) == 2 and
+                               all(d["serial"] and d["view"]["inside"] for d in l["drawn"]))
+        self.screenshot("far-room")
+        # The floor reaches beyond the tracker 24 m out, in steps of 5 m.
+        self.assertEqual(legend["grid"], {"size": 50, "cell": 5})
+        self.assertEqual(self.page.evaluate("document.getElementById('scale').textContent"),
+                         "grid: a line every 5 m · floor 50 m × 50 m")
+        # The serial as the runtime gave it, as text: no element made of it.
+        cells = dict(self.page.evaluate(
+            "[...document.querySelectorAll('#devices tbody tr')]"
+            ".map(r => [r.cells[0].textContent, r.cells[1].textContent])"))
+        self.assertEqual(cells["T 5"], FAR_ROOM["devices"][1]["label"])
+        self.assertIsNone(self.page.evaluate("document.querySelector('#devices b')"))
 
 
 def main():

@@ -47,7 +47,7 @@ TEST_F(WebViewTest, ServesThePageAndEveryFileItNeeds) {
   const std::pair<const char *, const char *> files[] = {
       {"/room.css", "/room.css"},
       {"/room.js", "/room.js"},
-      {"/build/three.module.js", "/build/three.module.js"},  // the import map's "three"
+      {"/build/three.module.js", "/build/three.module.js"},  // imported by room.js
       {"/examples/jsm/controls/OrbitControls.js",
        "/examples/jsm/controls/OrbitControls.js"},  // named by room.js
   };
@@ -67,15 +67,15 @@ TEST_F(WebViewTest, ServesThePageAndEveryFileItNeeds) {
     served += asset->body;
   }
   // OrbitControls imports three.js relative to itself: from its directory that
-  // is /build/three.module.js again, the import map's URL, so the page holds
-  // one three.js and not two.
+  // is /build/three.module.js again, room.js's URL, so the page holds one
+  // three.js and not two.
   EXPECT_NE(served.find("from \"../../../build/three.module.js\""), std::string::npos);
   EXPECT_EQ(page->body.find("http"), std::string::npos);
   EXPECT_EQ(served.find("from 'http"), std::string::npos);
   EXPECT_EQ(served.find("from \"http"), std::string::npos);
 }
 
-TEST_F(WebViewTest, AnswersOnlyGetOfItsOwnPaths) {
+TEST_F(WebViewTest, AnswersOnlyGetAndHeadOfItsOwnPaths) {
   ASSERT_NO_FATAL_FAILURE(startMonitor());
   struct Case {
     const char *method;
@@ -94,7 +94,11 @@ TEST_F(WebViewTest, AnswersOnlyGetOfItsOwnPaths) {
       {"DELETE", "/", nullptr, 405},
       {"PATCH", "/frames", nullptr, 405},
       {"OPTIONS", "/", nullptr, 405},
-      {"HEAD", "/", nullptr, 405},
+      {"HEAD", "/", nullptr, 200},
+      {"HEAD", "/frames", nullptr, 200},
+      {"HEAD", "/favicon.ico", nullptr, 204},
+      {"HEAD", "/nothing", nullptr, 404},
+      {"HEAD", "/", "evil.example", 403},
       {"GET", "/index.html", nullptr, 404},
       {"GET", "/nothing", nullptr, 404},
       {"GET", "/../../etc/passwd", nullptr, 404},
@@ -114,13 +118,102 @@ TEST_F(WebViewTest, AnswersOnlyGetOfItsOwnPaths) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, c.status);
     if (c.status == 405) {
-      EXPECT_EQ(result->header("allow"), "GET");
+      EXPECT_EQ(result->header("allow"), "GET, HEAD");
     }
   }
   // Asked by its name instead of its address, the server answers too.
   const auto byName = get(address_, "/", {{"Host", "LocalHost:" + std::to_string(address_.port)}});
   ASSERT_TRUE(byName);
   EXPECT_EQ(byName->status, 200);
+}
+
+// Seconds since 1970 of an IMF-fixdate, read without the C library's
+// locale-dependent parsers; -1 for any other text.
+long long imfSeconds(const std::string &text) {
+  static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  static const char *const days[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
+  if (text.size() != 29 || text.compare(3, 2, ", ") != 0 || text.compare(25, 4, " GMT") != 0) {
+    return -1;
+  }
+  const auto digits = [&text](size_t at, size_t count) {
+    long long value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1LL;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  int month = -1;
+  for (int m = 0; m < 12; ++m) {
+    if (text.compare(8, 3, months[m]) == 0) month = m + 1;
+  }
+  const long long day = digits(5, 2), year = digits(12, 4), hour = digits(17, 2),
+                  minute = digits(20, 2), second = digits(23, 2);
+  if (month < 0 || day < 1 || year < 1970 || hour > 23 || minute > 59 || second > 60 ||
+      text[7] != ' ' || text[11] != ' ' || text[16] != ' ' || text[19] != ':' || text[22] != ':') {
+    return -1;
+  }
+  long long count = 0;  // days since 1970-01-01
+  for (long long y = 1970; y < year; ++y)
+    count += (y % 4 == 0 && y % 100 != 0) || y % 400 == 0 ? 366 : 365;
+  static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  for (int m = 1; m < month; ++m) count += lengths[m - 1] + (m == 2 && leap ? 1 : 0);
+  count += day - 1;
+  if (text.compare(0, 3, days[count % 7]) != 0) return -1;
+  return ((count * 24 + hour) * 60 + minute) * 60 + second;
+}
+
+// Every answer, refusals too, says it may not be framed and loads nothing
+// from elsewhere, with the server's clock as its Date; HEAD is answered as
+// GET is, its Content-Length that of the content it leaves out.
+TEST_F(WebViewTest, EveryAnswerCarriesItsPolicyAndDateAndHeadMatchesGet) {
+  ASSERT_NO_FATAL_FAILURE(startMonitor());
+  const std::pair<const char *, const char *> asked[] = {
+      {"GET", "/"},         {"HEAD", "/"},           {"GET", "/room.js"},
+      {"HEAD", "/room.js"}, {"GET", "/favicon.ico"}, {"GET", "/nothing"},
+      {"POST", "/"},        {"HEAD", "/frames"},     {"GET", "/build/three.module.js"},
+  };
+  for (const auto &[method, path] : asked) {
+    SCOPED_TRACE(std::string(method) + " " + path);
+    const long long before = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    const auto reply = web_test::request(address_, method, path);
+    const long long after = std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->header("content-security-policy"),
+              "default-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; "
+              "frame-ancestors 'none'");
+    EXPECT_EQ(reply->header("x-frame-options"), "DENY");
+    const long long date = imfSeconds(reply->header("date"));
+    EXPECT_GE(date, before) << reply->header("date");
+    EXPECT_LE(date, after + 1) << reply->header("date");
+  }
+  for (const char *path : {"/", "/room.js", "/room.css", "/favicon.ico", "/nothing"}) {
+    SCOPED_TRACE(path);
+    const auto got = get(address_, path);
+    const auto head = web_test::request(address_, "HEAD", path);
+    ASSERT_TRUE(got && head);
+    EXPECT_EQ(head->status, got->status);
+    EXPECT_TRUE(head->body.empty());
+    for (const char *name : {"content-type", "content-length", "cache-control",
+                             "x-content-type-options", "referrer-policy"}) {
+      EXPECT_EQ(head->header(name), got->header(name)) << name;
+    }
+    if (got->status == 200) {
+      EXPECT_EQ(head->header("content-length"), std::to_string(got->body.size()));
+    }
+  }
+  // The stream's head without its stream: no viewer taken, no length.
+  const auto stream = web_test::request(address_, "HEAD", "/frames");
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(stream->status, 200);
+  EXPECT_EQ(stream->header("content-type"), "text/event-stream");
+  EXPECT_EQ(stream->header("content-length"), "");
 }
 
 TEST_F(WebViewTest, StreamsOneJsonFrameAfterAnotherAsEvents) {

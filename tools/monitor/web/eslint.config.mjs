@@ -5,7 +5,7 @@ import globals from 'globals';
 export default [
   js.configs.recommended,
   {
-    files: ['room.js'],
+    files: ['room.js', 'floor_grid.js'],
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: 'module',

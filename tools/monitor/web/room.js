@@ -1,7 +1,10 @@
 // The live room: follows /frames (one JSON object per frame, as --json prints
 // them) and draws every device the monitor reports at its pose.
-import * as THREE from 'three';
+// three.js by its URL: OrbitControls imports the same URL relative to itself,
+// so the page holds one three.js, and no inline import map is needed.
+import * as THREE from '/build/three.module.js';
 import { OrbitControls } from '/examples/jsm/controls/OrbitControls.js';
+import { floorFor, scaleText } from '/floor_grid.js';
 
 const TRAIL_POINTS = 90;      // positions kept per tracker
 const PRESS_SECONDS = 3;      // a trigger press marker fades out over this time
@@ -48,14 +51,35 @@ if (renderer) {
   controls.addEventListener('start', () => { camera.userData.moved = true; });
 }
 
-// Floor: 10 m by 10 m, a line every metre, the origin's axes a little longer.
-const floor = new THREE.Mesh(new THREE.PlaneGeometry(10, 10),
+// Floor: at least 10 m by 10 m, grown to lie under every device seen, a
+// line every round number of metres (floor_grid.js), the origin's axes half a
+// step long. The scale is written in the corner of the view.
+const floor = new THREE.Mesh(new THREE.PlaneGeometry(1, 1),
   new THREE.MeshBasicMaterial({ color: 0x1b212b }));
 floor.rotation.x = -Math.PI / 2;
 floor.position.y = -0.002;
 scene.add(floor);
-scene.add(new THREE.GridHelper(10, 10, 0x56657a, 0x323c4a));
-scene.add(new THREE.AxesHelper(0.5));
+const originAxes = new THREE.AxesHelper(1);
+scene.add(originAxes);
+let grid = null;      // the GridHelper of the floor now
+let floorSize = { size: 0, cell: 0 };
+
+function layFloor(places) {
+  const wanted = floorFor(places);
+  if (wanted.size === floorSize.size && wanted.cell === floorSize.cell) return;
+  floorSize = wanted;
+  if (grid) {
+    scene.remove(grid);
+    grid.geometry.dispose();
+    grid.material.dispose();
+  }
+  grid = new THREE.GridHelper(wanted.size, wanted.size / wanted.cell, 0x56657a, 0x323c4a);
+  scene.add(grid);
+  floor.scale.set(wanted.size, wanted.size, 1);
+  originAxes.scale.setScalar(wanted.cell / 2);
+  $('scale').textContent = scaleText(wanted);
+}
+layFloor([]);
 
 // Labels are text over the canvas, placed each frame so that none covers
 // another.
@@ -96,6 +120,10 @@ function bodyFor(kind, color) {
   if (kind === 'device') return new THREE.Mesh(new THREE.BoxGeometry(0.06, 0.04, 0.06), material);
   return new THREE.Mesh(new THREE.SphereGeometry(0.025, 16, 12), material);
 }
+
+// Serial numbers by device index, from the stream's `devices` event: text as
+// the server escaped it, only ever shown as text.
+const serials = new Map();
 
 // One object per device and role: axes and a body turned to the pose, a line
 // down to the floor with a shadow there, and a label above it.
@@ -311,7 +339,9 @@ function showTable(list) {
   const body = $('devices').tBodies[0];
   const rows = list.map(([kind, d]) => {
     const row = document.createElement('tr');
-    for (const text of [KINDS[kind].tag + ' ' + d.index, fixed(d.x), fixed(d.y), fixed(d.z)]) {
+    const serial = serials.get(d.index) || '–';
+    for (const text of [KINDS[kind].tag + ' ' + d.index, serial, fixed(d.x), fixed(d.y),
+      fixed(d.z)]) {
       const cell = document.createElement('td');
       cell.textContent = text;
       row.appendChild(cell);
@@ -343,6 +373,7 @@ function onFrame(frame) {
     if (kind === 'tracker') addToTrail(d.index, d);
   }
   for (const [key, entry] of shown) if (!seen.has(key)) entry.group.visible = false;
+  layFloor([...shown.values()].map((e) => e.group.position));
   for (const p of frame.trigger || []) if (hasPosition(p)) addPress(p);
 
   state.drawn = list.map(([kind, d]) => ({ kind, index: d.index, x: d.x, y: d.y, z: d.z }));
@@ -362,12 +393,17 @@ function showStatus() {
   stream.textContent = { open: 'stream open', closed: 'stream closed, retrying',
     connecting: 'connecting…', ended: 'ended' }[state.stream];
   stream.className = 'status ' + (state.stream === 'open' ? 'open' : 'closed');
-  // Once the run ended, nothing is connected and nothing comes at any rate.
-  const f = state.stream === 'ended' ? null : state.frame;
-  if (!f) state.times.length = 0;
+  // Once the run ended, nothing is connected and nothing comes at any rate;
+  // its last frame stays shown, marked as the last.
+  const ended = state.stream === 'ended';
+  const f = ended ? null : state.frame;
+  const last = state.frame;
+  if (ended) state.times.length = 0;
   $('runtime').textContent = 'runtime: ' + (f ? (f.connected ? 'connected' : 'not connected') : '–');
-  $('rate').textContent = rate().toFixed(1) + ' frames/s · frame ' + (f ? f.frame : '–') +
-    ' · ' + (f && finite(f.time) ? f.time.toFixed(1) : '–') + ' s';
+  $('rate').textContent = (ended ? 'run ended · last frame ' : rate().toFixed(1) + ' frames/s · frame ') +
+    (last ? last.frame : '–') + ' · ' + (last && finite(last.time) ? last.time.toFixed(1) : '–') +
+    ' s';
+  $('panel').classList.toggle('ended', ended);
   $('legend').textContent = JSON.stringify({
     stream: state.stream,
     renderer: renderer ? 'webgl' : 'none',
@@ -375,8 +411,9 @@ function showStatus() {
     frame: state.frame ? state.frame.frame : null,
     connected: f ? f.connected : null,
     rate: Number(rate().toFixed(2)),
-    grid: { size: 10, cell: 1 },
-    drawn: state.drawn.map((d) => ({ ...d, view: inView(d) })),
+    ended,
+    grid: floorSize,
+    drawn: state.drawn.map((d) => ({ ...d, serial: serials.get(d.index) || null, view: inView(d) })),
     labels: [...shown.values()].filter((e) => e.place && !e.label.hidden).map((e) => ({
       text: e.label.textContent, left: Math.round(e.place.left), top: Math.round(e.place.top),
       width: e.place.width, height: e.place.height })),
@@ -394,6 +431,24 @@ source.onerror = () => {
   if (state.stream !== 'ended') state.stream = 'closed';
   showStatus();
 };
+// Which device is which: serials as text, by index, for the table.
+source.addEventListener('devices', (event) => {
+  let devices;
+  try {
+    devices = JSON.parse(event.data).devices;
+  } catch {
+    return;
+  }
+  if (!Array.isArray(devices)) return;
+  serials.clear();
+  for (const d of devices) {
+    if (d && Number.isInteger(d.index) && typeof d.serial === 'string' && d.serial !== '') {
+      serials.set(d.index, d.serial);
+    }
+  }
+  if (state.frame) showTable(devicesOf(state.frame));
+  showStatus();
+});
 // The monitor's run ended: no more frames come, so no reconnecting either.
 source.addEventListener('end', () => {
   source.close();

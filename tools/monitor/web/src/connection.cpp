@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "http_date.h"
 #include "request_route.h"
 
 namespace monitor {
@@ -29,6 +30,12 @@ constexpr size_t kReadChunk = 4096;
 
 constexpr char kEnd[] = "event: end\ndata: {\"end\":true}\n\n";
 constexpr char kWaiting[] = ": waiting for frames\n\n";
+
+// The page loads its script, style and three.js from here and reads /frames
+// from here: nothing else, and no page elsewhere may frame it.
+constexpr char kContentSecurityPolicy[] =
+    "default-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; "
+    "frame-ancestors 'none'";
 
 }  // namespace
 
@@ -116,6 +123,7 @@ void Connection::stop() {
 // A head's time starts with its first byte: until then the connection is idle.
 void Connection::readHead() {
   phase_ = Phase::Head;
+  head_ = false;
   parser_.emplace();
   parser_->header_limit(static_cast<uint32_t>(web_limits::kHeadBytes));
   if (buffer_.size() > 0) return readRestOfHead();  // a pipelined request
@@ -168,6 +176,7 @@ void Connection::onHead() {
           : std::string_view(authorization->value().data(), authorization->value().size())};
   const Route route = routeRequest(asked);
   if (server_.stopping) return close();
+  head_ = request.method() == http::verb::head;
   switch (route.kind) {
     case Route::Refused:
       return refuse(route.status, route.text);
@@ -175,6 +184,12 @@ void Connection::onHead() {
       if (server_.streams >= web_limits::kStreams) {
         refuse(503, "too many viewers at once; close one and retry\n");
         return;
+      }
+      if (head_) {
+        // The stream's head alone, as GET begins it: no viewer, no length.
+        if (answersDone()) return close();
+        prepare(200, "text/event-stream");
+        return answer(false);
       }
       return startStream();
     case Route::NoIcon:
@@ -206,8 +221,11 @@ void Connection::answerFile(const WebAsset &asset, bool keepAlive) {
   }
   ++server_.fileAnswers;
   answeringFile_ = true;
+  // A HEAD answer counts as the file's bytes too, so the connection's share
+  // bounds its answers alike, whether or not their bytes go.
   fileBytes_ += asset.size;
-  prepare(200, asset.contentType).body() = Body::value_type(asset.data, asset.size);
+  prepare(200, asset.contentType).body() = Body::value_type(asset.data, head_ ? 0 : asset.size);
+  if (head_) headLength_ = asset.size;
   // The answer that reaches the connection's share of bytes is its last.
   answer(keepAlive && fileBytes_ < web_limits::kConnectionAnswerBytes);
 }
@@ -229,12 +247,17 @@ void Connection::leaveFileAnswers() {
 Connection::Response &Connection::prepare(int status, const char *contentType) {
   serializer_.reset();
   response_.emplace();
+  headLength_.reset();
   response_->result(static_cast<unsigned>(status));
   response_->version(parser_ && parser_->get().version() == 10 ? 10 : 11);
+  writeHttpDate(date_, std::chrono::system_clock::now());
+  response_->set(http::field::date, date_);
   if (contentType != nullptr) response_->set(http::field::content_type, contentType);
   response_->set(http::field::cache_control, "no-cache");
   response_->set("X-Content-Type-Options", "nosniff");
   response_->set("Referrer-Policy", "no-referrer");
+  response_->set("Content-Security-Policy", kContentSecurityPolicy);
+  response_->set("X-Frame-Options", "DENY");
   return *response_;
 }
 
@@ -244,9 +267,10 @@ void Connection::refuse(int status, const char *text) {
   // An answer to HEAD has no content, whatever its status.
   const bool head =
       parser_ && parser_->is_header_done() && parser_->get().method() == http::verb::head;
-  prepare(status, "text/plain; charset=utf-8").body() =
-      Body::value_type(text, head ? 0 : std::char_traits<char>::length(text));
-  if (status == 405) response_->set(http::field::allow, "GET");
+  const size_t length = std::char_traits<char>::length(text);
+  prepare(status, "text/plain; charset=utf-8").body() = Body::value_type(text, head ? 0 : length);
+  if (head) headLength_ = length;
+  if (status == 405) response_->set(http::field::allow, "GET, HEAD");
   if (status == 503) response_->set(http::field::retry_after, "5");
   if (status == 401) response_->set(http::field::www_authenticate, "Bearer");
   answer(false);
@@ -257,6 +281,13 @@ void Connection::answer(bool keepAlive) {
   closeAfter_ = !keepAlive;
   response_->keep_alive(keepAlive);
   response_->prepare_payload();
+  // HEAD: the length GET would have, or none for the stream, whose length
+  // is its connection's.
+  if (headLength_) {
+    response_->content_length(*headLength_);
+  } else if (head_ && response_->result() == http::status::ok) {
+    response_->erase(http::field::content_length);
+  }
   serializer_.emplace(*response_);
   if (!answerDeadline_) {
     answerDeadline_ = std::chrono::steady_clock::now() + web_limits::kAnswerTime;

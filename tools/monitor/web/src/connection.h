@@ -99,6 +99,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool heard_ = false;  // a byte came from the client
   std::list<Connection *>::iterator place_;
   bool closeAfter_ = false;  // the answer ends the connection
+  bool head_ = false;        // the request is HEAD: its answer has no content
+  // A HEAD answer's Content-Length: that of the GET answer it stands for.
+  std::optional<size_t> headLength_;
+  std::string date_;  // the Date header's text, its room kept
   // The connection's answers together end by then (set by the first one).
   std::optional<std::chrono::steady_clock::time_point> answerDeadline_;
   size_t fileBytes_ = 0;        // of the files answered so far

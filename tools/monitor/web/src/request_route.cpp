@@ -63,7 +63,10 @@ Route routeRequest(const RouteRequest &request) {
   } else {
     return route;
   }
-  if (request.method != "GET") return refused(405, "only GET is answered\n");
+  // HEAD is answered as GET would be, without the content.
+  if (request.method != "GET" && request.method != "HEAD") {
+    return refused(405, "only GET and HEAD are answered\n");
+  }
   // The page and its scripts hold nothing of the room: only the stream asks
   // for the token.
   if (route.kind == Route::Frames && !request.token.empty() &&
