@@ -8,8 +8,8 @@
 // A double narrowed past a float's range is no sanitizer's finding: these
 // checks are what catch it.
 #include <keyframe_format/replay_limits.h>
-#include <simvr_remote/remote_devices.h>
-#include <simvr_remote/remote_frame.h>
+#include <room_stream/devices_reader.h>
+#include <room_stream/frame_reader.h>
 
 #include <cmath>
 #include <cstddef>
@@ -22,7 +22,7 @@
 
 namespace {
 
-using namespace simvr::remote;
+using namespace room_stream;
 using replay_limits::kMaxCoordinate;
 
 [[noreturn]] void finding(const char *what) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include <monitor/device_identity.h>
+#include <room_stream/devices_writer.h>
 
 #include "frame_sampler.h"
 
@@ -38,18 +39,6 @@ class DevicesEvent {
     std::string serial;
     bool connected;
   };
-  // What the event says of one slot; the JSON is made only when these change.
-  struct Shown {
-    bool named = false;
-    std::string className;  // empty: no class
-    std::string serial;     // shown when the runtime is asked
-    const char *role = nullptr;
-    bool connected = true;
-    bool valid = false;
-    bool operator==(const Shown &other) const;
-  };
-
-  void makeJson();
 
   std::optional<RuntimeIdentity> identity_;
   std::array<Asked, kSlotCount> asked_{};
@@ -57,8 +46,8 @@ class DevicesEvent {
   double askedAt_ = 0.0;  // frame time
   // The slots as the last event showed them, and as this frame shows them;
   // both kept, so their strings keep their room from frame to frame.
-  std::array<Shown, kSlotCount> shown_{};
-  std::array<Shown, kSlotCount> next_{};
+  room_stream::DeviceEntries shown_{};
+  room_stream::DeviceEntries next_{};
   std::string json_;
 };
 

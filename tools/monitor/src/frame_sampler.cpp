@@ -20,14 +20,6 @@ Pose poseOf(const HalvexApi &api, uint32_t index) {
 
 }  // namespace
 
-DeviceSet lostPoses(const Frame &frame) {
-  DeviceSet lost = frame.invalid;
-  for (uint32_t index : frame.lost) {
-    if (index < kSlotCount) lost.set(index);
-  }
-  return lost;
-}
-
 FrameSampler::FrameSampler(std::vector<uint32_t> devices, std::optional<DeviceSet> only,
                            double rate)
     : devices_(std::move(devices)), only_(only), polls_(pollsPerFrame(rate)) {

@@ -4,7 +4,7 @@
 
 #include <monitor_web/web_token.h>
 
-#include "frame_json.h"
+#include <room_stream/frame_writer.h>
 
 namespace monitor {
 
@@ -41,7 +41,7 @@ OutputResult WebSink::connected(const Session &) {
 
 void WebSink::publishFrame(const Frame &frame, uint64_t id) {
   if (devices_.update(frame)) server_.publishState("devices", devices_.json());
-  server_.publish(frameJsonLine(frame), id);
+  server_.publish(room_stream::frameJsonLine(frame), id);
 }
 
 OutputResult WebSink::frame(const Frame &frame) {

@@ -6,7 +6,7 @@
 #ifndef SIMVR_REMOTE_FAULT_REPORT_H
 #define SIMVR_REMOTE_FAULT_REPORT_H
 
-#include <simvr_remote/remote_frame.h>
+#include <room_stream/frame_reader.h>
 
 #include <array>
 #include <chrono>
@@ -14,6 +14,8 @@
 #include <string>
 
 namespace simvr::remote {
+
+using room_stream::ValueFault;
 
 inline constexpr std::chrono::seconds kReportEvery{10};
 

@@ -1,15 +1,15 @@
 // A frame as one JSON object: what --json prints per line and what the web
 // view streams. The shape is documented in docs/streaming.md.
-#ifndef HALVEX_MONITOR_FRAME_JSON_H
-#define HALVEX_MONITOR_FRAME_JSON_H
+#ifndef ROOM_STREAM_FRAME_WRITER_H
+#define ROOM_STREAM_FRAME_WRITER_H
+
+#include <room_stream/frame.h>
 
 #include <nlohmann/json.hpp>
 
 #include <string>
 
-#include "frame_sampler.h"
-
-namespace monitor {
+namespace room_stream {
 
 // Keys in a fixed order, as documented:
 //   {"frame":N,"time":S,"connected":B,"left":C|null,"right":C|null,
@@ -24,6 +24,17 @@ nlohmann::ordered_json frameJson(const Frame &frame);
 // frameJson as compact text on one line, without the line end.
 std::string frameJsonLine(const Frame &frame);
 
-}  // namespace monitor
+// The clocks at a run's start, which the first --json line ends with:
+// "start":{"utc":"2027-01-04T15:34:31.123456Z","clock":"CLOCK_MONOTONIC","reading":S}.
+struct StartAnchor {
+  std::string utc;
+  std::string clock;
+  double reading;  // seconds on `clock`
+};
 
-#endif  // HALVEX_MONITOR_FRAME_JSON_H
+// frameJsonLine with the "start" key last.
+std::string frameJsonLine(const Frame &frame, const StartAnchor &start);
+
+}  // namespace room_stream
+
+#endif  // ROOM_STREAM_FRAME_WRITER_H

@@ -1,4 +1,5 @@
-#include <simvr_remote/remote_frame.h>
+#include <room_stream/frame_reader.h>
+#include <room_stream/schema.h>
 
 #include <escaped_text/escaped_text.h>
 #include <keyframe_format/replay_limits.h>
@@ -8,7 +9,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace simvr::remote {
+namespace room_stream {
 namespace {
 
 using Json = nlohmann::json;
@@ -17,14 +18,15 @@ using replay_limits::kMaxCoordinate;
 
 // A value of a pose or press: null stands for one that was not finite, and
 // is no number either. Anything else than a number or null is no frame.
-double number(const Json &object, const char *key, ValueFault &fault) {
-  const auto found = object.find(key);
-  if (found == object.end()) throw std::invalid_argument(std::string("no \"") + key + "\"");
+double number(const Json &object, const char *name, ValueFault &fault) {
+  const auto found = object.find(name);
+  if (found == object.end()) throw std::invalid_argument(std::string("no \"") + name + "\"");
   if (found->is_null()) {
     if (fault == ValueFault::None) fault = ValueFault::NotANumber;
     return 0.0;
   }
-  if (!found->is_number()) throw std::invalid_argument(std::string("\"") + key + "\" is no number");
+  if (!found->is_number())
+    throw std::invalid_argument(std::string("\"") + name + "\" is no number");
   const double value = found->get<double>();
   if (!std::isfinite(value)) {
     if (fault == ValueFault::None) fault = ValueFault::NotANumber;
@@ -38,10 +40,11 @@ double number(const Json &object, const char *key, ValueFault &fault) {
 }
 
 uint32_t indexOf(const Json &device) {
-  const auto found = device.find("index");
+  const auto found = device.find(key::kIndex);
   if (found == device.end() || !found->is_number_unsigned() ||
       found->get<uint64_t>() >= kDeviceCount) {
-    throw std::invalid_argument("a device's \"index\" is 0 to " + std::to_string(kDeviceCount - 1));
+    throw std::invalid_argument(std::string("a device's \"") + key::kIndex + "\" is 0 to " +
+                                std::to_string(kDeviceCount - 1));
   }
   return static_cast<uint32_t>(found->get<uint64_t>());
 }
@@ -53,10 +56,10 @@ uint32_t place(const Json &device, vr::ETrackedDeviceClass deviceClass, RemoteFr
   const uint32_t index = indexOf(device);
   DeviceState &slot = frame.devices[index];
   ValueFault fault = ValueFault::None;
-  const double x = number(device, "x", fault), y = number(device, "y", fault),
-               z = number(device, "z", fault);
-  double q[4] = {number(device, "qw", fault), number(device, "qx", fault),
-                 number(device, "qy", fault), number(device, "qz", fault)};
+  const double x = number(device, key::kX, fault), y = number(device, key::kY, fault),
+               z = number(device, key::kZ, fault);
+  double q[4] = {number(device, key::kQw, fault), number(device, key::kQx, fault),
+                 number(device, key::kQy, fault), number(device, key::kQz, fault)};
   if (fault == ValueFault::None) {
     const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
     if (std::abs(length - 1.0) <= kUnitQuaternionTolerance) {
@@ -78,23 +81,23 @@ uint32_t place(const Json &device, vr::ETrackedDeviceClass deviceClass, RemoteFr
   return index;
 }
 
-const Json &member(const Json &object, const char *key) {
-  const auto found = object.find(key);
-  if (found == object.end()) throw std::invalid_argument(std::string("no \"") + key + "\"");
+const Json &member(const Json &object, const char *name) {
+  const auto found = object.find(name);
+  if (found == object.end()) throw std::invalid_argument(std::string("no \"") + name + "\"");
   return *found;
 }
 
-const Json &array(const Json &object, const char *key) {
-  const Json &list = member(object, key);
+const Json &array(const Json &object, const char *name) {
+  const Json &list = member(object, name);
   if (!list.is_array() || list.size() > kDeviceCount + kMaxPressesPerFrame) {
-    throw std::invalid_argument(std::string("\"") + key + "\" is no list of at most " +
+    throw std::invalid_argument(std::string("\"") + name + "\" is no list of at most " +
                                 std::to_string(kDeviceCount + kMaxPressesPerFrame));
   }
   return list;
 }
 
-vr::TrackedDeviceIndex_t hand(const Json &frameObject, const char *key, RemoteFrame &frame) {
-  const Json &device = member(frameObject, key);
+vr::TrackedDeviceIndex_t hand(const Json &frameObject, const char *name, RemoteFrame &frame) {
+  const Json &device = member(frameObject, name);
   if (device.is_null()) return vr::k_unTrackedDeviceIndexInvalid;
   return place(device, vr::TrackedDeviceClass_Controller, frame);
 }
@@ -138,9 +141,9 @@ bool parseRemoteFrame(std::string_view text, RemoteFrame &frame, std::string &er
   try {
     const Json json = Json::parse(text);
     if (!json.is_object()) throw std::invalid_argument("a frame is one JSON object");
-    const Json &frameNumber = member(json, "frame");
+    const Json &frameNumber = member(json, key::kFrame);
     if (!frameNumber.is_number_unsigned()) {
-      throw std::invalid_argument("\"frame\" is no frame number");
+      throw std::invalid_argument(std::string("\"") + key::kFrame + "\" is no frame number");
     }
     frame.number = frameNumber.get<uint64_t>();
     frame.devices.fill(DeviceState{});
@@ -148,25 +151,27 @@ bool parseRemoteFrame(std::string_view text, RemoteFrame &frame, std::string &er
     frame.pressCount = 0;
     frame.refusedPresses = 0;
     frame.pressFault = ValueFault::None;
-    frame.leftHand = hand(json, "left", frame);
-    frame.rightHand = hand(json, "right", frame);
-    const Json &trackers = member(json, "trackers");
-    if (!trackers.is_object()) throw std::invalid_argument("\"trackers\" is no object");
-    for (const Json &device : array(trackers, "devices")) {
+    frame.leftHand = hand(json, key::kLeft, frame);
+    frame.rightHand = hand(json, key::kRight, frame);
+    const Json &trackers = member(json, key::kTrackers);
+    if (!trackers.is_object())
+      throw std::invalid_argument(std::string("\"") + key::kTrackers + "\" is no object");
+    for (const Json &device : array(trackers, key::kDevices)) {
       place(device, vr::TrackedDeviceClass_GenericTracker, frame);
     }
-    for (const Json &device : array(json, "devices")) {
+    for (const Json &device : array(json, key::kDevices)) {
       place(device,
-            device.is_object() && device.value("index", 1) == 0 ? vr::TrackedDeviceClass_HMD
-                                                                : vr::TrackedDeviceClass_Invalid,
+            device.is_object() && device.value(key::kIndex, 1) == 0
+                ? vr::TrackedDeviceClass_HMD
+                : vr::TrackedDeviceClass_Invalid,
             frame);
     }
-    for (const Json &press : array(json, "trigger")) {
+    for (const Json &press : array(json, key::kTrigger)) {
       if (!press.is_object()) throw std::invalid_argument("a trigger press is no object");
       if (frame.pressCount == kMaxPressesPerFrame) break;
       ValueFault fault = ValueFault::None;
-      const double x = number(press, "x", fault), y = number(press, "y", fault),
-                   z = number(press, "z", fault);
+      const double x = number(press, key::kX, fault), y = number(press, key::kY, fault),
+                   z = number(press, key::kZ, fault);
       if (fault != ValueFault::None) {
         if (frame.refusedPresses++ == 0) frame.pressFault = fault;
         continue;
@@ -182,4 +187,4 @@ bool parseRemoteFrame(std::string_view text, RemoteFrame &frame, std::string &er
   }
 }
 
-}  // namespace simvr::remote
+}  // namespace room_stream

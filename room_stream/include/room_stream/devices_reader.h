@@ -2,11 +2,11 @@
 // event (docs/streaming.md), the class, serial number, connection and pose
 // validity of each slot its frames name, for a runtime to serve beside the
 // frames' poses.
-#ifndef SIMVR_REMOTE_REMOTE_DEVICES_H
-#define SIMVR_REMOTE_REMOTE_DEVICES_H
+#ifndef ROOM_STREAM_DEVICES_READER_H
+#define ROOM_STREAM_DEVICES_READER_H
 
+#include <room_stream/frame_reader.h>
 #include <simvr_device_state/device_state.h>
-#include <simvr_remote/remote_frame.h>
 
 #include <openvr.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace simvr::remote {
+namespace room_stream {
 
 struct RemoteDevice {
   bool named = false;  // the event lists the slot; the rest holds only then
@@ -37,6 +37,6 @@ bool parseRemoteDevices(std::string_view json, RemoteDevices &devices, std::stri
 // them, a pose valid only where it says so too.
 void applyRemoteDevices(const RemoteDevices &devices, RemoteFrame &frame);
 
-}  // namespace simvr::remote
+}  // namespace room_stream
 
-#endif  // SIMVR_REMOTE_REMOTE_DEVICES_H
+#endif  // ROOM_STREAM_DEVICES_READER_H

@@ -1,12 +1,12 @@
 // One frame of another monitor's stream (the JSON object of its --json lines
-// and its web view's /frames events, docs/streaming.md), as the device slots
+// and its web view's /frames events, docs/streaming.md), read, as the device slots
 // and hand roles a runtime serves and the trigger presses it queues. Its
 // values are checked as a scene's are: a pose that is no number, lies beyond
 // the scene limits or turns by a quaternion that is not of unit length is not
 // served as valid, and a press position that is no number or out of range is
 // not served at all.
-#ifndef SIMVR_REMOTE_REMOTE_FRAME_H
-#define SIMVR_REMOTE_REMOTE_FRAME_H
+#ifndef ROOM_STREAM_FRAME_READER_H
+#define ROOM_STREAM_FRAME_READER_H
 
 #include <simvr_device_state/device_state.h>
 
@@ -18,7 +18,10 @@
 #include <string>
 #include <string_view>
 
-namespace simvr::remote {
+namespace room_stream {
+
+using simvr::DeviceState;
+using simvr::kDeviceCount;
 
 // A frame's trigger presses taken at most; the sender takes 16 per frame.
 inline constexpr size_t kMaxPressesPerFrame = 64;
@@ -75,6 +78,6 @@ bool parseRemoteFrame(std::string_view json, RemoteFrame &frame, std::string &er
 vr::HmdMatrix34_t matrixOf(double x, double y, double z, double qw, double qx, double qy,
                            double qz);
 
-}  // namespace simvr::remote
+}  // namespace room_stream
 
-#endif  // SIMVR_REMOTE_REMOTE_FRAME_H
+#endif  // ROOM_STREAM_FRAME_READER_H
