@@ -44,7 +44,7 @@ bool parseRemoteDevices(std::string_view text, RemoteDevices &devices, std::stri
     if (!json.is_object() || !json.contains(key::kDevices) || !json[key::kDevices].is_array()) {
       throw std::invalid_argument(std::string("no \"") + key::kDevices + "\" list");
     }
-    for (const Json &device : json[key::kDevices]) {
+    const auto read = [&devices](const Json &device) {
       if (!device.is_object()) throw std::invalid_argument("a device is no object");
       const auto index = device.find(key::kIndex);
       if (index == device.end() || !index->is_number_unsigned() ||
@@ -74,6 +74,14 @@ bool parseRemoteDevices(std::string_view text, RemoteDevices &devices, std::stri
         slot.connected = flag(device, key::kConnected);
       }
       slot.valid = flag(device, key::kValid);
+    };
+    for (const Json &device : json[key::kDevices]) read(device);
+    // The slots a newer sender's frames name in their "slots" alone.
+    if (const auto others = json.find(key::kOthers); others != json.end()) {
+      if (!others->is_array()) {
+        throw std::invalid_argument(std::string("\"") + key::kOthers + "\" is no list");
+      }
+      for (const Json &device : *others) read(device);
     }
     return true;
   } catch (const std::exception &e) {
@@ -88,7 +96,10 @@ void applyRemoteDevices(const RemoteDevices &devices, RemoteFrame &frame) {
     const RemoteDevice &device = devices[i];
     if (!device.named) continue;
     DeviceState &slot = frame.devices[i];
+    // A frame with every slot's matrix says itself which are there and valid.
+    if (frame.exact && !slot.connected) continue;
     if (device.hasClass) slot.deviceClass = device.deviceClass;
+    if (frame.exact) continue;
     if (device.hasConnected) slot.connected = device.connected;
     if (!device.valid || !slot.connected) slot.poseIsValid = false;
   }

@@ -15,12 +15,13 @@ bool DeviceEntry::operator==(const DeviceEntry &other) const {
                             ? role == other.role
                             : std::string_view(role) == other.role;
   return sameRole && className == other.className && serial == other.serial &&
-         connected == other.connected && valid == other.valid;
+         connected == other.connected && valid == other.valid && this->other == other.other;
 }
 
 void writeDevicesEvent(const DeviceEntries &entries, bool asked, std::string &json) {
   using Json = nlohmann::ordered_json;
   Json devices = Json::array();
+  Json others = Json::array();
   for (uint32_t index = 0; index < kSlotCount; ++index) {
     const DeviceEntry &entry = entries[index];
     if (!entry.named) continue;
@@ -31,10 +32,11 @@ void writeDevicesEvent(const DeviceEntries &entries, bool asked, std::string &js
     device[key::kRole] = entry.role == nullptr ? Json() : Json(entry.role);
     if (asked) device[key::kConnected] = entry.connected;
     device[key::kValid] = entry.valid;
-    devices.push_back(std::move(device));
+    (entry.other ? others : devices).push_back(std::move(device));
   }
   Json event;
   event[key::kDevices] = std::move(devices);
+  if (!others.empty()) event[key::kOthers] = std::move(others);
   json = escaped_text::jsonEscaped(event.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -81,6 +83,111 @@ uint32_t place(const Json &device, vr::ETrackedDeviceClass deviceClass, RemoteFr
   return index;
 }
 
+// The float a number written in a float's shortest form stands for. The
+// parser read it as the nearest double; rounding that to float again is the
+// nearest float to the text unless the double landed exactly half way
+// between two floats, where the text may lie on either side: then the float
+// whose shortest text reads as that double is the one written.
+float floatOf(double value) {
+  const float nearest = static_cast<float>(value);
+  if (static_cast<double>(nearest) == value || !std::isfinite(nearest)) return nearest;
+  const float other = std::nextafter(nearest, value > nearest ? FLT_MAX : -FLT_MAX);
+  if ((static_cast<double>(nearest) + static_cast<double>(other)) / 2 != value) return nearest;
+  for (const float candidate : {nearest, other}) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, candidate);
+    double read = 0.0;
+    std::from_chars(text, written.ptr, read);
+    if (read == value) return candidate;
+  }
+  return nearest;
+}
+
+// The rotation part of `m` turns without stretching or mirroring.
+bool rotates(const vr::HmdMatrix34_t &m) {
+  for (int a = 0; a < 3; ++a) {
+    for (int b = a; b < 3; ++b) {
+      double dot = 0.0;
+      for (int r = 0; r < 3; ++r) dot += double(m.m[r][a]) * double(m.m[r][b]);
+      if (!(std::abs(dot - (a == b ? 1.0 : 0.0)) <= kRotationTolerance)) return false;
+    }
+  }
+  const double determinant =
+      double(m.m[0][0]) * (double(m.m[1][1]) * m.m[2][2] - double(m.m[1][2]) * m.m[2][1]) -
+      double(m.m[0][1]) * (double(m.m[1][0]) * m.m[2][2] - double(m.m[1][2]) * m.m[2][0]) +
+      double(m.m[0][2]) * (double(m.m[1][0]) * m.m[2][1] - double(m.m[1][1]) * m.m[2][0]);
+  return std::abs(determinant - 1.0) <= kRotationTolerance;
+}
+
+// One entry of a frame's "slots": its matrix as sent, checked as a scene's
+// values are. A matrix with an element that is no number or beyond the
+// scene's limits is served as zeros; one sent as valid that does not rotate,
+// as sent; either invalid.
+void placeSlot(const Json &entry, RemoteFrame &frame, std::bitset<kDeviceCount> &listed) {
+  if (!entry.is_object()) throw std::invalid_argument("a slot is no object");
+  const uint32_t index = indexOf(entry);
+  const auto values = entry.find(key::kMatrix);
+  if (values == entry.end() || !values->is_array() || values->size() != 12) {
+    throw std::invalid_argument(std::string("a slot's \"") + key::kMatrix +
+                                "\" is no list of 12 numbers");
+  }
+  const auto validity = entry.find(key::kValid);
+  if (validity == entry.end() || !validity->is_boolean()) {
+    throw std::invalid_argument(std::string("a slot's \"") + key::kValid + "\" is no boolean");
+  }
+  ValueFault fault = ValueFault::None;
+  vr::HmdMatrix34_t matrix{};
+  for (size_t i = 0; i < 12; ++i) {
+    const Json &value = (*values)[i];
+    if (!value.is_null() && !value.is_number()) {
+      throw std::invalid_argument(std::string("a slot's \"") + key::kMatrix +
+                                  "\" holds what is no number");
+    }
+    const double number = value.is_null() ? NAN : value.get<double>();
+    if (!std::isfinite(number)) {
+      if (fault == ValueFault::None) fault = ValueFault::NotANumber;
+    } else if (std::abs(number) > kMaxCoordinate) {
+      if (fault == ValueFault::None) fault = ValueFault::OutOfRange;
+    } else {
+      matrix.m[i / 4][i % 4] = floatOf(number);
+    }
+  }
+  const bool sentValid = validity->get<bool>();
+  if (fault != ValueFault::None) matrix = vr::HmdMatrix34_t{};
+  if (fault == ValueFault::None && sentValid && !rotates(matrix)) fault = ValueFault::NotARotation;
+  DeviceState &slot = frame.devices[index];
+  // A slot listed twice stays refused once refused.
+  if (!listed.test(index)) frame.refused[index] = ValueFault::None;
+  if (sentValid && frame.refused[index] == ValueFault::None) frame.refused[index] = fault;
+  slot.pose = matrix;
+  frame.sentInvalid[index] = !sentValid;
+  slot.poseIsValid = sentValid && frame.refused[index] == ValueFault::None;
+  slot.connected = true;
+  listed.set(index);
+}
+
+// A frame's "slots", when it has them: every slot listed served as sent,
+// every other one empty, and a hand held by a slot not listed held by none.
+void placeSlots(const Json &json, RemoteFrame &frame) {
+  const auto slots = json.find(key::kSlots);
+  if (slots == json.end()) return;
+  if (!slots->is_array() || slots->size() > kDeviceCount) {
+    throw std::invalid_argument(std::string("\"") + key::kSlots + "\" is no list of at most " +
+                                std::to_string(kDeviceCount));
+  }
+  std::bitset<kDeviceCount> listed;
+  for (const Json &entry : *slots) placeSlot(entry, frame, listed);
+  for (uint32_t i = 0; i < kDeviceCount; ++i) {
+    if (listed.test(i)) continue;
+    frame.devices[i] = DeviceState{};
+    frame.refused[i] = ValueFault::None;
+  }
+  for (vr::TrackedDeviceIndex_t *hand : {&frame.leftHand, &frame.rightHand}) {
+    if (*hand < kDeviceCount && !listed.test(*hand)) *hand = vr::k_unTrackedDeviceIndexInvalid;
+  }
+  frame.exact = true;
+}
+
 const Json &member(const Json &object, const char *name) {
   const auto found = object.find(name);
   if (found == object.end()) throw std::invalid_argument(std::string("no \"") + name + "\"");
@@ -116,6 +223,9 @@ std::string faultText(ValueFault fault) {
              replay_limits::limitText(kMaxCoordinate) + ")";
     case ValueFault::NotAUnitQuaternion:
       return "turns by a quaternion whose length is not 1";
+    case ValueFault::NotARotation:
+      return "is a matrix whose rotation part does not rotate (columns not of unit length and "
+             "at right angles, or mirrored)";
   }
   return "is taken";
 }
@@ -148,6 +258,8 @@ bool parseRemoteFrame(std::string_view text, RemoteFrame &frame, std::string &er
     frame.number = frameNumber.get<uint64_t>();
     frame.devices.fill(DeviceState{});
     frame.refused.fill(ValueFault::None);
+    frame.exact = false;
+    frame.sentInvalid.reset();
     frame.pressCount = 0;
     frame.refusedPresses = 0;
     frame.pressFault = ValueFault::None;
@@ -179,6 +291,7 @@ bool parseRemoteFrame(std::string_view text, RemoteFrame &frame, std::string &er
       frame.presses[frame.pressCount++] =
           PressPosition{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
     }
+    placeSlots(json, frame);
     return true;
   } catch (const std::exception &e) {
     // The parser's message quotes what it last read: the sender's bytes.

@@ -1,6 +1,7 @@
 #include <room_stream/frame_writer.h>
 #include <room_stream/schema.h>
 
+#include <charconv>
 #include <cmath>
 
 namespace room_stream {
@@ -26,6 +27,39 @@ Json devices(const std::vector<DeviceSample> &samples) {
   Json list = Json::array();
   for (const DeviceSample &sample : samples) list.push_back(device(sample));
   return list;
+}
+
+void appendFloat(std::string &text, float value) {
+  if (!std::isfinite(value)) {
+    text += "null";
+    return;
+  }
+  char digits[32];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// The frame's slots, in place of the line's closing brace, closed again.
+void appendSlots(std::string &line, const Frame &frame) {
+  if (!frame.hasSlots) return;
+  line.pop_back();
+  line.append(",\"").append(key::kSlots).append("\":[");
+  bool first = true;
+  for (const SlotPose &slot : frame.slots) {
+    if (!first) line += ',';
+    first = false;
+    line.append("{\"").append(key::kIndex).append("\":");
+    char digits[16];
+    line.append(digits, std::to_chars(digits, digits + sizeof digits, slot.index).ptr);
+    line.append(",\"").append(key::kMatrix).append("\":[");
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 4; ++c) {
+        if (r + c > 0) line += ',';
+        appendFloat(line, slot.matrix.m[r][c]);
+      }
+    }
+    line.append("],\"").append(key::kValid).append(slot.valid ? "\":true}" : "\":false}");
+  }
+  line.append("]}");
 }
 
 }  // namespace
@@ -67,13 +101,19 @@ Json frameJson(const Frame &frame) {
               {key::kLost, std::move(lost)}};
 }
 
-std::string frameJsonLine(const Frame &frame) { return frameJson(frame).dump(); }
+std::string frameJsonLine(const Frame &frame) {
+  std::string line = frameJson(frame).dump();
+  appendSlots(line, frame);
+  return line;
+}
 
 std::string frameJsonLine(const Frame &frame, const StartAnchor &start) {
-  Json line = frameJson(frame);
-  line[key::kStart] = Json{
+  std::string line = frameJsonLine(frame);
+  const Json anchor = Json{
       {key::kUtc, start.utc}, {key::kClock, start.clock}, {key::kReading, number(start.reading)}};
-  return line.dump();
+  line.pop_back();
+  line.append(",\"").append(key::kStart).append("\":").append(anchor.dump()).append("}");
+  return line;
 }
 
 }  // namespace room_stream

@@ -29,12 +29,14 @@ struct RemoteDevice {
 
 using RemoteDevices = std::array<RemoteDevice, kDeviceCount>;
 
-// Reads one `devices` event's JSON into `devices` (every slot reset first).
+// Reads one `devices` event's JSON into `devices` (every slot reset first):
+// the slots of its "devices" and of its "others".
 // False, with `error` saying where, when it is not such an event.
 bool parseRemoteDevices(std::string_view json, RemoteDevices &devices, std::string &error);
 
 // The frame's slots as the event says: class and connection where it names
-// them, a pose valid only where it says so too.
+// them, a pose valid only where it says so too; of a frame with "slots"
+// (RemoteFrame::exact), the class of each slot the frame lists, and only that.
 void applyRemoteDevices(const RemoteDevices &devices, RemoteFrame &frame);
 
 }  // namespace room_stream

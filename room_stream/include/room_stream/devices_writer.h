@@ -18,6 +18,8 @@ struct DeviceEntry {
   const char *role = nullptr;  // kLeftHandRole, kRightHandRole or none
   bool connected = true;       // written when the runtime was asked
   bool valid = false;
+  // A slot the frame names only among its "slots": listed in "others".
+  bool other = false;
   bool operator==(const DeviceEntry &other) const;
   bool operator!=(const DeviceEntry &other) const { return !(*this == other); }
 };
@@ -27,6 +29,8 @@ using DeviceEntries = std::array<DeviceEntry, kSlotCount>;
 // {"devices":[{"index":I,"class":"controller","serial":"..","role":"left_hand"|null,
 //   "connected":B,"valid":B}, ...]} for the slots named, by index, into `json`;
 // "serial" and "connected" only when `asked` (the runtime was asked of them).
+// The slots marked `other` go to a list "others" of the same shape after it,
+// there when any are.
 // A serial's bytes that are not UTF-8 become U+FFFD; its controls and other
 // hidden characters are \u escapes, which read back the same.
 void writeDevicesEvent(const DeviceEntries &entries, bool asked, std::string &json);

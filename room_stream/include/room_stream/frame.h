@@ -27,6 +27,13 @@ struct ControllerSample {
   DeviceSample device;
 };
 
+// A slot's pose as the runtime gives it (the matrix the library reads), to the bit.
+struct SlotPose {
+  uint32_t index;
+  vr::HmdMatrix34_t matrix;
+  bool valid;
+};
+
 struct TrackerSample {
   uint32_t n;  // position in the library's list of generic trackers
   DeviceSample device;
@@ -48,6 +55,10 @@ struct Frame {
   std::bitset<simvr::kDeviceCount> invalid;
   std::vector<DeviceSample> devices;  // asked for with --device
   std::vector<Pose> presses;          // x y z only; one per trigger press taken this frame
+  // Every slot the runtime has a device in (of those --devices names), by
+  // index; written only when the runtime could be asked (hasSlots).
+  bool hasSlots;
+  std::vector<SlotPose> slots;
 };
 
 // Device slots, as many as the simulated runtime serves: a controller index

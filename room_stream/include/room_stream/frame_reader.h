@@ -13,6 +13,7 @@
 #include <openvr.h>
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,12 +33,19 @@ inline constexpr size_t kShownErrorBytes = 256;
 // quaternions are rebuilt from float matrices, within 1e-6 of it.
 inline constexpr double kUnitQuaternionTolerance = 1e-3;
 
+// How far a valid pose matrix's rotation part may be from a rotation: each
+// product of two of its columns within this of 0 (or of 1, a column with
+// itself), and its determinant within this of 1. A runtime's float matrices
+// are within 1e-6 of it.
+inline constexpr double kRotationTolerance = 1e-5;
+
 // Why a value of a frame was not served.
 enum class ValueFault : uint8_t {
   None,
   NotANumber,  // null, or a number beyond a double's range
   OutOfRange,  // a coordinate or quaternion component beyond kMaxCoordinate
   NotAUnitQuaternion,
+  NotARotation,  // a matrix sent as valid whose rotation part is none
 };
 
 // What a message says of a value refused: "is no number (...)", ...
@@ -52,12 +60,22 @@ struct RemoteFrame {
   // Every slot the frame names: a hand's controller (class Controller), a
   // generic tracker (class GenericTracker), a --device slot of the sender
   // (class HMD at index 0, else Invalid); each connected, its pose valid
-  // unless its values were refused.
+  // unless its values were refused. A frame with "slots" names every slot
+  // it lists there, of the class its place in the other keys gives (the
+  // devices event gives the rest), each pose valid when the sender said so
+  // and it was not refused.
   std::array<DeviceState, kDeviceCount> devices{};
   // Why each slot's pose was refused (None: taken). A pose that is no number
   // or out of range is served as zeros, invalid; one whose quaternion is not
-  // of unit length as sent (the matrix of that quaternion), invalid.
+  // of unit length as sent (the matrix of that quaternion), invalid; a
+  // matrix sent as valid that does not rotate, as sent, invalid.
   std::array<ValueFault, kDeviceCount> refused{};
+  // The frame gave every slot its sender's runtime has, as a matrix (its
+  // "slots"): the slots named are served as sent, bit for bit, and every
+  // other slot is empty. Else the slots are rebuilt from the quaternions.
+  bool exact = false;
+  // Slots whose pose the sender said is not valid (of its "slots").
+  std::bitset<kDeviceCount> sentInvalid;
   vr::TrackedDeviceIndex_t leftHand = vr::k_unTrackedDeviceIndexInvalid;
   vr::TrackedDeviceIndex_t rightHand = vr::k_unTrackedDeviceIndexInvalid;
   std::array<PressPosition, kMaxPressesPerFrame> presses{};

@@ -18,10 +18,14 @@ namespace room_stream {
 // with D = {"index":I,"x":..,"y":..,"z":..,"qw":..,"qx":..,"qy":..,"qz":..}
 // and C the same for a hand that has a device; "lost" the indices of the
 // devices named whose pose is not valid (lostPoses). A value that is not
-// finite (NaN, +-inf) is null.
+// finite (NaN, +-inf) is null. Without "slots".
 nlohmann::ordered_json frameJson(const Frame &frame);
 
-// frameJson as compact text on one line, without the line end.
+// frameJson as compact text on one line, without the line end; when the
+// frame has its slots, they follow "lost":
+//   "slots":[{"index":I,"m":[12 floats],"valid":B}...]
+// each float in its shortest form that reads back as the same float (a
+// value that is not finite as null).
 std::string frameJsonLine(const Frame &frame);
 
 // The clocks at a run's start, which the first --json line ends with:

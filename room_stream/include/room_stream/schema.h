@@ -20,6 +20,10 @@ inline constexpr char kHighest[] = "highest";
 inline constexpr char kDevices[] = "devices";  // of a frame, of its trackers, of the event
 inline constexpr char kTrigger[] = "trigger";
 inline constexpr char kLost[] = "lost";
+// Every slot the sender's runtime has a device in: its pose matrix ("m", the
+// 12 floats row by row) and validity.
+inline constexpr char kSlots[] = "slots";
+inline constexpr char kMatrix[] = "m";
 // The first --json line's clocks at the run's start.
 inline constexpr char kStart[] = "start";
 inline constexpr char kUtc[] = "utc";
@@ -39,6 +43,10 @@ inline constexpr char kClass[] = "class";
 inline constexpr char kSerial[] = "serial";
 inline constexpr char kRole[] = "role";
 inline constexpr char kValid[] = "valid";
+// The devices event's slots that the frames name nowhere else (a base
+// station, a tracker never tracked): apart from "devices", which older
+// readers take as the frame's own.
+inline constexpr char kOthers[] = "others";
 // A gap event, and the end event.
 inline constexpr char kFirst[] = "first";
 inline constexpr char kLast[] = "last";

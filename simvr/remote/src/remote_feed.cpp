@@ -151,17 +151,19 @@ void RemoteFeed::received(const RemoteFrame &frame) {
     std::lock_guard<std::mutex> lock(lock_);
     // A device seen before and missing now is one whose pose is lost (the
     // sender lists trackers with a valid pose only): it stays, invalid. A
-    // sender that started again (its numbers from 1) begins a new room.
+    // sender that started again (its numbers from 1) begins a new room. A
+    // frame with every slot's matrix is the room as it is.
     const bool sameRun = hasFrame_ && frame.number > latest_.number;
     for (uint32_t i = 0; i < kDeviceCount; ++i) {
       DeviceState &slot = latest_.devices[i];
-      if (frame.devices[i].connected || !sameRun) {
+      if (frame.devices[i].connected || !sameRun || frame.exact) {
         slot = frame.devices[i];
       } else {
         slot.poseIsValid = false;
       }
     }
     latest_.number = frame.number;
+    latest_.exact = frame.exact;
     latest_.leftHand = frame.leftHand;
     latest_.rightHand = frame.rightHand;
     for (size_t i = 0; i < frame.pressCount; ++i) {

@@ -14,6 +14,7 @@ struct Named {
   bool controller = false;
   bool tracker = false;
   bool listed = false;  // among the frame's trackers, so of valid pose
+  bool other = false;   // among the frame's slots only
   const char *role = nullptr;
 };
 
@@ -43,6 +44,12 @@ bool DevicesEvent::update(const Frame &frame) {
     named[device.index].named = true;
     named[device.index].valid = !frame.invalid.test(device.index);
   }
+  // The other slots with a device: a base station, a tracker never tracked.
+  for (const room_stream::SlotPose &slot : frame.slots) {
+    if (slot.index >= kSlotCount || named[slot.index].named) continue;
+    named[slot.index].named = named[slot.index].other = true;
+    named[slot.index].valid = slot.valid;
+  }
 
   if (identity_ && frame.time - askedAt_ >= kAskedEvery) {
     known_.reset();
@@ -53,6 +60,7 @@ bool DevicesEvent::update(const Frame &frame) {
     room_stream::DeviceEntry &shown = next_[index];
     shown.named = slot.named;
     if (!slot.named) continue;
+    shown.other = slot.other;
     bool connected = true;
     bool valid = slot.valid;
     shown.className.clear();

@@ -1,6 +1,7 @@
 // Which device is which, for the web view's `devices` event: the class,
 // serial number, role, connection and pose validity of every device slot a
-// frame names, as one line of JSON (docs/streaming.md). Classes, serials and
+// frame names, as one line of JSON (docs/streaming.md); the slots a frame
+// has among its "slots" only are listed apart, in "others". Classes, serials and
 // connection are asked of the runtime (a new index at once, the others again
 // once a second, as the table does); validity comes from the frame itself: a
 // tracker listed has a valid pose, one lost (TrackerRoster) has none, and a

@@ -26,10 +26,11 @@ class FaultReport {
     PoseNotANumber,
     PoseOutOfRange,
     PoseNotAUnitQuaternion,
+    PoseNotARotation,
     PressNotANumber,
     PressOutOfRange,
   };
-  static constexpr size_t kKinds = 6;
+  static constexpr size_t kKinds = 7;
   using Clock = std::chrono::steady_clock;
 
   // `prefix` starts every line, e.g. "simulated runtime: http://h:1/frames: ".
