@@ -34,6 +34,11 @@ void appendFloat(std::string &text, float value) {
     text += "null";
     return;
   }
+  // "-0" reads as the integer 0 in JSON readers: the sign needs a point.
+  if (value == 0.0f && std::signbit(value)) {
+    text += "-0.0";
+    return;
+  }
   char digits[32];
   text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }

@@ -13,6 +13,8 @@
 #include <room_stream/sse_events.h>
 #include <room_stream/sse_framing.h>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -311,6 +313,144 @@ TEST(RoomStreamRoundTrip, DevicesEventReadsBackAsWritten) {
     }
     EXPECT_EQ(read[1].deviceClass, kController);
     EXPECT_EQ(read[2].deviceClass, kTracker);
+  }
+}
+
+vr::HmdMatrix34_t matrixFrom(const float (&values)[12]) {
+  vr::HmdMatrix34_t m{};
+  for (int i = 0; i < 12; ++i) m.m[i / 4][i % 4] = values[i];
+  return m;
+}
+
+bool sameBits(const vr::HmdMatrix34_t &a, const vr::HmdMatrix34_t &b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A frame with its slots: each matrix comes back to the bit (a float's
+// shortest text, -0 and the smallest subnormal included), valid as sent;
+// a slot the other keys name and the slots do not (an empty slot asked for
+// with --device) is empty, and so is a hand held by it.
+TEST(RoomStreamRoundTrip, SlotsReadBackToTheBit) {
+  const float turned[12] = {0.70710677f, 0.0f, 0.70710677f,  0.1f,  -0.0f,       1.0f,
+                            1e-45f,      1.7f, -0.70710677f, -0.0f, 0.70710683f, -1000.0f};
+  const float odd[12] = {1.0f,  0.0f,       0.0f, 3.4e-38f, 0.0f,           -2.220446e-16f,
+                         -1.0f, 999.99994f, 0.0f, 1.0f,     -2.220446e-16f, 1e-7f};
+  const float zeros[12] = {};
+  Frame frame = fullFrame();
+  frame.devices.push_back({12, Pose{0, 0, 0, 0.5, 0.5, 0.5, 0.5}});
+  frame.right = 9;  // held by a slot the frame does not list
+  frame.controllers[1].device.index = 9;
+  frame.hasSlots = true;
+  frame.slots = {{0, matrixFrom(turned), true},
+                 {1, matrixFrom(odd), false},
+                 {3, matrixFrom(odd), true},
+                 {7, matrixFrom(zeros), false}};
+  DeviceEntries entries = entriesOf(frame);
+  entries[1] = {true, "tracking_reference", "LHB-1", nullptr, true, false, true};
+  entries[7] = {true, "generic_tracker", "TRK-7", nullptr, true, false, true};
+  const Read read = readStream(streamOf(frame, &entries, nullptr), 13);
+  EXPECT_TRUE(read.frame.exact);
+  const struct {
+    uint32_t index;
+    vr::ETrackedDeviceClass deviceClass;
+    bool valid;
+    const float (*values)[12];
+  } expected[] = {{0, kHmd, true, &turned},
+                  {1, vr::TrackedDeviceClass_TrackingReference, false, &odd},
+                  {3, kController, true, &odd},
+                  {7, kTracker, false, &zeros}};
+  std::vector<bool> listed(kDeviceCount, false);
+  for (const auto &e : expected) {
+    SCOPED_TRACE("slot " + std::to_string(e.index));
+    listed[e.index] = true;
+    const DeviceState &slot = read.frame.devices[e.index];
+    EXPECT_TRUE(sameBits(slot.pose, matrixFrom(*e.values)));
+    EXPECT_EQ(slot.poseIsValid, e.valid);
+    EXPECT_TRUE(slot.connected);
+    EXPECT_EQ(slot.deviceClass, e.deviceClass);
+    EXPECT_EQ(read.frame.refused[e.index], ValueFault::None);
+  }
+  for (uint32_t i = 0; i < kDeviceCount; ++i) {
+    if (listed[i]) continue;
+    const DeviceState &slot = read.frame.devices[i];
+    EXPECT_TRUE(!slot.connected && !slot.poseIsValid &&
+                slot.deviceClass == vr::TrackedDeviceClass_Invalid &&
+                sameBits(slot.pose, vr::HmdMatrix34_t{}))
+        << "slot " << i << " is not empty";
+  }
+  EXPECT_EQ(read.frame.leftHand, 3u);
+  EXPECT_EQ(read.frame.rightHand, kNoDevice);
+}
+
+// Floats a slot may hold, a spread of them over every exponent up to the
+// scene's limit and of both signs, each written in its shortest form and
+// read back as the same bits.
+TEST(RoomStreamRoundTrip, EveryFloatOfAMatrixReadsBackAsItsBits) {
+  constexpr uint32_t kLimitBits = 0x447a0000u;  // 1000.0f
+  Frame frame = emptyFrame();
+  frame.hasSlots = true;
+  frame.slots.resize(kDeviceCount);
+  RemoteFrame read;
+  std::string error;
+  for (uint32_t bits = 1; bits < kLimitBits;) {
+    for (uint32_t i = 0; i < kDeviceCount; ++i) {
+      frame.slots[i] = {i, vr::HmdMatrix34_t{}, false};
+      for (int e = 0; e < 12; ++e, bits += 40009u) {
+        const uint32_t value = std::min(bits, kLimitBits) | (e % 2 == 0 ? 0u : 0x80000000u);
+        std::memcpy(&frame.slots[i].matrix.m[e / 4][e % 4], &value, sizeof value);
+      }
+    }
+    const std::string line = frameJsonLine(frame);
+    ASSERT_TRUE(parseRemoteFrame(line, read, error)) << error;
+    for (uint32_t i = 0; i < kDeviceCount; ++i) {
+      ASSERT_TRUE(sameBits(read.devices[i].pose, frame.slots[i].matrix)) << line;
+    }
+  }
+}
+
+// A slot's matrix that no scene holds is not served as valid: one with a
+// value that is no number or beyond the scene's limits as zeros, one sent as
+// valid that does not rotate as sent; each refused with its fault. Sent as
+// not valid, a matrix that does not rotate is no fault. A slot that is no
+// slot makes the frame none.
+TEST(RoomStreamRoundTrip, SlotsNoSceneHoldsAreNotServedAsValid) {
+  const std::string frame = R"({"frame":5,"time":0,"connected":true,"left":null,"right":null,)"
+                            R"("trackers":{"count":0,"highest":0,"devices":[]},"devices":[],)"
+                            R"("trigger":[],"lost":[],"slots":[{"index":2,)";
+  const struct {
+    const char *slot;
+    ValueFault fault;
+    bool zeros;
+  } cases[] = {
+      {R"("m":[1,0,0,0,0,1,0,1.5,0,0,1,0],"valid":true)", ValueFault::None, false},
+      {R"("m":[1,0,0,null,0,1,0,1.5,0,0,1,0],"valid":true)", ValueFault::NotANumber, true},
+      {R"("m":[1,0,0,1e39,0,1,0,1.5,0,0,1,0],"valid":true)", ValueFault::OutOfRange, true},
+      {R"("m":[1,0,0,0,0,1,0,-1000.5,0,0,1,0],"valid":false)", ValueFault::None, true},
+      {R"("m":[2,0,0,0,0,2,0,1.5,0,0,2,0],"valid":true)", ValueFault::NotARotation, false},
+      {R"("m":[-1,0,0,0,0,1,0,1.5,0,0,1,0],"valid":true)", ValueFault::NotARotation, false},
+      {R"("m":[1,0.001,0,0,0,1,0,1.5,0,0,1,0],"valid":true)", ValueFault::NotARotation, false},
+      {R"("m":[0,0,0,0,0,0,0,0,0,0,0,0],"valid":true)", ValueFault::NotARotation, true},
+      {R"("m":[2,0,0,0,0,2,0,1.5,0,0,2,0],"valid":false)", ValueFault::None, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.slot);
+    RemoteFrame read;
+    std::string error;
+    ASSERT_TRUE(parseRemoteFrame(frame + c.slot + "}]}", read, error)) << error;
+    const DeviceState &slot = read.devices[2];
+    const bool sentValid = std::string(c.slot).find("true") != std::string::npos;
+    EXPECT_EQ(read.refused[2], c.fault);
+    EXPECT_EQ(slot.poseIsValid, sentValid && c.fault == ValueFault::None);
+    EXPECT_TRUE(slot.connected);
+    EXPECT_EQ(sameBits(slot.pose, vr::HmdMatrix34_t{}), c.zeros);
+  }
+  for (const char *notSlot :
+       {R"("m":[1,0,0,0,0,1,0,1.5,0,0,1],"valid":true)", R"("m":[1,0,0,0,0,1,0,1.5,0,0,1,0])",
+        R"("m":[1,0,0,0,0,1,0,1.5,0,0,1,"0"],"valid":true)", R"("m":{},"valid":true)"}) {
+    RemoteFrame read;
+    std::string error;
+    EXPECT_FALSE(parseRemoteFrame(frame + notSlot + "}]}", read, error)) << notSlot;
+    EXPECT_EQ(error.rfind("not a frame: ", 0), 0u) << error;
   }
 }
 
