@@ -643,15 +643,25 @@ class FakeSender {
 
 // A frame's event: the right hand at 4 and the tracker at 5 as a sender
 // serves them, beside `bad` (a tracker at 6, with its keys after its index,
-// when not empty) and `press` (a trigger press's keys, when not empty).
-std::string frameEvent(uint64_t number, const std::string &bad, const std::string &press) {
+// when not empty), `press` (a trigger press's keys, when not empty) and
+// `matrix` (when not empty, the frame's slots: 4 and 5 as above, 6 with
+// these keys after its index).
+std::string frameEvent(uint64_t number, const std::string &bad, const std::string &press,
+                       const std::string &matrix = "") {
   std::string trackers = R"({"index":5,"x":1,"y":1.25,"z":0.5,"qw":1,"qx":0,"qy":0,"qz":0})";
   if (!bad.empty()) trackers += R"(,{"index":6,)" + bad + "}";
   return "id: " + std::to_string(number) + "\ndata: {\"frame\":" + std::to_string(number) +
          R"(,"time":0,"connected":true,"left":null,)" +
          R"("right":{"index":4,"x":0.25,"y":1,"z":-0.5,"qw":1,"qx":0,"qy":0,"qz":0},)" +
          R"("trackers":{"count":2,"highest":6,"devices":[)" + trackers +
-         R"(]},"devices":[],"trigger":[)" + (press.empty() ? "" : "{" + press + "}") + "]}\n\n";
+         R"(]},"devices":[],"trigger":[)" + (press.empty() ? "" : "{" + press + "}") + "]" +
+         (matrix.empty()
+              ? ""
+              : R"(,"slots":[{"index":4,"m":[1,0,0,0.25,0,1,0,1,0,0,1,-0.5],"valid":true},)"
+                R"({"index":5,"m":[1,0,0,1,0,1,0,1.25,0,0,1,0.5],"valid":true},)"
+                R"({"index":6,)" +
+                    matrix + "}]") +
+         "}\n\n";
 }
 
 // Whether every number of `json` is finite and within the scene's limits
@@ -692,6 +702,7 @@ TEST_F(RemoteTest, AHostileSenderGetsNoValueServedAndFewLinesSaid) {
     bool flood;
     int trackers;  // the host's count once frames flow
     const char *said;
+    std::string matrix = "";  // tracker 6's slot, when the frames carry slots
   };
   const Case cases[] = {
       {"a flood of gap events", good, "", true, 2, "were missed while reconnecting"},
@@ -709,11 +720,19 @@ TEST_F(RemoteTest, AHostileSenderGetsNoValueServedAndFewLinesSaid) {
        "a trigger press's position lies beyond the scene's limit"},
       {"a press at null", good, R"("x":0,"y":null,"z":0)", false, 2,
        "a trigger press's position is no number"},
+      {"a matrix that stretches", good, "", false, 1,
+       "device 6's pose is a matrix whose rotation part does not rotate",
+       R"("m":[2,0,0,0,0,2,0,1,0,0,2,0],"valid":true)"},
+      {"a matrix that mirrors", good, "", false, 1,
+       "device 6's pose is a matrix whose rotation part does not rotate",
+       R"("m":[-1,0,0,0,0,1,0,1,0,0,1,0],"valid":true)"},
+      {"a matrix at 1e39", good, "", false, 1, "device 6's pose lies beyond the scene's limit",
+       R"("m":[1,0,0,1e39,0,1,0,1,0,0,1,0],"valid":true)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     FakeSender sender([&c, &gaps](uint64_t n) {
-      return frameEvent(n + 1, c.bad, c.press) + (c.flood ? gaps : std::string());
+      return frameEvent(n + 1, c.bad, c.press, c.matrix) + (c.flood ? gaps : std::string());
     });
     ASSERT_TRUE(sender.listening());
     const auto began = std::chrono::steady_clock::now();
