@@ -9,10 +9,14 @@
 //   halvex_remote_bench MONITOR cpu RATE SECONDS
 //     the receiving thread's CPU while the host sleeps: the process's CPU time
 //     over the wall time, in percent of one core
+//   ... RATE SECONDS full
+//     the same with every one of the 64 slots holding a device: the tracker
+//     and 63 still ones beside it
 //
 // Linux only (fork, pipes, getrusage); run by hand, never by the tests.
 #include <hostkit/halvex_binding.h>
 #include <hostkit/loader_environment.h>
+#include <room_stream/schema.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -38,7 +42,20 @@ using Clock = std::chrono::steady_clock;
 // One tracker on a circle of 1 m, once round in 20 s: its x is new every frame.
 constexpr char kScene[] = R"({"devices": [
   {"index": 5, "class": "generic_tracker",
-   "motion": {"type": "circle", "centre": [0, 1, 0], "radius": 1.0, "period": 20.0}}]})";
+   "motion": {"type": "circle", "centre": [0, 1, 0], "radius": 1.0, "period": 20.0}})";
+
+// The scene, with a still device in every other slot when `full`.
+std::string sceneText(bool full) {
+  std::string scene = kScene;
+  for (int i = 0; full && i < 64; ++i) {
+    if (i == 5) continue;
+    scene += ",\n  {\"index\": " + std::to_string(i) + ", \"class\": \"" +
+             (i == 0 ? "hmd" : "generic_tracker") +
+             "\", \"motion\": {\"type\": \"static\", \"position\": [" + std::to_string(0.03 * i) +
+             ", 1.5, -0.25]}}";
+  }
+  return scene + "]}";
+}
 
 struct Sender {
   pid_t pid = -1;
@@ -101,8 +118,8 @@ double cpuSeconds() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: halvex_remote_bench MONITOR latency|cpu RATE SECONDS\n");
+  if (argc != 5 && !(argc == 6 && std::string(argv[5]) == "full")) {
+    std::fprintf(stderr, "usage: halvex_remote_bench MONITOR latency|cpu RATE SECONDS [full]\n");
     return 2;
   }
   const std::string monitor = argv[1], mode = argv[2], rate = argv[3];
@@ -116,7 +133,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   const std::string scene = environment.scratchDirectory() + "/moving.json";
-  std::ofstream(scene) << kScene;
+  std::ofstream(scene) << sceneText(argc == 6);
 
   const bool latency = mode == "latency";
   Sender sender = startSender(monitor, scene, rate, latency);
@@ -140,9 +157,21 @@ int main(int argc, char **argv) {
         while ((end = pending.find('\n')) != std::string::npos) {
           const auto frame = nlohmann::json::parse(pending.substr(0, end));
           pending.erase(0, end + 1);
-          for (const auto &tracker : frame["trackers"]["devices"]) {
-            std::lock_guard<std::mutex> guard(lock);
-            sent.emplace(tracker["x"].get<double>(), now);
+          namespace key = room_stream::key;
+          std::lock_guard<std::mutex> guard(lock);
+          // A host serves the slots' matrices where the frame has them: the
+          // x it answers is the tracker's m[0][3], taken a moment after
+          // the library's own answers.
+          if (frame.contains(key::kSlots)) {
+            for (const auto &slot : frame[key::kSlots]) {
+              if (slot[key::kIndex] != 5) continue;
+              const float x = slot[key::kMatrix][3].get<float>();
+              sent.emplace(static_cast<double>(x), now);
+            }
+            continue;
+          }
+          for (const auto &tracker : frame[key::kTrackers][key::kDevices]) {
+            sent.emplace(tracker[key::kX].get<double>(), now);
           }
         }
       }

@@ -2,10 +2,10 @@
 // messages, Server-Sent Events cut out of bytes however they arrive, frames
 // read into device slots, and a sender's bytes kept out of messages raw.
 #include <gtest/gtest.h>
-#include <simvr_remote/remote_devices.h>
-#include <simvr_remote/remote_frame.h>
+#include <room_stream/devices_reader.h>
+#include <room_stream/frame_reader.h>
+#include <room_stream/sse_events.h>
 #include <simvr_remote/remote_url.h>
-#include <simvr_remote/sse_events.h>
 
 #include <cmath>
 #include <string>
@@ -14,6 +14,7 @@
 namespace {
 
 using namespace simvr::remote;
+using namespace room_stream;
 
 TEST(RemoteUrlTest, TakesHostPortAndTargetAndRefusesTheRest) {
   struct Good {

@@ -5,11 +5,12 @@
 // limits or does not rotate (its matrix not orthonormal), any pose that is not
 // finite, a slot not named that is not empty, a hand held by a device that is
 // not there, a press out of range, or validity raised by the `devices` event.
+// A frame's "slots" (each slot's matrix) are held to the same.
 // A double narrowed past a float's range is no sanitizer's finding: these
 // checks are what catch it.
 #include <keyframe_format/replay_limits.h>
-#include <simvr_remote/remote_devices.h>
-#include <simvr_remote/remote_frame.h>
+#include <room_stream/devices_reader.h>
+#include <room_stream/frame_reader.h>
 
 #include <cmath>
 #include <cstddef>
@@ -22,7 +23,7 @@
 
 namespace {
 
-using namespace simvr::remote;
+using namespace room_stream;
 using replay_limits::kMaxCoordinate;
 
 [[noreturn]] void finding(const char *what) {
@@ -86,7 +87,8 @@ void checkFrame(const RemoteFrame &frame) {
         finding("a slot the frame does not name that is not empty");
       continue;
     }
-    if (slot.poseIsValid != (frame.refused[i] == ValueFault::None)) {
+    // Valid unless refused, or sent as not valid among the frame's slots.
+    if (slot.poseIsValid != (frame.refused[i] == ValueFault::None && !frame.sentInvalid[i])) {
       finding("a pose valid though refused, or invalid though taken");
     }
     if (!slot.poseIsValid) continue;

@@ -4,7 +4,7 @@
 // the bytes were cut, an event that is more than what came, or more bytes
 // searched than came: an event that arrives a little at a time is to cost in
 // proportion to its length, never to its length times the pieces.
-#include <simvr_remote/sse_events.h>
+#include <room_stream/sse_events.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -17,7 +17,7 @@
 
 namespace {
 
-using simvr::remote::SseEvents;
+using room_stream::SseEvents;
 
 [[noreturn]] void finding(const char *what) {
   std::fprintf(stderr, "server-sent events: %s\n", what);

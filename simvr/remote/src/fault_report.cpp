@@ -11,6 +11,7 @@ constexpr const char *kKindText[FaultReport::kKinds] = {
     "device poses that were no number, served as invalid",
     "device poses beyond the scene's limits, served as invalid",
     "device poses whose quaternion's length was not 1, served as invalid",
+    "device poses whose matrix did not rotate, served as invalid",
     "trigger presses whose position was no number, left out",
     "trigger presses whose position was beyond the scene's limits, left out",
 };
@@ -18,9 +19,10 @@ constexpr const char *kKindText[FaultReport::kKinds] = {
 }  // namespace
 
 FaultReport::Kind FaultReport::poseKind(ValueFault fault) {
-  return fault == ValueFault::NotANumber   ? PoseNotANumber
-         : fault == ValueFault::OutOfRange ? PoseOutOfRange
-                                           : PoseNotAUnitQuaternion;
+  return fault == ValueFault::NotANumber     ? PoseNotANumber
+         : fault == ValueFault::OutOfRange   ? PoseOutOfRange
+         : fault == ValueFault::NotARotation ? PoseNotARotation
+                                             : PoseNotAUnitQuaternion;
 }
 
 FaultReport::Kind FaultReport::pressKind(ValueFault fault) {

@@ -1,6 +1,8 @@
+#include <room_stream/schema.h>
+#include <room_stream/sse_events.h>
+#include <room_stream/sse_framing.h>
 #include <simvr_remote/fault_report.h>
 #include <simvr_remote/remote_feed.h>
-#include <simvr_remote/sse_events.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -11,7 +13,6 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -55,18 +56,6 @@ Error complete(net::io_context &io, const std::atomic<bool> &stopping, Start sta
   io.run();
   // Stopped from outside: the operation is abandoned with the connection.
   return result == net::error::would_block ? net::error::operation_aborted : result;
-}
-
-// A gap event's {"first":N,"last":M}.
-bool parseGap(std::string_view text, uint64_t &first, uint64_t &last) {
-  const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-  if (!json.is_object() || !json.contains("first") || !json.contains("last") ||
-      !json["first"].is_number_unsigned() || !json["last"].is_number_unsigned()) {
-    return false;
-  }
-  first = json["first"].get<uint64_t>();
-  last = json["last"].get<uint64_t>();
-  return first <= last;
 }
 
 }  // namespace
@@ -163,17 +152,19 @@ void RemoteFeed::received(const RemoteFrame &frame) {
     std::lock_guard<std::mutex> lock(lock_);
     // A device seen before and missing now is one whose pose is lost (the
     // sender lists trackers with a valid pose only): it stays, invalid. A
-    // sender that started again (its numbers from 1) begins a new room.
+    // sender that started again (its numbers from 1) begins a new room. A
+    // frame with every slot's matrix is the room as it is.
     const bool sameRun = hasFrame_ && frame.number > latest_.number;
     for (uint32_t i = 0; i < kDeviceCount; ++i) {
       DeviceState &slot = latest_.devices[i];
-      if (frame.devices[i].connected || !sameRun) {
+      if (frame.devices[i].connected || !sameRun || frame.exact) {
         slot = frame.devices[i];
       } else {
         slot.poseIsValid = false;
       }
     }
     latest_.number = frame.number;
+    latest_.exact = frame.exact;
     latest_.leftHand = frame.leftHand;
     latest_.rightHand = frame.rightHand;
     for (size_t i = 0; i < frame.pressCount; ++i) {
@@ -300,23 +291,23 @@ bool RemoteFeed::session(std::string &error) {
     return false;
   }
 
-  SseEvents events;
+  room_stream::SseEvents events;
   const auto held = buffer.data();
   events.append(std::string_view(static_cast<const char *>(held.data()), held.size()));
   std::array<char, kReadBytes> chunk;
   bool firstFrame = true;
   bool gotFrame = false;
   while (!stopping_) {
-    SseEvents::Event event;
+    room_stream::SseEvents::Event event;
     while (events.next(event)) {
-      if (event.name == "end") {
+      if (event.name == room_stream::event::kEnd) {
         error = shown_ + ": the sender stopped";
         return gotFrame;
       }
-      if (event.name == "gap") {
+      if (event.name == room_stream::event::kGap) {
         // The sender no longer holds the frames since the last one taken.
         uint64_t first = 0, last = 0;
-        if (!parseGap(event.data, first, last)) {
+        if (!room_stream::parseGap(event.data, first, last)) {
           error = shown_ + ": not a gap event";
           return gotFrame;
         }
@@ -327,7 +318,7 @@ bool RemoteFeed::session(std::string &error) {
         });
         continue;
       }
-      if (event.name == "devices") {
+      if (event.name == room_stream::event::kDevices) {
         std::string why;
         if (!parseRemoteDevices(event.data, readingDevices_, why)) {
           error = shown_ + ": " + why;
@@ -338,7 +329,7 @@ bool RemoteFeed::session(std::string &error) {
         ++devicesVersion_;
         continue;
       }
-      if (event.name != "message") continue;
+      if (event.name != room_stream::event::kFrame) continue;
       std::string why;
       if (!parseRemoteFrame(event.data, reading_, why)) {
         error = shown_ + ": " + why;

@@ -117,10 +117,9 @@ std::string anchorText(const char *which, const ClockAnchor &anchor,
          " time=" + secondsText(nanosecondsOf(anchor.monotonic - origin), 6);
 }
 
-nlohmann::ordered_json clockAnchorJson(const ClockAnchor &anchor) {
-  return {{"utc", utcText(anchor.utc)},
-          {"clock", monotonicClockName()},
-          {"reading", std::chrono::duration<double>(anchor.monotonic.time_since_epoch()).count()}};
+room_stream::StartAnchor startAnchorOf(const ClockAnchor &anchor) {
+  return {utcText(anchor.utc), monotonicClockName(),
+          std::chrono::duration<double>(anchor.monotonic.time_since_epoch()).count()};
 }
 
 }  // namespace monitor

@@ -4,7 +4,7 @@
 #ifndef HALVEX_MONITOR_CLOCK_ANCHOR_H
 #define HALVEX_MONITOR_CLOCK_ANCHOR_H
 
-#include <nlohmann/json.hpp>
+#include <room_stream/frame_writer.h>
 
 #include <chrono>
 #include <string>
@@ -38,8 +38,9 @@ std::string readingText(MonotonicClock::time_point reading);
 std::string anchorText(const char *which, const ClockAnchor &anchor,
                        MonotonicClock::time_point origin);
 
-// {"utc":"2027-01-04T15:34:31.123456Z","clock":"CLOCK_MONOTONIC","reading":12345.678901234}
-nlohmann::ordered_json clockAnchorJson(const ClockAnchor &anchor);
+// The anchor as the room stream's first --json line names it: its UTC text,
+// the clock's name and the reading in seconds.
+room_stream::StartAnchor startAnchorOf(const ClockAnchor &anchor);
 
 }  // namespace monitor
 

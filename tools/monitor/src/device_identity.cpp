@@ -31,15 +31,10 @@ bool RuntimeIdentity::connected(uint32_t index) const {
   return system_->IsTrackedDeviceConnected(index);
 }
 
-std::bitset<vr::k_unMaxTrackedDeviceCount> RuntimeIdentity::validPoses() const {
-  vr::TrackedDevicePose_t poses[vr::k_unMaxTrackedDeviceCount] = {};
-  system_->GetDeviceToAbsoluteTrackingPose(vr::TrackingUniverseStanding, 0.0f, poses,
+void RuntimeIdentity::poses(vr::TrackedDevicePose_t (&out)[vr::k_unMaxTrackedDeviceCount]) const {
+  for (vr::TrackedDevicePose_t &pose : out) pose = vr::TrackedDevicePose_t{};
+  system_->GetDeviceToAbsoluteTrackingPose(vr::TrackingUniverseStanding, 0.0f, out,
                                            vr::k_unMaxTrackedDeviceCount);
-  std::bitset<vr::k_unMaxTrackedDeviceCount> valid;
-  for (uint32_t index = 0; index < vr::k_unMaxTrackedDeviceCount; ++index) {
-    valid[index] = poses[index].bPoseIsValid;
-  }
-  return valid;
 }
 
 std::string RuntimeIdentity::stringProperty(uint32_t index,

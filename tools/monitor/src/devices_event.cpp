@@ -1,9 +1,6 @@
 #include "devices_event.h"
 
-#include <escaped_text/escaped_text.h>
-#include <nlohmann/json.hpp>
-
-#include <string_view>
+#include <room_stream/schema.h>
 
 namespace monitor {
 namespace {
@@ -17,6 +14,7 @@ struct Named {
   bool controller = false;
   bool tracker = false;
   bool listed = false;  // among the frame's trackers, so of valid pose
+  bool other = false;   // among the frame's slots only
   const char *role = nullptr;
 };
 
@@ -28,7 +26,9 @@ bool DevicesEvent::update(const Frame &frame) {
     Named &slot = named[controller.device.index];
     slot.named = slot.controller = true;
     slot.valid = !frame.invalid.test(controller.device.index);
-    if (slot.role == nullptr) slot.role = controller.left ? "left_hand" : "right_hand";
+    if (slot.role == nullptr) {
+      slot.role = controller.left ? room_stream::kLeftHandRole : room_stream::kRightHandRole;
+    }
   }
   for (const TrackerSample &tracker : frame.trackers) {
     if (tracker.device.index >= kSlotCount) continue;
@@ -44,6 +44,12 @@ bool DevicesEvent::update(const Frame &frame) {
     named[device.index].named = true;
     named[device.index].valid = !frame.invalid.test(device.index);
   }
+  // The other slots with a device: a base station, a tracker never tracked.
+  for (const room_stream::SlotPose &slot : frame.slots) {
+    if (slot.index >= kSlotCount || named[slot.index].named) continue;
+    named[slot.index].named = named[slot.index].other = true;
+    named[slot.index].valid = slot.valid;
+  }
 
   if (identity_ && frame.time - askedAt_ >= kAskedEvery) {
     known_.reset();
@@ -51,9 +57,10 @@ bool DevicesEvent::update(const Frame &frame) {
   }
   for (uint32_t index = 0; index < kSlotCount; ++index) {
     const Named &slot = named[index];
-    Shown &shown = next_[index];
+    room_stream::DeviceEntry &shown = next_[index];
     shown.named = slot.named;
     if (!slot.named) continue;
+    shown.other = slot.other;
     bool connected = true;
     bool valid = slot.valid;
     shown.className.clear();
@@ -84,40 +91,8 @@ bool DevicesEvent::update(const Frame &frame) {
   }
   if (!json_.empty() && next_ == shown_) return false;
   shown_.swap(next_);
-  makeJson();
+  room_stream::writeDevicesEvent(shown_, identity_.has_value(), json_);
   return true;
-}
-
-bool DevicesEvent::Shown::operator==(const Shown &other) const {
-  if (named != other.named) return false;
-  if (!named) return true;
-  const auto sameRole = role == nullptr || other.role == nullptr
-                            ? role == other.role
-                            : std::string_view(role) == other.role;
-  return sameRole && className == other.className && serial == other.serial &&
-         connected == other.connected && valid == other.valid;
-}
-
-void DevicesEvent::makeJson() {
-  nlohmann::ordered_json devices = nlohmann::ordered_json::array();
-  for (uint32_t index = 0; index < kSlotCount; ++index) {
-    const Shown &shown = shown_[index];
-    if (!shown.named) continue;
-    nlohmann::ordered_json device;
-    device["index"] = index;
-    if (!shown.className.empty()) device["class"] = shown.className;
-    if (identity_) device["serial"] = shown.serial;
-    device["role"] = shown.role == nullptr ? nlohmann::ordered_json() : shown.role;
-    if (identity_) device["connected"] = shown.connected;
-    device["valid"] = shown.valid;
-    devices.push_back(std::move(device));
-  }
-  nlohmann::ordered_json event;
-  event["devices"] = std::move(devices);
-  // A serial's bytes that are not UTF-8 become U+FFFD; its controls and
-  // other hidden characters are \u escapes, which read back the same.
-  json_ = escaped_text::jsonEscaped(
-      event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 }  // namespace monitor

@@ -1,6 +1,7 @@
 // Which device is which, for the web view's `devices` event: the class,
 // serial number, role, connection and pose validity of every device slot a
-// frame names, as one line of JSON (docs/streaming.md). Classes, serials and
+// frame names, as one line of JSON (docs/streaming.md); the slots a frame
+// has among its "slots" only are listed apart, in "others". Classes, serials and
 // connection are asked of the runtime (a new index at once, the others again
 // once a second, as the table does); validity comes from the frame itself: a
 // tracker listed has a valid pose, one lost (TrackerRoster) has none, and a
@@ -15,6 +16,7 @@
 #include <string>
 
 #include <monitor/device_identity.h>
+#include <room_stream/devices_writer.h>
 
 #include "frame_sampler.h"
 
@@ -38,18 +40,6 @@ class DevicesEvent {
     std::string serial;
     bool connected;
   };
-  // What the event says of one slot; the JSON is made only when these change.
-  struct Shown {
-    bool named = false;
-    std::string className;  // empty: no class
-    std::string serial;     // shown when the runtime is asked
-    const char *role = nullptr;
-    bool connected = true;
-    bool valid = false;
-    bool operator==(const Shown &other) const;
-  };
-
-  void makeJson();
 
   std::optional<RuntimeIdentity> identity_;
   std::array<Asked, kSlotCount> asked_{};
@@ -57,8 +47,8 @@ class DevicesEvent {
   double askedAt_ = 0.0;  // frame time
   // The slots as the last event showed them, and as this frame shows them;
   // both kept, so their strings keep their room from frame to frame.
-  std::array<Shown, kSlotCount> shown_{};
-  std::array<Shown, kSlotCount> next_{};
+  room_stream::DeviceEntries shown_{};
+  room_stream::DeviceEntries next_{};
   std::string json_;
 };
 

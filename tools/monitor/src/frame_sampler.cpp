@@ -20,14 +20,6 @@ Pose poseOf(const HalvexApi &api, uint32_t index) {
 
 }  // namespace
 
-DeviceSet lostPoses(const Frame &frame) {
-  DeviceSet lost = frame.invalid;
-  for (uint32_t index : frame.lost) {
-    if (index < kSlotCount) lost.set(index);
-  }
-  return lost;
-}
-
 FrameSampler::FrameSampler(std::vector<uint32_t> devices, std::optional<DeviceSet> only,
                            double rate)
     : devices_(std::move(devices)), only_(only), polls_(pollsPerFrame(rate)) {
@@ -59,6 +51,8 @@ void FrameSampler::sample(const HalvexApi &api, uint64_t number, double time, Fr
   frame.invalid.reset();
   frame.devices.clear();
   frame.presses.clear();
+  frame.slots.clear();
+  frame.hasSlots = identity_.has_value();
   frame.number = number;
   frame.time = time;
   frame.connected = api.IsOpenVRConnected();
@@ -94,16 +88,23 @@ void FrameSampler::sample(const HalvexApi &api, uint64_t number, double time, Fr
   for (uint32_t index : devices_) frame.devices.push_back(DeviceSample{index, poseOf(api, index)});
 
   // The library lists trackers of valid pose only; of the hands and --device
-  // slots the runtime is asked, once for all 64 slots.
-  if (identity_ && (!frame.controllers.empty() || !frame.devices.empty())) {
-    const DeviceSet valid = identity_->validPoses();
+  // slots the runtime is asked, once for all 64 slots. The same snapshot
+  // gives every slot with a device its matrix as the library reads it.
+  if (identity_) {
+    vr::TrackedDevicePose_t poses[kSlotCount];
+    identity_->poses(poses);
     auto note = [&](uint32_t index) {
-      if (index < kSlotCount && !trackers.test(index) && !valid.test(index)) {
+      if (index < kSlotCount && !trackers.test(index) && !poses[index].bPoseIsValid) {
         frame.invalid.set(index);
       }
     };
     for (const ControllerSample &controller : frame.controllers) note(controller.device.index);
     for (const DeviceSample &device : frame.devices) note(device.index);
+    for (uint32_t index = 0; index < kSlotCount; ++index) {
+      if (!wanted(index) || !identity_->connected(index)) continue;
+      frame.slots.push_back(room_stream::SlotPose{index, poses[index].mDeviceToAbsoluteTracking,
+                                                  poses[index].bPoseIsValid});
+    }
   }
   takePresses(api, frame);
 }

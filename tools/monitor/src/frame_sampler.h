@@ -3,9 +3,9 @@
 #define HALVEX_MONITOR_FRAME_SAMPLER_H
 
 #include <hostkit/halvex_binding.h>
+#include <room_stream/frame.h>
 #include <simvr_device_state/device_state.h>
 
-#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -16,53 +16,15 @@ namespace monitor {
 
 using hostkit::HalvexApi;
 
-struct Pose {
-  double x, y, z;
-  double qw, qx, qy, qz;
-};
-
-struct DeviceSample {
-  uint32_t index;
-  Pose pose;
-};
-
-struct ControllerSample {
-  bool left;  // else the right hand; one device may hold both roles
-  DeviceSample device;
-};
-
-struct TrackerSample {
-  uint32_t n;  // position in the library's list of generic trackers
-  DeviceSample device;
-};
-
-struct Frame {
-  uint64_t number;  // from 1
-  double time;      // seconds since the run's start, on the monotonic clock
-  bool connected;
-  uint32_t left;
-  uint32_t right;
-  uint32_t trackerCount;  // as answered, even beyond what a slot table holds
-  uint32_t highest;
-  std::vector<ControllerSample> controllers;  // left then right, those with a slot index
-  std::vector<TrackerSample> trackers;
-  std::vector<uint32_t> lost;  // trackers listed before and not now, by index (TrackerRoster)
-  // Hands and --device slots whose pose the runtime says is not valid (the
-  // exports do not tell); none when the runtime cannot be asked.
-  std::bitset<simvr::kDeviceCount> invalid;
-  std::vector<DeviceSample> devices;  // asked for with --device
-  std::vector<Pose> presses;          // x y z only; one per trigger press taken this frame
-};
-
-// Device slots, as many as the simulated runtime serves: a controller index
-// beyond them (none is 0xFFFFFFFF) has no pose to show.
-constexpr uint32_t kSlotCount = simvr::kDeviceCount;
-
-using DeviceSet = std::bitset<kSlotCount>;
-
-// Every device the frame names whose pose is not valid: the trackers lost and
-// the hands and --device slots the runtime says so of.
-DeviceSet lostPoses(const Frame &frame);
+// The frame's types are the room stream's, which carries them.
+using room_stream::ControllerSample;
+using room_stream::DeviceSample;
+using room_stream::DeviceSet;
+using room_stream::Frame;
+using room_stream::kSlotCount;
+using room_stream::lostPoses;
+using room_stream::Pose;
+using room_stream::TrackerSample;
 
 // What a run asks each frame, set up once it has connected.
 class FrameSampler {

@@ -4,7 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "frame_json.h"
+#include <room_stream/frame_writer.h>
+
 #include "plain_frame_text.h"
 #include "run_signals.h"
 #include "stdout_writer.h"
@@ -53,11 +54,9 @@ class JsonSink : public FrameSink {
     return OutputResult::goOn();
   }
   OutputResult frame(const Frame &frame) override {
-    if (!first_) return writeStandardOutput(frameJsonLine(frame) + "\n");
+    if (!first_) return writeStandardOutput(room_stream::frameJsonLine(frame) + "\n");
     first_ = false;
-    nlohmann::ordered_json line = frameJson(frame);
-    line["start"] = clockAnchorJson(start_);
-    return writeStandardOutput(line.dump() + "\n");
+    return writeStandardOutput(room_stream::frameJsonLine(frame, startAnchorOf(start_)) + "\n");
   }
 
  private:

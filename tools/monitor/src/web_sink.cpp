@@ -4,7 +4,8 @@
 
 #include <monitor_web/web_token.h>
 
-#include "frame_json.h"
+#include <room_stream/frame_writer.h>
+#include <room_stream/schema.h>
 
 namespace monitor {
 
@@ -40,8 +41,8 @@ OutputResult WebSink::connected(const Session &) {
 }
 
 void WebSink::publishFrame(const Frame &frame, uint64_t id) {
-  if (devices_.update(frame)) server_.publishState("devices", devices_.json());
-  server_.publish(frameJsonLine(frame), id);
+  if (devices_.update(frame)) server_.publishState(room_stream::event::kDevices, devices_.json());
+  server_.publish(room_stream::frameJsonLine(frame), id);
 }
 
 OutputResult WebSink::frame(const Frame &frame) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <test_support/simulated_runtime_test.h>
@@ -38,8 +39,9 @@ void expectDevice(const Json &device, uint32_t index, const Pose &pose, const st
 
 void expectFrameCarries(const Json &frame, const Answers &answers, const std::string &where,
                         int &presses) {
-  ASSERT_EQ(keysOf(frame), (std::vector<std::string>{"frame", "time", "connected", "left", "right",
-                                                     "trackers", "devices", "trigger", "lost"}));
+  ASSERT_EQ(keysOf(frame),
+            (std::vector<std::string>{"frame", "time", "connected", "left", "right", "trackers",
+                                      "devices", "trigger", "lost", "slots"}));
   ASSERT_TRUE(frame["frame"].is_number_unsigned());
   ASSERT_TRUE(frame["time"].is_number_float());
   EXPECT_EQ(frame["connected"], Json(true));
@@ -65,6 +67,26 @@ void expectFrameCarries(const Json &frame, const Answers &answers, const std::st
   }
 
   EXPECT_EQ(frame["lost"], Json(kLostDevices)) << where;
+
+  // Every slot of the scene, by index, its matrix's position the library's
+  // answer to the bit, valid unless lost.
+  const Json &slots = frame["slots"];
+  ASSERT_EQ(slots.size(), answers.poses.size()) << where << ": " << slots;
+  size_t s = 0;
+  for (const auto &[index, pose] : answers.poses) {
+    const Json &slot = slots[s++];
+    const std::string at = where + ".slots[" + std::to_string(index) + "]";
+    ASSERT_EQ(keysOf(slot), (std::vector<std::string>{"index", "m", "valid"})) << at;
+    EXPECT_EQ(slot["index"], Json(index)) << at;
+    EXPECT_EQ(slot["valid"], Json(std::find(kLostDevices.begin(), kLostDevices.end(), index) ==
+                                  kLostDevices.end()))
+        << at;
+    ASSERT_EQ(slot["m"].size(), 12u) << at;
+    for (int row = 0; row < 3; ++row) {
+      const float element = slot["m"][row * 4 + 3].get<float>();
+      EXPECT_EQ(bitsOf(static_cast<double>(element)), bitsOf(pose[row])) << at << " row " << row;
+    }
+  }
 
   ASSERT_TRUE(frame["trigger"].is_array());
   for (const Json &press : frame["trigger"]) {

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "frame_json.h"
+#include <room_stream/frame_writer.h>
 #include "frame_parts.h"
 
 namespace {
 
 using namespace monitor_test;
-using monitor::frameJson;
-using monitor::frameJsonLine;
+using room_stream::frameJson;
+using room_stream::frameJsonLine;
 
 TEST(FrameJson, EachShapeOfFrameAsOneLine) {
   const struct {

@@ -23,6 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include <hostkit/loader_environment.h>
+#include <sstream>
+
 #include "monitor_process.h"
 #include "web_client.h"
 
@@ -646,15 +649,25 @@ class FakeSender {
 
 // A frame's event: the right hand at 4 and the tracker at 5 as a sender
 // serves them, beside `bad` (a tracker at 6, with its keys after its index,
-// when not empty) and `press` (a trigger press's keys, when not empty).
-std::string frameEvent(uint64_t number, const std::string &bad, const std::string &press) {
+// when not empty), `press` (a trigger press's keys, when not empty) and
+// `matrix` (when not empty, the frame's slots: 4 and 5 as above, 6 with
+// these keys after its index).
+std::string frameEvent(uint64_t number, const std::string &bad, const std::string &press,
+                       const std::string &matrix = "") {
   std::string trackers = R"({"index":5,"x":1,"y":1.25,"z":0.5,"qw":1,"qx":0,"qy":0,"qz":0})";
   if (!bad.empty()) trackers += R"(,{"index":6,)" + bad + "}";
   return "id: " + std::to_string(number) + "\ndata: {\"frame\":" + std::to_string(number) +
          R"(,"time":0,"connected":true,"left":null,)" +
          R"("right":{"index":4,"x":0.25,"y":1,"z":-0.5,"qw":1,"qx":0,"qy":0,"qz":0},)" +
          R"("trackers":{"count":2,"highest":6,"devices":[)" + trackers +
-         R"(]},"devices":[],"trigger":[)" + (press.empty() ? "" : "{" + press + "}") + "]}\n\n";
+         R"(]},"devices":[],"trigger":[)" + (press.empty() ? "" : "{" + press + "}") + "]" +
+         (matrix.empty()
+              ? ""
+              : R"(,"slots":[{"index":4,"m":[1,0,0,0.25,0,1,0,1,0,0,1,-0.5],"valid":true},)"
+                R"({"index":5,"m":[1,0,0,1,0,1,0,1.25,0,0,1,0.5],"valid":true},)"
+                R"({"index":6,)" +
+                    matrix + "}]") +
+         "}\n\n";
 }
 
 // Whether every number of `json` is finite and within the scene's limits
@@ -695,6 +708,7 @@ TEST_F(RemoteTest, AHostileSenderGetsNoValueServedAndFewLinesSaid) {
     bool flood;
     int trackers;  // the host's count once frames flow
     const char *said;
+    std::string matrix = "";  // tracker 6's slot, when the frames carry slots
   };
   const Case cases[] = {
       {"a flood of gap events", good, "", true, 2, "were missed while reconnecting"},
@@ -712,11 +726,19 @@ TEST_F(RemoteTest, AHostileSenderGetsNoValueServedAndFewLinesSaid) {
        "a trigger press's position lies beyond the scene's limit"},
       {"a press at null", good, R"("x":0,"y":null,"z":0)", false, 2,
        "a trigger press's position is no number"},
+      {"a matrix that stretches", good, "", false, 1,
+       "device 6's pose is a matrix whose rotation part does not rotate",
+       R"("m":[2,0,0,0,0,2,0,1,0,0,2,0],"valid":true)"},
+      {"a matrix that mirrors", good, "", false, 1,
+       "device 6's pose is a matrix whose rotation part does not rotate",
+       R"("m":[-1,0,0,0,0,1,0,1,0,0,1,0],"valid":true)"},
+      {"a matrix at 1e39", good, "", false, 1, "device 6's pose lies beyond the scene's limit",
+       R"("m":[1,0,0,1e39,0,1,0,1,0,0,1,0],"valid":true)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     FakeSender sender([&c, &gaps](uint64_t n) {
-      return frameEvent(n + 1, c.bad, c.press) + (c.flood ? gaps : std::string());
+      return frameEvent(n + 1, c.bad, c.press, c.matrix) + (c.flood ? gaps : std::string());
     });
     ASSERT_TRUE(sender.listening());
     const auto began = std::chrono::steady_clock::now();
@@ -743,6 +765,195 @@ TEST_F(RemoteTest, AHostileSenderGetsNoValueServedAndFewLinesSaid) {
     });
     EXPECT_GE(lines, 1) << err.substr(0, 4096);
     EXPECT_LE(lines, named) << err.substr(0, 4096);
+  }
+}
+
+// A host beside a still room and a host reading the same room through a
+// sender, laid side by side answer by answer: all sixteen exports, those of
+// a slot for all 64 slots, every float in hex. The sender sends each slot's
+// matrix as its runtime has it, so the two agree to the bit, the quaternions
+// the library computes from the matrix included. A sender of the older form
+// (its frames without "slots", its devices event without "others") is read
+// as before: positions to the bit, rotations rebuilt from its quaternions.
+class ExactRemoteTest : public RemoteTest {
+ protected:
+  // The answers of a host run with `extra` in its environment, the loader
+  // pointed at the simulated runtime; empty when it failed (said in `error`).
+  std::vector<std::string> answers(const std::string &name, const Environment &extra,
+                                   std::string &error) {
+    const std::optional<hostkit::LoaderScratch> loader =
+        hostkit::makeLoaderScratch("halvex-exact-" + name, error);
+    if (!loader) return {};
+    Environment env = baseEnvironment();
+    for (const auto &variable : hostkit::loaderVariables(HALVEX_SIM_RUNTIME_DIR, *loader)) {
+      env.push_back(variable);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    const std::filesystem::path out = scratch_ / (name + ".answers"),
+                                err = scratch_ / (name + ".answers-err");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int in = open("/dev/null", O_RDONLY);
+      const int to = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int said = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || to < 0 || said < 0) _exit(126);
+      dup2(in, 0);
+      dup2(to, 1);
+      dup2(said, 2);
+      unsetenv("HALVEX_SIM_SCENE");
+      unsetenv("HALVEX_SIM_REMOTE");
+      for (const auto &[variable, value] : env) setenv(variable.c_str(), value.c_str(), 1);
+      execl(EXPORTS_ANSWERS_PATH, EXPORTS_ANSWERS_PATH, static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(loader->directory, ignored);
+    if (exitStatus(status) != 0) {
+      error = name + " answered with status " + std::to_string(exitStatus(status)) + ": " +
+              readFile(err);
+      return {};
+    }
+    return lines(readFile(out));
+  }
+};
+
+// What each slot of the still room holds, by index; every other slot is empty.
+struct StillSlot {
+  int index;
+  const char *what;
+};
+const StillSlot kStillSlots[] = {
+    {0, "a headset turned 45 degrees"},
+    {1, "a base station"},
+    {3, "the left controller"},
+    {4, "the right controller, turned, pressed"},
+    {5, "a tracker"},
+    {6, "a tracker turned about two axes"},
+    {7, "a tracker never tracked"},
+    {12, "an empty slot the sender asks for with --device"},
+};
+
+constexpr char kExactScene[] = R"({"devices": [
+  {"index": 0, "class": "hmd", "motion": {"type": "static", "position": [0.1, 1.7, -0.2],
+   "orientation": [0.9238795, 0.0, 0.3826834, 0.0]}},
+  {"index": 1, "class": "tracking_reference",
+   "motion": {"type": "static", "position": [-2.2, 2.5, -2.2],
+              "orientation": [0.8660254, 0.0, -0.5, 0.0]}},
+  {"index": 3, "class": "controller", "role": "left_hand",
+   "motion": {"type": "static", "position": [-0.3, 1.05, -0.35]}},
+  {"index": 4, "class": "controller", "role": "right_hand",
+   "motion": {"type": "static", "position": [0.3, 1.1, -0.4],
+              "orientation": [0.5, -0.5, 0.5, -0.5]}},
+  {"index": 5, "class": "generic_tracker",
+   "motion": {"type": "static", "position": [-0.6, 0.1, 0.8]}},
+  {"index": 6, "class": "generic_tracker",
+   "motion": {"type": "static", "position": [0.7, 1.3, 0.9], "orientation": [0.2, 0.0, 0.9, 0.1]}},
+  {"index": 7, "class": "generic_tracker", "pose_lost": [{"from": 0, "to": 1e6}],
+   "motion": {"type": "static", "position": [1.5, 2.25, 0.5]}}],
+ "events": [)";
+
+std::string exactScene() {
+  std::string scene = kExactScene;
+  for (int i = 0; i < 60; ++i) {
+    scene += std::string(i == 0 ? "" : ",\n") + R"({"time": )" + std::to_string(0.5 * i) +
+             R"(, "device": 4, "type": "button_press", "button": "trigger"})";
+  }
+  return scene + "]}";
+}
+
+// The line of `all` about `slot` ("slot N ..."), or the first one starting with `question`.
+std::string answerTo(const std::vector<std::string> &all, const std::string &question) {
+  for (const std::string &line : all) {
+    if (line.rfind(question + " ", 0) == 0) return line;
+  }
+  return "";
+}
+
+// The numbers of an answer line after its `label`.
+std::vector<double> numbersAfter(const std::string &line, const std::string &label) {
+  std::vector<double> numbers;
+  const size_t at = line.find(" " + label + " ");
+  if (at == std::string::npos) return numbers;
+  std::istringstream rest(line.substr(at + label.size() + 2));
+  std::string word;
+  while (rest >> word && word.find_first_of("0123456789") != std::string::npos &&
+         std::isalpha(static_cast<unsigned char>(word[0])) == 0) {
+    numbers.push_back(std::strtod(word.c_str(), nullptr));
+  }
+  return numbers;
+}
+
+TEST_F(ExactRemoteTest, AHostReadingTheRoomAnswersAsAHostBesideIt) {
+  const std::filesystem::path room = scene("exact.json", exactScene());
+  std::string error;
+  const std::vector<std::string> beside = answers("beside", {{"HALVEX_SIM_SCENE", room}}, error);
+  ASSERT_EQ(beside.size(), 71u) << error;
+
+  const Process sending = sender(room, {"--device", "12"});
+  web_test::Address address;
+  const std::string url = urlOf(sending, address);
+  ASSERT_NE(url, "") << readFile(sending.err);
+  const std::vector<std::string> remote = answers("remote", {{"HALVEX_SIM_REMOTE", url}}, error);
+  // The sender's latest frame and devices event, for the older form below.
+  std::string devices, frame;
+  web_test::readNamedEvents(address, [&](const std::string &name, const std::string &data) {
+    if (name == "devices") devices = data;
+    if (name == "message") frame = data;
+    return !frame.empty();
+  });
+  kill(sending.pid, SIGINT);
+  EXPECT_EQ(wait(sending), 0) << readFile(sending.err);
+  ASSERT_EQ(remote.size(), beside.size()) << error;
+
+  // The room's own answers first, then each slot's: those of the table
+  // named, every other slot empty on both sides.
+  for (size_t line = 0; line < 7; ++line) EXPECT_EQ(remote[line], beside[line]);
+  for (int index = 0; index < 64; ++index) {
+    std::string what = "an empty slot";
+    for (const StillSlot &slot : kStillSlots) {
+      if (slot.index == index) what = slot.what;
+    }
+    const std::string question = "slot " + std::to_string(index);
+    EXPECT_EQ(answerTo(remote, question), answerTo(beside, question)) << what;
+  }
+
+  // The same room from a sender of the older form.
+  ASSERT_FALSE(frame.empty());
+  Json older = Json::parse(frame);
+  older.erase("slots");
+  Json olderDevices = Json::parse(devices);
+  olderDevices.erase("others");
+  // A press in every frame, at the right hand, for the host to wait for.
+  const Json &right = older["right"];
+  older["trigger"] = Json::array({{{"x", right["x"]}, {"y", right["y"]}, {"z", right["z"]}}});
+  FakeSender old([&](uint64_t n) {
+    Json next = older;
+    next["frame"] = n + 1;
+    return "event: devices\ndata: " + olderDevices.dump() + "\n\nid: " + std::to_string(n + 1) +
+           "\ndata: " + next.dump() + "\n\n";
+  });
+  ASSERT_TRUE(old.listening());
+  const std::vector<std::string> fallback =
+      answers("older", {{"HALVEX_SIM_REMOTE", old.url()}}, error);
+  ASSERT_EQ(fallback.size(), beside.size()) << error;
+  // Connected, the press, the hands, the trackers counted and listed; the
+  // highest tracker may differ, as the tracker never tracked is not sent.
+  for (size_t line = 0; line < 6; ++line) EXPECT_EQ(fallback[line], beside[line]);
+  for (const StillSlot &slot : kStillSlots) {
+    if (slot.index == 12 || slot.index == 1 || slot.index == 7) continue;  // the sender names none
+    SCOPED_TRACE(slot.what);
+    const std::string question = "slot " + std::to_string(slot.index);
+    const std::string read = answerTo(fallback, question), truth = answerTo(beside, question);
+    EXPECT_EQ(numbersAfter(read, "position"), numbersAfter(truth, "position"));
+    const std::vector<double> q = numbersAfter(read, "quaternion"),
+                              expected = numbersAfter(truth, "quaternion");
+    ASSERT_EQ(q.size(), 4u) << read;
+    ASSERT_EQ(expected.size(), 4u) << truth;
+    // A component near 0 comes back through the float square root of a
+    // rounding's worth: within 1e-3.
+    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(q[k], expected[k], 1e-3) << read;
   }
 }
 

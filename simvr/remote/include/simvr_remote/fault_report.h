@@ -6,7 +6,7 @@
 #ifndef SIMVR_REMOTE_FAULT_REPORT_H
 #define SIMVR_REMOTE_FAULT_REPORT_H
 
-#include <simvr_remote/remote_frame.h>
+#include <room_stream/frame_reader.h>
 
 #include <array>
 #include <chrono>
@@ -14,6 +14,8 @@
 #include <string>
 
 namespace simvr::remote {
+
+using room_stream::ValueFault;
 
 inline constexpr std::chrono::seconds kReportEvery{10};
 
@@ -24,10 +26,11 @@ class FaultReport {
     PoseNotANumber,
     PoseOutOfRange,
     PoseNotAUnitQuaternion,
+    PoseNotARotation,
     PressNotANumber,
     PressOutOfRange,
   };
-  static constexpr size_t kKinds = 6;
+  static constexpr size_t kKinds = 7;
   using Clock = std::chrono::steady_clock;
 
   // `prefix` starts every line, e.g. "simulated runtime: http://h:1/frames: ".

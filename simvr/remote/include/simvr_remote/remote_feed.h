@@ -8,8 +8,8 @@
 #ifndef SIMVR_REMOTE_REMOTE_FEED_H
 #define SIMVR_REMOTE_REMOTE_FEED_H
 
-#include <simvr_remote/remote_devices.h>
-#include <simvr_remote/remote_frame.h>
+#include <room_stream/devices_reader.h>
+#include <room_stream/frame_reader.h>
 #include <simvr_remote/remote_url.h>
 
 #include <array>
@@ -26,6 +26,13 @@ class io_context;
 }
 
 namespace simvr::remote {
+
+// The frames and the devices event as the room stream reads them.
+using room_stream::kDeviceCount;
+using room_stream::matrixOf;
+using room_stream::PressPosition;
+using room_stream::RemoteDevices;
+using room_stream::RemoteFrame;
 
 // Presses received and not yet taken, at most; beyond, the oldest go.
 inline constexpr size_t kMaxPendingPresses = 1024;

@@ -35,8 +35,8 @@ class RuntimeIdentity {
   std::string serial(uint32_t index) const;
   // Every slot with a connected device, in index order.
   std::vector<DeviceIdentity> connectedDevices() const;
-  // The slots whose pose is valid now, from one pose snapshot of all 64.
-  std::bitset<vr::k_unMaxTrackedDeviceCount> validPoses() const;
+  // One pose snapshot of all 64 slots, as the library takes its own.
+  void poses(vr::TrackedDevicePose_t (&out)[vr::k_unMaxTrackedDeviceCount]) const;
 
  private:
   explicit RuntimeIdentity(vr::IVRSystem *system) : system_(system) {}

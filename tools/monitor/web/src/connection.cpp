@@ -2,6 +2,7 @@
 
 #include <monitor_web/web_limits.h>
 #include <number_text/number_text.h>
+#include <room_stream/sse_framing.h>
 
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
@@ -9,7 +10,6 @@
 #include <boost/beast/http/write.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <string_view>
 #include <utility>
@@ -27,9 +27,6 @@ using Error = boost::system::error_code;
 
 // Bytes asked of the socket per read of a request head.
 constexpr size_t kReadChunk = 4096;
-
-constexpr char kEnd[] = "event: end\ndata: {\"end\":true}\n\n";
-constexpr char kWaiting[] = ": waiting for frames\n\n";
 
 // The page loads its script, style and three.js from here and reads /frames
 // from here: nothing else, and no page elsewhere may frame it.
@@ -386,7 +383,7 @@ void Connection::pump() {
         // An id at or below the one asked for is of a run begun since.
         event_.clear();
         if (uint64_t first = 0, last = 0; FrameHub::missed(resumedAfter_, id, first, last)) {
-          appendGap(event_, first, last);
+          room_stream::appendGap(event_, first, last);
         }
         resumedAfter_ = 0;
         event_.append(frame_);
@@ -399,29 +396,17 @@ void Connection::pump() {
     case FrameHub::Next::Behind:
       return close();  // too slow to keep up: dropped
     case FrameHub::Next::Closed:
-      event_.assign(kEnd);
+      event_.assign(room_stream::kEndEvent);
       ended_ = true;
       break;
   }
   writeEvent();
 }
 
-void Connection::appendGap(std::string &event, uint64_t first, uint64_t last) {
-  const auto number = [&event](uint64_t value) {
-    char digits[24];
-    event.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-  };
-  event.append("event: gap\ndata: {\"first\":");
-  number(first);
-  event.append(",\"last\":");
-  number(last);
-  event.append("}\n\n");
-}
-
 void Connection::beat() {
   if (phase_ != Phase::Stream || writing_) return;
   if (!sentSinceBeat_) {
-    event_.assign(kWaiting);
+    event_.assign(room_stream::kIdleComment);
     writeEvent();
   }
   sentSinceBeat_ = false;

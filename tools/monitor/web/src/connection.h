@@ -80,7 +80,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void afterAnswer();
   void startStream();
   void writeEvent();
-  static void appendGap(std::string &event, uint64_t first, uint64_t last);
   void linger();
   void drain();
   void forget();

@@ -1,9 +1,9 @@
 #include <monitor_web/web_limits.h>
 #include <monitor_web/web_server.h>
+#include <room_stream/sse_framing.h>
 
 #include <boost/asio/post.hpp>
 
-#include <charconv>
 #include <chrono>
 #include <limits>
 #include <memory>
@@ -129,19 +129,13 @@ bool WebServer::wantsFrames() const {
 void WebServer::hold() { impl_->hub.hold(); }
 
 void WebServer::publish(std::string json, uint64_t number) {
-  char id[32] = "id: ";
-  const auto end = std::to_chars(id + 4, id + sizeof id - 1, number).ptr;
-  *end = '\n';
-  json.insert(0, "data: ").insert(0, id, static_cast<size_t>(end + 1 - id)).append("\n\n");
+  room_stream::frameEvent(json, number);
   impl_->hub.publish(std::move(json), number);
   wake();
 }
 
 void WebServer::publishState(const char *name, const std::string &json) {
-  std::string event;
-  event.reserve(json.size() + 32);
-  event.append("event: ").append(name).append("\ndata: ").append(json).append("\n\n");
-  impl_->hub.publishState(std::move(event));
+  impl_->hub.publishState(room_stream::namedEvent(name, json));
   wake();
 }
 

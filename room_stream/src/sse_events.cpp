@@ -1,8 +1,8 @@
-#include <simvr_remote/sse_events.h>
+#include <room_stream/sse_events.h>
 
 #include <algorithm>
 
-namespace simvr::remote {
+namespace room_stream {
 
 SseEvents::SseEvents() {
   pending_.reserve(2 * kMaxEventBytes);
@@ -86,4 +86,4 @@ void SseEvents::clear() {
   startEvent();
 }
 
-}  // namespace simvr::remote
+}  // namespace room_stream

@@ -5,14 +5,14 @@
 // passed over. Each byte is
 // looked at once: an event that comes a little at a time costs in proportion
 // to its length, not to its length times the reads it took.
-#ifndef SIMVR_REMOTE_SSE_EVENTS_H
-#define SIMVR_REMOTE_SSE_EVENTS_H
+#ifndef ROOM_STREAM_SSE_EVENTS_H
+#define ROOM_STREAM_SSE_EVENTS_H
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace simvr::remote {
+namespace room_stream {
 
 class SseEvents {
  public:
@@ -59,6 +59,6 @@ class SseEvents {
   bool handedOut_ = false;  // name_ and data_ are the last event handed out
 };
 
-}  // namespace simvr::remote
+}  // namespace room_stream
 
-#endif  // SIMVR_REMOTE_SSE_EVENTS_H
+#endif  // ROOM_STREAM_SSE_EVENTS_H
