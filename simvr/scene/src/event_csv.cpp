@@ -101,4 +101,31 @@ bool EventReader::finish(std::string &error) {
   return true;
 }
 
+bool readEvents(const RecordingFile &file, EventReader &reader, std::string &error, bool &inFile) {
+  inFile = false;
+  if (file.size() > replay_limits::kMaxEventFileBytes) {
+    error = "larger than " + replay_limits::mebibytes(replay_limits::kMaxEventFileBytes);
+    return false;
+  }
+  std::vector<char> buffer(size_t{1} << 16);
+  uint64_t offset = 0;
+  while (true) {
+    size_t got = 0;
+    if (!file.readAt(offset, buffer.data(), buffer.size(), got, error)) return false;
+    if (got == 0) break;
+    offset += got;
+    // The file may grow while it is read.
+    if (offset > replay_limits::kMaxEventFileBytes) {
+      error = "larger than " + replay_limits::mebibytes(replay_limits::kMaxEventFileBytes);
+      return false;
+    }
+    if (!reader.take(std::string_view(buffer.data(), got), error)) {
+      inFile = true;
+      return false;
+    }
+  }
+  inFile = true;
+  return reader.finish(error);
+}
+
 }  // namespace simvr::scene

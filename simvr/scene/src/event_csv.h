@@ -3,6 +3,7 @@
 #ifndef SIMVR_SCENE_EVENT_CSV_H
 #define SIMVR_SCENE_EVENT_CSV_H
 
+#include <simvr_scene/recording_file.h>
 #include <simvr_scene/scene.h>
 
 #include <string>
@@ -32,6 +33,12 @@ class EventReader {
   CsvLines lines_;
   bool sawHeader_ = false;
 };
+
+// Hands the whole event file to `reader`, a piece at a time. False with
+// `error` set: `inFile` with "line N: problem" for a problem in the file,
+// else the reason it could not be read (replay_limits::kMaxEventFileBytes at
+// most).
+bool readEvents(const RecordingFile &file, EventReader &reader, std::string &error, bool &inFile);
 
 }  // namespace simvr::scene
 

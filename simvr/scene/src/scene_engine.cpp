@@ -1,13 +1,17 @@
 #include <simvr_scene/scene_engine.h>
 
+#include <simvr_scene/keyframe_stream.h>
 #include <simvr_scene/motion.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
 
 namespace simvr::scene {
 
-SceneEngine::SceneEngine(Scene scene) : scene_(std::move(scene)) {
+SceneEngine::SceneEngine(Scene scene) : scene_(std::move(scene)), from_(scene_.from) {
   prepared_.reserve(scene_.devices.size());
   motions_.reserve(scene_.devices.size());
   presenceVaries_ = !scene_.leftHandChanges.empty() || !scene_.rightHandChanges.empty();
@@ -18,6 +22,17 @@ SceneEngine::SceneEngine(Scene scene) : scene_(std::move(scene)) {
     if (!device.poseLost.empty()) posesGetLost_ = true;
   }
   presenceVaries_ = presenceVaries_ || devicesComeAndGo_;
+  // A long recording's buffers: three blocks for each different start the
+  // scene's devices replay it from (a few at most; more share them).
+  std::map<KeyframeStream *, std::set<std::tuple<double, double, bool>>> views;
+  for (const PreparedMotion &m : motions_) {
+    if (m.stream) views[m.stream.get()].emplace(m.start, m.length, m.loop);
+  }
+  constexpr size_t kMostViews = 4;
+  for (const auto &[stream, starts] : views) {
+    // One more for the poses of events, taken at their own times.
+    stream->reserveViews(std::min(starts.size(), kMostViews) + (scene_.events.empty() ? 0 : 1));
+  }
   for (uint32_t i = 0; i < motions_.size(); ++i) {
     if (motions_[i].fixed) {
       fixedDevices_.push_back(i);
@@ -34,7 +49,13 @@ SceneEngine::SceneEngine(Scene scene) : scene_(std::move(scene)) {
     const auto device = std::find_if(scene_.devices.begin(), scene_.devices.end(),
                                      [&e](const Device &d) { return d.index == e.device; });
     deviceOfEvent_.push_back(static_cast<uint32_t>(device - scene_.devices.begin()));
-    upcoming_.push_back(Upcoming{e.time, 0, i});
+    // Played from `from` on: the first occurrence due then or later.
+    uint64_t occurrence = 0;
+    if (e.time < from_) {
+      if (e.every <= 0.0) continue;
+      occurrence = static_cast<uint64_t>(std::ceil((from_ - e.time) / e.every));
+    }
+    upcoming_.push_back(Upcoming{occurrenceTime(e, occurrence), occurrence, i});
   }
   std::make_heap(upcoming_.begin(), upcoming_.end(), later);
   due_.reserve(kMaxEventsPerLook);
@@ -60,6 +81,7 @@ vr::TrackedDevicePose_t SceneEngine::poseOf(size_t device, double seconds) const
 void SceneEngine::writePresence(double seconds, DeviceStates &states,
                                 vr::TrackedDeviceIndex_t &leftHand,
                                 vr::TrackedDeviceIndex_t &rightHand) const noexcept {
+  seconds += from_;
   leftHand = vr::k_unTrackedDeviceIndexInvalid;
   rightHand = vr::k_unTrackedDeviceIndexInvalid;
   for (const Device &device : scene_.devices) {
@@ -95,6 +117,7 @@ void SceneEngine::forEachMatrix(const std::vector<PreparedMotion> &motions, doub
 }
 
 void SceneEngine::writePoses(double seconds, DeviceStates &states) noexcept {
+  seconds += from_;
   if (devicesComeAndGo_) {
     forEachMatrix(motions_, seconds, [&](size_t i, const vr::HmdMatrix34_t &matrix) {
       Prepared &device = prepared_[i];
@@ -128,6 +151,7 @@ void SceneEngine::writePoses(double seconds, DeviceStates &states) noexcept {
 Frame SceneEngine::frameAt(double seconds) const noexcept {
   Frame frame;
   writePresence(seconds, frame.devices, frame.leftHand, frame.rightHand);
+  seconds += from_;
   forEachMatrix(motions_, seconds, [&](size_t i, const vr::HmdMatrix34_t &matrix) {
     const Prepared &device = prepared_[i];
     if (!presentAt(scene_.devices[i].present, seconds)) return;  // an empty slot
@@ -139,6 +163,7 @@ Frame SceneEngine::frameAt(double seconds) const noexcept {
 }
 
 const std::vector<DueEvent> &SceneEngine::takeDueEvents(double seconds, size_t room) noexcept {
+  seconds += from_;
   due_.clear();
   room = std::min(room, due_.capacity());
   // Each step hands out one occurrence: a look costs what it hands out,
@@ -156,7 +181,7 @@ const std::vector<DueEvent> &SceneEngine::takeDueEvents(double seconds, size_t r
       }
     }
     DueEvent d{};
-    d.time = next.time;
+    d.time = next.time - from_;
     d.event.eventType = static_cast<uint32_t>(e.type);
     d.event.trackedDeviceIndex = e.device;
     d.event.eventAgeSeconds = static_cast<float>(seconds - next.time);

@@ -64,9 +64,16 @@ struct Keyframe {
 // replays them: one copy however many devices play one file.
 using KeyframeRows = std::shared_ptr<const std::vector<Keyframe>>;
 
+class KeyframeStream;
+
 // Times shifted so the first frame plays at 0; held at the ends unless looping.
 struct KeyframeMotion {
-  KeyframeRows frames;  // non-empty, time non-decreasing
+  // The device's rows, held (non-empty, time non-decreasing); or, for a
+  // recording too long to hold, the stream it is read from and the device
+  // of its rows (keyframe_stream.h).
+  KeyframeRows frames;
+  std::shared_ptr<KeyframeStream> stream;
+  uint32_t device = 0;
   bool loop = false;
   // true: the first frame plays at once; false: each frame plays at its own
   // time since connecting, as recorded (a device that appeared late does so again).
@@ -130,6 +137,9 @@ struct Scene {
   // Not empty: the room is another monitor's stream at this URL, and the
   // devices and events above are not played.
   std::string remote;
+  // The scene is played from this many seconds in: whatever it shows at
+  // `from` is shown at once, and events due before then are not sent.
+  double from = 0.0;
 };
 
 }  // namespace simvr::scene

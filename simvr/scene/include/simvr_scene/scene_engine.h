@@ -28,7 +28,7 @@ struct Frame {
 };
 
 struct DueEvent {
-  double time;          // when it was due
+  double time;          // when it was due (as the calls count time: from the scene's `from`)
   uint32_t sceneEvent;  // which of the scene's events
   vr::VREvent_t event;
   vr::TrackedDevicePose_t pose;  // the device's pose at `time`
@@ -54,6 +54,8 @@ class SceneEngine {
   // Throws std::bad_alloc when the schedule does not fit in memory.
   explicit SceneEngine(Scene scene);
 
+  // Times are seconds since the replay started: the scene is shown at
+  // `seconds` plus its `from`.
   Frame frameAt(double seconds) const noexcept;
 
   // The parts of a frame, written into states a runtime keeps: only the
@@ -99,6 +101,7 @@ class SceneEngine {
                             Use use) noexcept;
 
   Scene scene_;
+  double from_;  // the scene's time at a call's time 0
   std::vector<Prepared> prepared_;       // per scene device, in the scene's order
   std::vector<PreparedMotion> motions_;  // likewise, side by side for matricesAt
   // The scene's moving devices (not fixed: a path or a sway), their motions
