@@ -1,9 +1,12 @@
 #include "csv_writer.h"
 
 #include <keyframe_format/keyframe_format.h>
+#include <number_text/number_text.h>
 
 #include <bitset>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 namespace monitor {
 namespace {
@@ -23,6 +26,17 @@ void appendPose(std::string &text, double time, uint32_t index, const Pose &p) {
 }
 
 }  // namespace
+
+std::string diskWarning(const std::string &path, unsigned long long bytesPerFrame, double rate,
+                        unsigned long long roomLeft) {
+  const double perHour = static_cast<double>(bytesPerFrame) * rate * 3600.0;
+  if (static_cast<double>(roomLeft) >= perHour) return "";
+  const auto minutes = static_cast<unsigned long long>(static_cast<double>(roomLeft) / perHour * 60.0);
+  return "halvex-monitor: warning: " + path + ": the disk has " +
+         std::to_string(roomLeft >> 20) + " MiB free, about " + std::to_string(minutes) +
+         " minutes of recording at " + number_text::shortest(rate) + " Hz (" +
+         std::to_string(static_cast<unsigned long long>(perHour) >> 20) + " MiB an hour)";
+}
 
 OutputResult CsvWriter::open() {
   std::string error;
@@ -44,6 +58,12 @@ OutputResult CsvWriter::frame(const Frame &frame) {
   for (const ControllerSample &controller : frame.controllers) once(controller.device);
   for (const TrackerSample &tracker : frame.trackers) once(tracker.device);
   for (const DeviceSample &device : frame.devices) once(device);
+  if (!anyFrame_) {
+    const std::optional<unsigned long long> room = file_.roomLeft();
+    const std::string warning =
+        room ? diskWarning(file_.path(), text_.size(), rate_, *room) : std::string();
+    if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+  }
   anyFrame_ = true;
   std::string error;
   if (!file_.append(text_, error)) return OutputResult::failure(error);

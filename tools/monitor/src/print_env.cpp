@@ -18,6 +18,8 @@
 #include "run_signals.h"
 #include "scene_check.h"
 
+#include <number_text/number_text.h>
+
 namespace monitor {
 namespace {
 
@@ -108,6 +110,7 @@ int printEnvironment(const Options &options) {
   }
   variables.emplace_back("HALVEX_LIBRARY", loadedFile(*library));
   if (!scene.empty()) variables.emplace_back("HALVEX_SIM_SCENE", scene);
+  if (options.from) variables.emplace_back("HALVEX_SIM_FROM", number_text::shortest(*options.from));
   if (!options.remote.empty()) variables.emplace_back("HALVEX_SIM_REMOTE", options.remote);
 
   // Nobody will use the scratch directory of lines that never arrive.
