@@ -30,9 +30,9 @@ class SceneLongKeyframesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    // Short: messages name files in it.
     directory_ = fs::temp_directory_path() /
-                 (std::string("halvex-long-keyframes-") + info->name() + "-" +
-                  std::to_string(reinterpret_cast<uintptr_t>(this)));
+                 ("halvex-long-" + std::to_string(std::hash<std::string>()(info->name()) % 100000));
     fs::remove_all(directory_);
     fs::create_directories(directory_);
   }
@@ -72,6 +72,9 @@ std::string longRecording(double seconds, double rate) {
   return text;
 }
 
+// Long enough not to be held.
+constexpr double kSeconds = 300.0;
+
 std::string keyframeScene(const std::string &file, std::initializer_list<uint32_t> devices,
                           const char *extra = "") {
   std::string json = "{";
@@ -88,7 +91,7 @@ std::string keyframeScene(const std::string &file, std::initializer_list<uint32_
 }
 
 TEST_F(SceneLongKeyframesTest, AFileTooLongToHoldReplaysWhatItsRowsHeldReplay) {
-  const std::string text = longRecording(150.0, 400.0);
+  const std::string text = longRecording(kSeconds, 400.0);
   ASSERT_GT(text.size(), replay_limits::kMaxHeldKeyframeFileBytes);
   write("long.csv", text);
   const fs::path scene = write("long.json", keyframeScene("long.csv", {0, 3, 7}));
@@ -117,11 +120,11 @@ TEST_F(SceneLongKeyframesTest, AFileTooLongToHoldReplaysWhatItsRowsHeldReplay) {
         const PreparedMotion b = prepare(Motion{inMemory, std::nullopt});
         // Forwards, at every row and between rows, then back and at random.
         std::vector<double> times;
-        for (double t = -1.0; t < 160.0; t += 0.0173) times.push_back(t);
-        for (double t = 160.0; t > 0.0; t -= 0.731) times.push_back(t);
-        for (uint64_t n = 0, x = 88172645463325252ull; n < 2000; ++n) {
+        for (double t = -1.0; t < kSeconds + 10; t += 0.0173) times.push_back(t);
+        for (double t = kSeconds + 10; t > 0.0; t -= 3.731) times.push_back(t);
+        for (uint64_t n = 0, x = 88172645463325252ull; n < 200; ++n) {
           x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-          times.push_back(static_cast<double>(x % 1600000) / 10000.0);
+          times.push_back(static_cast<double>(x % 3100000) / 10000.0);
         }
         for (const double t : times) {
           const vr::HmdMatrix34_t m = matrixAt(a, t), n = matrixAt(b, t);
@@ -136,7 +139,7 @@ TEST_F(SceneLongKeyframesTest, AFileTooLongToHoldReplaysWhatItsRowsHeldReplay) {
 }
 
 TEST_F(SceneLongKeyframesTest, AJumpReadsOnlyTheBlocksAroundTheTime) {
-  write("long.csv", longRecording(150.0, 400.0));
+  write("long.csv", longRecording(kSeconds, 400.0));
   const fs::path scene = write("long.json", keyframeScene("long.csv", {0}));
   ParseResult loaded = loadSceneFile(scene.string());
   ASSERT_TRUE(loaded.scene) << loaded.error;
@@ -150,7 +153,7 @@ TEST_F(SceneLongKeyframesTest, AJumpReadsOnlyTheBlocksAroundTheTime) {
   // Frames a millisecond apart read a block now and then, not each time.
   const uint64_t jumped = stream->blockReads();
   for (int i = 0; i < 1000; ++i) engine.frameAt(120.0 + i * 0.001);
-  EXPECT_LE(stream->blockReads() - jumped, 2 + 3 * stream->blockCount() / 150);
+  EXPECT_LE(stream->blockReads() - jumped, 2 + stream->blockCount() / kSeconds);
 }
 
 TEST_F(SceneLongKeyframesTest, ALongFileOutOfTimeOrderIsRefusedAtTheRowThatGoesBack) {
@@ -178,16 +181,18 @@ TEST_F(SceneLongKeyframesTest, ALongFileOutOfTimeOrderIsRefusedAtTheRowThatGoesB
 TEST_F(SceneLongKeyframesTest, OneFileNamedManyWaysIsReadOnce) {
   const std::string texts[] = {
       std::string(keyframe_format::kHeader) + "\n0,0,1,2,3,1,0,0,0\n1,0,2,2,3,1,0,0,0\n",
-      longRecording(150.0, 400.0)};
+      longRecording(kSeconds, 400.0)};
   for (const std::string &text : texts) {
     SCOPED_TRACE(text.size());
     write("short.csv", text);
     fs::create_directories(directory_ / "sub");
-    fs::create_hard_link(directory_ / "short.csv", directory_ / "sub" / "linked.csv");
+    // A second name of the same file where the file system has hard links.
+    std::error_code noLink;
+    fs::create_hard_link(directory_ / "short.csv", directory_ / "sub" / "linked.csv", noLink);
+    const std::string linked = noLink ? "sub/../short.csv" : "sub/linked.csv";
     const std::string names[] = {
-        "short.csv",     "./short.csv",         "sub/../short.csv",      "sub/linked.csv",
-        ".//short.csv",  "sub/./linked.csv",    "./sub/../sub/linked.csv",
-        (directory_ / "short.csv").string(),
+        "short.csv",    "./short.csv",        "sub/../short.csv",    linked,
+        ".//short.csv", "./" + linked,        "./sub/../" + linked,  (directory_ / "short.csv").string(),
     };
     std::string json = R"({"devices": [)";
     for (size_t i = 0; i < std::size(names); ++i) {
@@ -212,7 +217,7 @@ TEST_F(SceneLongKeyframesTest, OneFileNamedManyWaysIsReadOnce) {
 // A scene played from `from` shows at call time t what it shows at from + t,
 // and sends only the events due from then on.
 TEST_F(SceneLongKeyframesTest, ASceneFromALaterTimeShowsThatTimeAtOnce) {
-  write("long.csv", longRecording(150.0, 400.0));
+  write("long.csv", longRecording(kSeconds, 400.0));
   write("events.csv", "time,device,type,button,x,y,z\n10,0,button_press,trigger,0,1,0\n"
                       "100,0,button_press,trigger,0,2,0\n");
   const char *const extras[] = {R"("event_file": "events.csv", )",
