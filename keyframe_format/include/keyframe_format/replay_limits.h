@@ -23,8 +23,11 @@ inline constexpr size_t kMaxSceneFileBytes = size_t{16} << 20;
 // from the file a block at a time (keyframe_stream.h): its rows must be in
 // time order across devices, as the monitor writes them.
 inline constexpr size_t kMaxHeldKeyframeFileBytes = size_t{16} << 20;
-// An event CSV: read piece by piece, each row an event of the scene.
-inline constexpr size_t kMaxEventFileBytes = size_t{64} << 20;
+// An event CSV of at most this size is held, each row an event of the scene;
+// a longer one is checked whole when the scene is loaded and read from the
+// file as its events come due (event_stream.h): its events must be in time
+// order, as the monitor writes them.
+inline constexpr size_t kMaxHeldEventFileBytes = size_t{16} << 20;
 // One line of a keyframe or event CSV.
 inline constexpr size_t kMaxLineBytes = 1024;
 // Role changes, presence and pose-loss intervals a recorded scene lists in

@@ -1,5 +1,6 @@
 #include <simvr_scene/scene_engine.h>
 
+#include <simvr_scene/event_stream.h>
 #include <simvr_scene/keyframe_stream.h>
 #include <simvr_scene/motion.h>
 
@@ -31,7 +32,8 @@ SceneEngine::SceneEngine(Scene scene) : scene_(std::move(scene)), from_(scene_.f
   constexpr size_t kMostViews = 4;
   for (const auto &[stream, starts] : views) {
     // One more for the poses of events, taken at their own times.
-    stream->reserveViews(std::min(starts.size(), kMostViews) + (scene_.events.empty() ? 0 : 1));
+    const bool events = !scene_.events.empty() || scene_.eventStream;
+    stream->reserveViews(std::min(starts.size(), kMostViews) + (events ? 1 : 0));
   }
   for (uint32_t i = 0; i < motions_.size(); ++i) {
     if (motions_[i].fixed) {
@@ -41,6 +43,8 @@ SceneEngine::SceneEngine(Scene scene) : scene_(std::move(scene)), from_(scene_.f
       movingDevices_.push_back(i);
     }
   }
+  for (uint32_t i = 0; i < scene_.devices.size(); ++i) positionOf_[scene_.devices[i].index] = i;
+  if (scene_.eventStream) scene_.eventStream->seek(from_);
   deviceOfEvent_.reserve(scene_.events.size());
   upcoming_.reserve(scene_.events.size());
   for (uint32_t i = 0; i < scene_.events.size(); ++i) {
@@ -162,13 +166,46 @@ Frame SceneEngine::frameAt(double seconds) const noexcept {
   return frame;
 }
 
+DueEvent SceneEngine::dueEvent(const Event &e, double time, double seconds, uint32_t sceneEvent,
+                               size_t device) const noexcept {
+  DueEvent d{};
+  d.time = time - from_;
+  d.event.eventType = static_cast<uint32_t>(e.type);
+  d.event.trackedDeviceIndex = e.device;
+  d.event.eventAgeSeconds = static_cast<float>(seconds - time);
+  d.event.data.controller.button = static_cast<uint32_t>(e.button);
+  d.pose = poseOf(device, time);
+  if (e.position) {
+    vr::HmdMatrix34_t &m = d.pose.mDeviceToAbsoluteTracking;
+    m.m[0][3] = static_cast<float>(e.position->x);
+    m.m[1][3] = static_cast<float>(e.position->y);
+    m.m[2][3] = static_cast<float>(e.position->z);
+  }
+  d.sceneEvent = sceneEvent;
+  return d;
+}
+
 const std::vector<DueEvent> &SceneEngine::takeDueEvents(double seconds, size_t room) noexcept {
   seconds += from_;
   due_.clear();
   room = std::min(room, due_.capacity());
   // Each step hands out one occurrence: a look costs what it hands out,
   // whatever the scene holds.
-  while (due_.size() < room && !upcoming_.empty() && upcoming_.front().time <= seconds) {
+  while (due_.size() < room) {
+    const bool listedDue = !upcoming_.empty() && upcoming_.front().time <= seconds;
+    uint64_t ordinal = 0;
+    const Event *streamed = scene_.eventStream ? scene_.eventStream->peek(ordinal) : nullptr;
+    const bool streamedDue = streamed != nullptr && streamed->time <= seconds;
+    if (!listedDue && !streamedDue) break;
+    // Of events due at one time, those the scene lists come first.
+    if (streamedDue && (!listedDue || streamed->time < upcoming_.front().time)) {
+      const uint64_t place = scene_.events.size() + ordinal;
+      due_.push_back(dueEvent(*streamed, streamed->time, seconds,
+                              static_cast<uint32_t>(std::min<uint64_t>(place, UINT32_MAX)),
+                              positionOf_[streamed->device]));
+      scene_.eventStream->pop();
+      continue;
+    }
     std::pop_heap(upcoming_.begin(), upcoming_.end(), later);
     Upcoming &next = upcoming_.back();
     const Event &e = scene_.events[next.event];
@@ -180,21 +217,7 @@ const std::vector<DueEvent> &SceneEngine::takeDueEvents(double seconds, size_t r
         next.time = std::min(occurrenceTime(e, next.occurrence), seconds);
       }
     }
-    DueEvent d{};
-    d.time = next.time - from_;
-    d.event.eventType = static_cast<uint32_t>(e.type);
-    d.event.trackedDeviceIndex = e.device;
-    d.event.eventAgeSeconds = static_cast<float>(seconds - next.time);
-    d.event.data.controller.button = static_cast<uint32_t>(e.button);
-    d.pose = poseOf(deviceOfEvent_[next.event], next.time);
-    if (e.position) {
-      vr::HmdMatrix34_t &m = d.pose.mDeviceToAbsoluteTracking;
-      m.m[0][3] = static_cast<float>(e.position->x);
-      m.m[1][3] = static_cast<float>(e.position->y);
-      m.m[2][3] = static_cast<float>(e.position->z);
-    }
-    d.sceneEvent = next.event;
-    due_.push_back(d);
+    due_.push_back(dueEvent(e, next.time, seconds, next.event, deviceOfEvent_[next.event]));
     if (e.every > 0.0) {
       ++next.occurrence;
       next.time = occurrenceTime(e, next.occurrence);

@@ -240,7 +240,7 @@ class Parser {
     if (root.contains("events")) scene.events = events(root["events"], scene.devices);
     if (root.contains("role_changes")) roleChanges(root["role_changes"], scene);
     if (root.contains("event_file")) {
-      eventFile(text(root["event_file"], "event_file"), scene.devices, scene.events);
+      eventFile(text(root["event_file"], "event_file"), scene);
     }
     return scene;
   }
@@ -628,25 +628,21 @@ class Parser {
 
   // The events of an event CSV, after those the scene lists; each of a
   // device of the scene.
-  void eventFile(const std::string &file, const std::vector<Device> &devices,
-                 std::vector<Event> &events) const {
+  void eventFile(const std::string &file, Scene &scene) const {
     if (file.empty()) fail("event_file", "the file name is empty");
     const std::string resolved = resolve(file);
-    const std::unique_ptr<RecordingFile> opened = open(resolved, "event_file");
-    const size_t first = events.size();
-    EventReader reader(events);
+    std::array<bool, kDeviceCount> inScene{};
+    for (const Device &d : scene.devices) inScene[d.index] = true;
+    std::optional<uint32_t> strange;
     std::string error;
     bool inFile = false;
-    if (!readEvents(*opened, reader, error, inFile)) {
+    if (!loadEvents(open(resolved, "event_file"), inScene, scene.events, scene.eventStream, strange,
+                    error, inFile)) {
       refuseRead(resolved, error, inFile, "event_file");
     }
-    std::array<bool, kDeviceCount> inScene{};
-    for (const Device &d : devices) inScene[d.index] = true;
-    for (size_t i = first; i < events.size(); ++i) {
-      if (!inScene[events[i].device]) {
-        fail("event_file", "an event of device " + std::to_string(events[i].device) + " in " +
-                               shortened(resolved) + ", which the scene has not");
-      }
+    if (strange) {
+      fail("event_file", "an event of device " + std::to_string(*strange) + " in " +
+                             shortened(resolved) + ", which the scene has not");
     }
   }
 

@@ -125,9 +125,14 @@ struct Event {
   std::optional<Vec3> position;
 };
 
+class EventStream;
+
 struct Scene {
   std::vector<Device> devices;
   std::vector<Event> events;
+  // The event file's events when it is too long to hold (event_stream.h):
+  // after `events` in the scene's order.
+  std::shared_ptr<EventStream> eventStream;
   // Anything but None: every connection is refused with this error.
   vr::EVRInitError refusal = vr::VRInitError_None;
   // The hands passing from one device to another over time, on top of the

@@ -94,6 +94,10 @@ class SceneEngine {
     size_t lossHint;  // see poseValidAt
   };
   vr::TrackedDevicePose_t poseOf(size_t device, double seconds) const noexcept;
+  // An occurrence of `e` due at `time` (the scene's), handed out at `seconds`;
+  // `device` its device's position in scene_.devices.
+  DueEvent dueEvent(const Event &e, double time, double seconds, uint32_t sceneEvent,
+                    size_t device) const noexcept;
   // The matrix of each of `motions` at `seconds` (matricesAt), a block of
   // kDeviceCount at a time: `use(i, matrix)` for motions[i].
   template <typename Use>
@@ -115,6 +119,7 @@ class SceneEngine {
   bool devicesComeAndGo_ = false;
   bool posesGetLost_ = false;
   std::vector<uint32_t> deviceOfEvent_;  // position in scene_.devices, per event
+  std::array<uint32_t, kDeviceCount> positionOf_{};  // in scene_.devices, per device index
   std::vector<Upcoming> upcoming_;       // a min-heap on (time, event)
   std::vector<DueEvent> due_;            // capacity kMaxEventsPerLook
   bool presenceVaries_ = false;

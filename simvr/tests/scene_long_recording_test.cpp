@@ -1,9 +1,12 @@
-// Keyframe files too long to hold, replayed from the file a block at a time:
+// Keyframe and event files too long to hold, replayed from the file a block
+// at a time:
 // they replay what the same rows held in memory replay, a file named many
 // ways is read once, and a scene plays from any time it is given.
+#include <keyframe_format/event_format.h>
 #include <keyframe_format/keyframe_format.h>
 #include <keyframe_format/replay_limits.h>
 #include <simvr_scene/keyframe_csv.h>
+#include <simvr_scene/event_stream.h>
 #include <simvr_scene/keyframe_stream.h>
 #include <simvr_scene/motion.h>
 #include <simvr_scene/prepared_device.h>
@@ -26,7 +29,7 @@ namespace {
 using namespace simvr::scene;
 namespace fs = std::filesystem;
 
-class SceneLongKeyframesTest : public ::testing::Test {
+class SceneLongRecordingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -90,7 +93,7 @@ std::string keyframeScene(const std::string &file, std::initializer_list<uint32_
   return json + "]}";
 }
 
-TEST_F(SceneLongKeyframesTest, AFileTooLongToHoldReplaysWhatItsRowsHeldReplay) {
+TEST_F(SceneLongRecordingTest, AFileTooLongToHoldReplaysWhatItsRowsHeldReplay) {
   const std::string text = longRecording(kSeconds, 400.0);
   ASSERT_GT(text.size(), replay_limits::kMaxHeldKeyframeFileBytes);
   write("long.csv", text);
@@ -138,7 +141,7 @@ TEST_F(SceneLongKeyframesTest, AFileTooLongToHoldReplaysWhatItsRowsHeldReplay) {
   EXPECT_EQ(seven.stream->track(7).bridges.size(), 1u);
 }
 
-TEST_F(SceneLongKeyframesTest, AJumpReadsOnlyTheBlocksAroundTheTime) {
+TEST_F(SceneLongRecordingTest, AJumpReadsOnlyTheBlocksAroundTheTime) {
   write("long.csv", longRecording(kSeconds, 400.0));
   const fs::path scene = write("long.json", keyframeScene("long.csv", {0}));
   ParseResult loaded = loadSceneFile(scene.string());
@@ -156,7 +159,7 @@ TEST_F(SceneLongKeyframesTest, AJumpReadsOnlyTheBlocksAroundTheTime) {
   EXPECT_LE(stream->blockReads() - jumped, 2 + stream->blockCount() / kSeconds);
 }
 
-TEST_F(SceneLongKeyframesTest, ALongFileOutOfTimeOrderIsRefusedAtTheRowThatGoesBack) {
+TEST_F(SceneLongRecordingTest, ALongFileOutOfTimeOrderIsRefusedAtTheRowThatGoesBack) {
   // Each device's rows in order, but all of device 0's before device 1's.
   std::string text = std::string(keyframe_format::kHeader) + "\n";
   size_t line = 1;
@@ -178,7 +181,7 @@ TEST_F(SceneLongKeyframesTest, ALongFileOutOfTimeOrderIsRefusedAtTheRowThatGoesB
                 "order, as the monitor writes them");
 }
 
-TEST_F(SceneLongKeyframesTest, OneFileNamedManyWaysIsReadOnce) {
+TEST_F(SceneLongRecordingTest, OneFileNamedManyWaysIsReadOnce) {
   const std::string texts[] = {
       std::string(keyframe_format::kHeader) + "\n0,0,1,2,3,1,0,0,0\n1,0,2,2,3,1,0,0,0\n",
       longRecording(kSeconds, 400.0)};
@@ -216,7 +219,7 @@ TEST_F(SceneLongKeyframesTest, OneFileNamedManyWaysIsReadOnce) {
 
 // A scene played from `from` shows at call time t what it shows at from + t,
 // and sends only the events due from then on.
-TEST_F(SceneLongKeyframesTest, ASceneFromALaterTimeShowsThatTimeAtOnce) {
+TEST_F(SceneLongRecordingTest, ASceneFromALaterTimeShowsThatTimeAtOnce) {
   write("long.csv", longRecording(kSeconds, 400.0));
   write("events.csv", "time,device,type,button,x,y,z\n10,0,button_press,trigger,0,1,0\n"
                       "100,0,button_press,trigger,0,2,0\n");
@@ -247,7 +250,95 @@ TEST_F(SceneLongKeyframesTest, ASceneFromALaterTimeShowsThatTimeAtOnce) {
   EXPECT_EQ(due[0].pose.mDeviceToAbsoluteTracking.m[1][3], 2.0f);
 }
 
-TEST_F(SceneLongKeyframesTest, TheStartOfASceneIsATimeWithinTheLimits) {
+// Presses as the monitor writes them, in time order, several at some times.
+std::string longEventFile(std::vector<event_format::Row> &rows) {
+  std::string text = std::string(event_format::kHeader) + "\n";
+  for (uint64_t n = 0; text.size() <= replay_limits::kMaxHeldEventFileBytes + (1 << 20); ++n) {
+    const double t = static_cast<double>(n / 3) * 0.004;
+    const event_format::Row row{t, n % 2 == 0 ? 3u : 4u, "button_press", "trigger",
+                                static_cast<double>(n % 1000), 1.0, -static_cast<double>(n % 7)};
+    event_format::appendRow(text, row);
+    rows.push_back(row);
+    if (n % 5000 == 0) text += "# a note\n";
+  }
+  return text;
+}
+
+// A long event file hands out, in order and none twice, every event the file
+// lists, from the scene's start on: the same as a held one would.
+TEST_F(SceneLongRecordingTest, ALongEventFileHandsOutEveryEventInOrderFromTheStart) {
+  std::vector<event_format::Row> rows;
+  write("presses.csv", longEventFile(rows));
+  const char *const scenes[] = {
+      R"({"event_file": "presses.csv", "events": [{"time": 0.004, "device": 3,
+          "type": "button_press", "button": "grip"}], "devices": [)",
+      R"({"event_file": "presses.csv", "from": 300.002, "devices": [)",
+  };
+  for (const char *start : scenes) {
+    SCOPED_TRACE(start);
+    const std::string json = std::string(start) +
+                             R"({"index": 3, "class": "controller", "motion": {"type": "static",
+        "position": [0, 1, 0]}}, {"index": 4, "class": "controller", "motion": {"type": "static",
+        "position": [0, 1, 0]}}]})";
+    ParseResult loaded = loadSceneFile(write("presses.json", json).string());
+    ASSERT_TRUE(loaded.scene) << loaded.error;
+    ASSERT_TRUE(loaded.scene->eventStream);
+    const double from = loaded.scene->from;
+    const bool listed = !loaded.scene->events.empty();
+    SceneEngine engine(std::move(*loaded.scene));
+    size_t next = 0;
+    while (next < rows.size() && rows[next].time < from) ++next;
+    bool listedSeen = false;
+    for (double t = 0.0; next < rows.size() && t < 2000.0; t += 0.0137) {
+      for (const DueEvent &due : engine.takeDueEvents(t, 64)) {
+        if (due.event.data.controller.button == vr::k_EButton_Grip) {
+          // Listed in the scene: before the file's presses of its time.
+          EXPECT_FALSE(listedSeen);
+          EXPECT_EQ(next, 3u);
+          listedSeen = true;
+          continue;
+        }
+        ASSERT_LT(next, rows.size());
+        const event_format::Row &row = rows[next++];
+        ASSERT_NEAR(due.time + from, row.time, 1e-9) << next;
+        ASSERT_EQ(due.event.trackedDeviceIndex, row.device) << next;
+        ASSERT_EQ(due.pose.mDeviceToAbsoluteTracking.m[0][3], static_cast<float>(row.x)) << next;
+        ASSERT_EQ(due.pose.mDeviceToAbsoluteTracking.m[2][3], static_cast<float>(row.z)) << next;
+      }
+    }
+    EXPECT_EQ(next, rows.size());
+    EXPECT_EQ(listedSeen, listed);
+    EXPECT_TRUE(engine.takeDueEvents(1e6).empty());
+  }
+}
+
+TEST_F(SceneLongRecordingTest, ALongEventFileOutOfOrderOrOfAnotherDeviceIsRefused) {
+  std::vector<event_format::Row> rows;
+  const std::string text = longEventFile(rows);
+  struct Case {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {text + "1,3,button_press,trigger,0,0,0\n",
+       ": line " + std::to_string(rows.size() + rows.size() / 5000 + 3) + ": time goes back from " +
+           keyframe_format::timeText(rows.back().time) +
+           " s to 1.000000 s: an event file larger than 16 MiB lists its events in time order, as "
+           "the monitor writes them"},
+      {text + "1e5,5,button_press,trigger,0,0,0\n",
+       "scene.json: event_file: an event of device 5 in "},
+  };
+  for (const Case &c : cases) {
+    write("presses.csv", c.text);
+    const ParseResult loaded = loadSceneFile(
+        write("scene.json", R"({"event_file": "presses.csv", "devices": [{"index": 3, "class":
+        "controller", "motion": {"type": "static", "position": [0, 1, 0]}}, {"index": 4, "class":
+        "controller", "motion": {"type": "static", "position": [0, 1, 0]}}]})")
+            .string());
+    EXPECT_NE(loaded.error.find(c.error), std::string::npos) << loaded.error;
+  }
+}
+
+TEST_F(SceneLongRecordingTest, TheStartOfASceneIsATimeWithinTheLimits) {
   const struct {
     const char *from;
     const char *error;
