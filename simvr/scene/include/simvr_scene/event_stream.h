@@ -23,7 +23,7 @@ namespace simvr::scene {
 class EventStream {
  public:
   // A block is cut at the first line that would take it past this many bytes.
-  static constexpr size_t kBlockBytes = size_t{64} << 10;
+  static constexpr size_t kBlockBytes = size_t{16} << 10;
 
   struct Block {
     uint64_t offset;
