@@ -53,10 +53,10 @@ void writeRecording(const fs::path &csv, const fs::path &scene, double seconds) 
     for (uint32_t device : {0u, 3u, 4u}) {
       const double a = t * 0.7 + device;
       keyframe_format::appendRow(
-          text, {t, device, static_cast<float>(0.5 * std::cos(a)),
-                 static_cast<float>(1.0 + 0.2 * std::sin(1.3 * a)),
-                 static_cast<float>(0.5 * std::sin(a)), static_cast<float>(std::cos(a / 2)), 0.0,
-                 static_cast<float>(std::sin(a / 2)), 0.0});
+          text,
+          {t, device, static_cast<float>(0.5 * std::cos(a)),
+           static_cast<float>(1.0 + 0.2 * std::sin(1.3 * a)), static_cast<float>(0.5 * std::sin(a)),
+           static_cast<float>(std::cos(a / 2)), 0.0, static_cast<float>(std::sin(a / 2)), 0.0});
     }
     if (text.size() > (1 << 20)) {
       out << text;
@@ -84,7 +84,8 @@ void load(benchmark::State &state, const fs::path *scene) {
     peak += static_cast<double>(heap_meter::peakBytes() - before) / kMiB;
   }
   state.counters["heap_peak_MiB"] = benchmark::Counter(peak, benchmark::Counter::kAvgIterations);
-  state.counters["file_MiB"] = static_cast<double>(fs::file_size(fs::path(*scene).replace_extension(".csv"))) / kMiB;
+  state.counters["file_MiB"] =
+      static_cast<double>(fs::file_size(fs::path(*scene).replace_extension(".csv"))) / kMiB;
 }
 
 // The rows held, as every keyframe file was before: read piece by piece.
@@ -96,13 +97,12 @@ void heldRows(benchmark::State &state, const fs::path *csv) {
     simvr::scene::Recording recording;
     simvr::scene::RecordingReader reader(recording);
     std::string error;
-    const bool read = simvr::scene::readFilePieces(
-                          csv->string(), SIZE_MAX,
-                          [&reader](std::string_view piece, std::string &why) {
-                            return reader.take(piece, why);
-                          },
-                          error) &&
-                      reader.finish(error);
+    const bool read =
+        simvr::scene::readFilePieces(
+            csv->string(), SIZE_MAX,
+            [&reader](std::string_view piece, std::string &why) { return reader.take(piece, why); },
+            error) &&
+        reader.finish(error);
     if (!read) state.SkipWithError(error.c_str());
     peak += static_cast<double>(heap_meter::peakBytes() - before) / kMiB;
   }
@@ -143,8 +143,7 @@ void framesAt1000Hz(benchmark::State &state) {
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(counted.frameAt(t));
     const double us =
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-            .count();
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     worst = std::max(worst, us);
     if (stream->blockReads() != reads) {
       worstReading = std::max(worstReading, us);
@@ -171,8 +170,7 @@ void registerAll() {
   benchmark::RegisterBenchmark("Scene/long_replay/load_hour_1000Hz", load, &files.hourScene)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
-  benchmark::RegisterBenchmark("Scene/long_replay/held_rows_hour_1000Hz", heldRows,
-                               &files.hourCsv)
+  benchmark::RegisterBenchmark("Scene/long_replay/held_rows_hour_1000Hz", heldRows, &files.hourCsv)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
   benchmark::RegisterBenchmark("Scene/long_replay/jump", jump)->Unit(benchmark::kMicrosecond);

@@ -38,8 +38,8 @@ bool applyStart(scene::ParseResult &result) {
 
 scene::ParseResult readScene() {
   const char *path = std::getenv("HALVEX_SIM_SCENE");
-  scene::ParseResult result = path == nullptr || *path == '\0' ? scene::defaultScene()
-                                                               : scene::loadSceneFile(path);
+  scene::ParseResult result =
+      path == nullptr || *path == '\0' ? scene::defaultScene() : scene::loadSceneFile(path);
   applyStart(result);
   return result;
 }

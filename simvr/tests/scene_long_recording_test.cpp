@@ -5,8 +5,8 @@
 #include <keyframe_format/event_format.h>
 #include <keyframe_format/keyframe_format.h>
 #include <keyframe_format/replay_limits.h>
-#include <simvr_scene/keyframe_csv.h>
 #include <simvr_scene/event_stream.h>
+#include <simvr_scene/keyframe_csv.h>
 #include <simvr_scene/keyframe_stream.h>
 #include <simvr_scene/motion.h>
 #include <simvr_scene/prepared_device.h>
@@ -174,8 +174,7 @@ TEST_F(SceneLongRecordingTest, ALongFileOutOfTimeOrderIsRefusedAtTheRowThatGoesB
   const fs::path scene = write("unordered.json", keyframeScene("unordered.csv", {0, 1}));
   const ParseResult loaded = loadSceneFile(scene.string());
   EXPECT_EQ(loaded.error,
-            (directory_ / "unordered.csv").generic_string() + ": line " +
-                std::to_string(line + 1) +
+            (directory_ / "unordered.csv").generic_string() + ": line " + std::to_string(line + 1) +
                 ": time goes back from " + keyframe_format::timeText((line - 2) * 0.001) +
                 " s to 0.000000 s: a keyframe file larger than 16 MiB lists its rows in time "
                 "order, as the monitor writes them");
@@ -194,8 +193,8 @@ TEST_F(SceneLongRecordingTest, OneFileNamedManyWaysIsReadOnce) {
     fs::create_hard_link(directory_ / "short.csv", directory_ / "sub" / "linked.csv", noLink);
     const std::string linked = noLink ? "sub/../short.csv" : "sub/linked.csv";
     const std::string names[] = {
-        "short.csv",    "./short.csv",        "sub/../short.csv",    linked,
-        ".//short.csv", "./" + linked,        "./sub/../" + linked,  (directory_ / "short.csv").string(),
+        "short.csv",    "./short.csv", "sub/../short.csv",   linked,
+        ".//short.csv", "./" + linked, "./sub/../" + linked, (directory_ / "short.csv").string(),
     };
     std::string json = R"({"devices": [)";
     for (size_t i = 0; i < std::size(names); ++i) {
@@ -221,12 +220,15 @@ TEST_F(SceneLongRecordingTest, OneFileNamedManyWaysIsReadOnce) {
 // and sends only the events due from then on.
 TEST_F(SceneLongRecordingTest, ASceneFromALaterTimeShowsThatTimeAtOnce) {
   write("long.csv", longRecording(kSeconds, 400.0));
-  write("events.csv", "time,device,type,button,x,y,z\n10,0,button_press,trigger,0,1,0\n"
-                      "100,0,button_press,trigger,0,2,0\n");
+  write("events.csv",
+        "time,device,type,button,x,y,z\n10,0,button_press,trigger,0,1,0\n"
+        "100,0,button_press,trigger,0,2,0\n");
   const char *const extras[] = {R"("event_file": "events.csv", )",
                                 R"("event_file": "events.csv", "from": 99.5, )"};
-  ParseResult whole = loadSceneFile(write("whole.json", keyframeScene("long.csv", {0, 3}, extras[0])).string());
-  ParseResult later = loadSceneFile(write("later.json", keyframeScene("long.csv", {0, 3}, extras[1])).string());
+  ParseResult whole =
+      loadSceneFile(write("whole.json", keyframeScene("long.csv", {0, 3}, extras[0])).string());
+  ParseResult later =
+      loadSceneFile(write("later.json", keyframeScene("long.csv", {0, 3}, extras[1])).string());
   ASSERT_TRUE(whole.scene) << whole.error;
   ASSERT_TRUE(later.scene) << later.error;
   EXPECT_EQ(later.scene->from, 99.5);
@@ -236,9 +238,9 @@ TEST_F(SceneLongRecordingTest, ASceneFromALaterTimeShowsThatTimeAtOnce) {
     SCOPED_TRACE(t);
     const Frame a = fromStart.frameAt(99.5 + t), b = fromLater.frameAt(t);
     for (uint32_t device : {0u, 3u}) {
-      EXPECT_EQ(std::memcmp(&a.devices[device].pose, &b.devices[device].pose,
-                            sizeof(vr::HmdMatrix34_t)),
-                0);
+      EXPECT_EQ(
+          std::memcmp(&a.devices[device].pose, &b.devices[device].pose, sizeof(vr::HmdMatrix34_t)),
+          0);
     }
   }
   // The press at 10 s is before the start; the one at 100 s comes 0.5 s in.
@@ -255,8 +257,9 @@ std::string longEventFile(std::vector<event_format::Row> &rows) {
   std::string text = std::string(event_format::kHeader) + "\n";
   for (uint64_t n = 0; text.size() <= replay_limits::kMaxHeldEventFileBytes + (1 << 20); ++n) {
     const double t = static_cast<double>(n / 3) * 0.004;
-    const event_format::Row row{t, n % 2 == 0 ? 3u : 4u, "button_press", "trigger",
-                                static_cast<double>(n % 1000), 1.0, -static_cast<double>(n % 7)};
+    const event_format::Row row{
+        t,   n % 2 == 0 ? 3u : 4u,       "button_press", "trigger", static_cast<double>(n % 1000),
+        1.0, -static_cast<double>(n % 7)};
     event_format::appendRow(text, row);
     rows.push_back(row);
     if (n % 5000 == 0) text += "# a note\n";
@@ -351,8 +354,9 @@ TEST_F(SceneLongRecordingTest, TheStartOfASceneIsATimeWithinTheLimits) {
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.from);
-    const std::string json = std::string(R"({"from": )") + row.from +
-                             R"(, "devices": [{"index": 0, "class": "hmd", "motion": {"type": "static", "position": [0, 1, 0]}}]})";
+    const std::string json =
+        std::string(R"({"from": )") + row.from +
+        R"(, "devices": [{"index": 0, "class": "hmd", "motion": {"type": "static", "position": [0, 1, 0]}}]})";
     const ParseResult result = parseScene(json, "s.json", "", FileReader{});
     EXPECT_EQ(result.error, row.error);
   }

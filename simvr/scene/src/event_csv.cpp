@@ -149,8 +149,8 @@ class EventIndexer {
     if (block_.events == 0) block_.firstTime = lastTime_;
     maxEvents = std::max<size_t>(maxEvents, block_.events);
     blocks.push_back(block_);
-    block_ = EventStream::Block{block_.offset + block_.bytes, 0, 0,
-                                block_.before + block_.events, 0.0};
+    block_ =
+        EventStream::Block{block_.offset + block_.bytes, 0, 0, block_.before + block_.events, 0.0};
   }
 
   const std::array<bool, kDeviceCount> &inScene_;
@@ -225,8 +225,8 @@ bool loadEvents(std::unique_ptr<RecordingFile> file, const std::array<bool, kDev
   EventIndexer indexer(inScene);
   if (!readThrough(*file, indexer, error, inFile)) return false;
   strangeDevice = indexer.strangeDevice;
-  stream = std::make_shared<EventStream>(std::move(file), std::move(indexer.blocks),
-                                         indexer.maxEvents);
+  stream =
+      std::make_shared<EventStream>(std::move(file), std::move(indexer.blocks), indexer.maxEvents);
   return true;
 }
 
@@ -281,7 +281,8 @@ void EventStream::seek(double time) noexcept {
   // The last block starting before `time`: events at `time` may begin in it.
   const auto later = std::lower_bound(blocks_.begin(), blocks_.end(), time,
                                       [](const Block &b, double t) { return b.firstTime < t; });
-  const size_t block = later == blocks_.begin() ? 0 : static_cast<size_t>(later - blocks_.begin()) - 1;
+  const size_t block =
+      later == blocks_.begin() ? 0 : static_cast<size_t>(later - blocks_.begin()) - 1;
   if (!load(block)) return;
   while (next_ < events_.size() && events_[next_].time < time) ++next_;
 }

@@ -42,8 +42,7 @@ std::string readValues(std::string_view line, RowValues &values) {
   std::string_view fields[kColumnCount];
   const size_t count = splitFields(line, fields);
   if (count != kColumnCount) {
-    return "expected " + std::to_string(kColumnCount) + " columns, found " +
-           std::to_string(count);
+    return "expected " + std::to_string(kColumnCount) + " columns, found " + std::to_string(count);
   }
   for (size_t i = 0; i < kColumnCount; ++i) {
     if (!parseNumber(fields[i], values[i])) {
@@ -106,8 +105,7 @@ std::string expectHeader(std::string_view line) {
 // does, and keeps the index a KeyframeStream replays it from.
 class StreamIndexer {
  public:
-  StreamIndexer()
-      : lines_([this](std::string_view line) { return takeLine(line); }) {}
+  StreamIndexer() : lines_([this](std::string_view line) { return takeLine(line); }) {}
 
   bool take(std::string_view piece, std::string &error) { return lines_.take(piece, error); }
   bool finish(std::string &error) {
@@ -132,8 +130,7 @@ class StreamIndexer {
       return expectHeader(line);
     }
     const uint64_t start = lines_.lineStart();
-    if (start > block_.offset &&
-        lines_.lineEnd() - block_.offset > KeyframeStream::kBlockBytes) {
+    if (start > block_.offset && lines_.lineEnd() - block_.offset > KeyframeStream::kBlockBytes) {
       closeBlock();
       block_.offset = start;
     }
@@ -147,8 +144,7 @@ class StreamIndexer {
     if (track.rows > 0 && frame.time < track.last.time) return timeGoesBack(device);
     if (anyRow_ && frame.time < lastTime_) {
       return "time goes back from " + keyframe_format::timeText(lastTime_) + " s to " +
-             keyframe_format::timeText(frame.time) +
-             " s: a keyframe file larger than " +
+             keyframe_format::timeText(frame.time) + " s: a keyframe file larger than " +
              replay_limits::mebibytes(replay_limits::kMaxHeldKeyframeFileBytes) +
              " lists its rows in time order, as the monitor writes them";
     }
@@ -255,8 +251,8 @@ bool parseRecording(std::string_view text, Recording &recording, std::string &er
   return reader.take(text, error) && reader.finish(error);
 }
 
-bool loadRecording(std::unique_ptr<RecordingFile> file, LoadedRecording &loaded,
-                   std::string &error, bool &inFile) {
+bool loadRecording(std::unique_ptr<RecordingFile> file, LoadedRecording &loaded, std::string &error,
+                   bool &inFile) {
   loaded = LoadedRecording{};
   if (file->size() <= replay_limits::kMaxHeldKeyframeFileBytes) {
     RecordingReader reader(loaded.held);

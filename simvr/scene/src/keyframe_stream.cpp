@@ -121,8 +121,8 @@ void KeyframeStream::around(uint32_t device, double t, const Keyframe *&before,
   const size_t k = later == blocks_.begin() ? 0 : static_cast<size_t>(later - blocks_.begin()) - 1;
   ++uses_;
   const size_t first = k == 0 ? 0 : k - 1;
-  const Slot *slots[3] = {k == 0 ? nullptr : slotFor(k - 1, first, k + 1),
-                          slotFor(k, first, k + 1), slotFor(k + 1, first, k + 1)};
+  const Slot *slots[3] = {k == 0 ? nullptr : slotFor(k - 1, first, k + 1), slotFor(k, first, k + 1),
+                          slotFor(k + 1, first, k + 1)};
   before = nullptr;
   after = nullptr;
   const auto laterThan = [](double time, const Keyframe &f) { return time < f.time; };

@@ -154,8 +154,9 @@ Pose keyframesAt(const PreparedMotion &k, double seconds) {
     if (t <= frames.front().time) return frames.front().pose;
     if (t >= frames.back().time) return frames.back().pose;
     // The first frame later than t; the one before it is at or before t.
-    const auto later = std::upper_bound(
-        frames.begin(), frames.end(), t, [](double time, const Keyframe &f) { return time < f.time; });
+    const auto later =
+        std::upper_bound(frames.begin(), frames.end(), t,
+                         [](double time, const Keyframe &f) { return time < f.time; });
     before = &*(later - 1);
     after = &*later;
   }

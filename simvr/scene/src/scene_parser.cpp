@@ -567,8 +567,7 @@ class Parser {
   }
 
   // Opens a recording; a file that cannot be opened is refused at `place`.
-  std::unique_ptr<RecordingFile> open(const std::string &resolved,
-                                      const std::string &place) const {
+  std::unique_ptr<RecordingFile> open(const std::string &resolved, const std::string &place) const {
     std::string error;
     std::unique_ptr<RecordingFile> file = open_ ? open_(resolved, error) : nullptr;
     if (!file) {

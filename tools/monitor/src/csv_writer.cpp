@@ -31,10 +31,11 @@ std::string diskWarning(const std::string &path, unsigned long long bytesPerFram
                         unsigned long long roomLeft) {
   const double perHour = static_cast<double>(bytesPerFrame) * rate * 3600.0;
   if (static_cast<double>(roomLeft) >= perHour) return "";
-  const auto minutes = static_cast<unsigned long long>(static_cast<double>(roomLeft) / perHour * 60.0);
-  return "halvex-monitor: warning: " + path + ": the disk has " +
-         std::to_string(roomLeft >> 20) + " MiB free, about " + std::to_string(minutes) +
-         " minutes of recording at " + number_text::shortest(rate) + " Hz (" +
+  const auto minutes =
+      static_cast<unsigned long long>(static_cast<double>(roomLeft) / perHour * 60.0);
+  return "halvex-monitor: warning: " + path + ": the disk has " + std::to_string(roomLeft >> 20) +
+         " MiB free, about " + std::to_string(minutes) + " minutes of recording at " +
+         number_text::shortest(rate) + " Hz (" +
          std::to_string(static_cast<unsigned long long>(perHour) >> 20) + " MiB an hour)";
 }
 

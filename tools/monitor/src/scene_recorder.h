@@ -98,7 +98,7 @@ class SceneRecorder : public FrameSink {
   std::array<DeviceRecord, kSlotCount> devices_;
   std::array<std::optional<uint32_t>, 2> hands_;  // who holds left, right now
   std::vector<RoleChange> roleChanges_;
-  size_t intervals_ = 0;   // lost and presence intervals closed so far
+  size_t intervals_ = 0;  // lost and presence intervals closed so far
   bool timelineFull_ = false;
   size_t shownDevices_ = 0;
   // Room kept on the disk for the scene: a bound on its JSON, from what it

@@ -159,8 +159,8 @@ TEST_F(MonitorTest, AnHourAtAThousandHertzReplaysInLittleMemoryFromAnyTime) {
   EXPECT_LT(peak - std::min(peak, before), size / 64) << "peak " << peak << ", before " << before;
 
   // The monitor, from 50 minutes in: the headset where it was then.
-  const Outcome replayed = run({"--scene", scene.string(), "--from", "3000", "--plain",
-                                "--frames", "1", "--device", "0"});
+  const Outcome replayed = run(
+      {"--scene", scene.string(), "--from", "3000", "--plain", "--frames", "1", "--device", "0"});
   ASSERT_EQ(replayed.status, 0) << replayed.err;
   const monitor::Pose then = poseAt(3000.0, 0);
   const size_t at = replayed.out.find("device 1 index=0 x=");

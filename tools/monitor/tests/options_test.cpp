@@ -229,11 +229,11 @@ TEST(ParseOptions, NamesTheFirstFault) {
 // The usage text fits an 80-column terminal and names every option.
 TEST(ParseOptions, UsageNamesEveryOptionWithin80Columns) {
   const std::string text = usage();
-  for (const char *option : {"--runtime", "--scene",  "--library",     "--rate",     "--frames",
-                             "--csv",     "--record", "--device",      "--digits",   "--plain",
-                             "--json",    "--osc",    "--osc-doubles", "--web",      "--web-token",
-                             "--remote",  "--list",   "--print-env",   "-h, --help", "--version",
-                             "--from"}) {
+  for (const char *option :
+       {"--runtime",     "--scene",   "--library",   "--rate",   "--frames", "--csv",
+        "--record",      "--device",  "--digits",    "--plain",  "--json",   "--osc",
+        "--osc-doubles", "--web",     "--web-token", "--remote", "--list",   "--print-env",
+        "-h, --help",    "--version", "--from"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
   size_t start = 0;

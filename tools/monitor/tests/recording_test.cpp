@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -264,8 +264,9 @@ TEST_F(MonitorTest, ARecordingThatFillsItsDiskKeepsItsFramesAndItsScene) {
     child.stdoutPath = "/dev/null";
     if (row.smallDisk) {
       if (!mountSmallDisk(directory, 256 << 10)) {
-        std::printf("no tmpfs of its own for the test (root and mount namespaces): the full disk "
-                    "row is left out\n");
+        std::printf(
+            "no tmpfs of its own for the test (root and mount namespaces): the full disk "
+            "row is left out\n");
         continue;
       }
     } else {
@@ -273,15 +274,16 @@ TEST_F(MonitorTest, ARecordingThatFillsItsDiskKeepsItsFramesAndItsScene) {
       child.fileSizeLimit = 96 << 10;
     }
     const fs::path scene = directory / "session.json";
-    const Outcome result = run({"--rate", "1000", "--device", "0", "--record", scene.string()},
-                               {}, child);
+    const Outcome result =
+        run({"--rate", "1000", "--device", "0", "--record", scene.string()}, {}, child);
     EXPECT_EQ(result.status, 5) << result.err;
     const fs::path csv = directory / "session.csv";
     EXPECT_NE(result.err.find("cannot write " + csv.string() + ": " + row.reason),
               std::string::npos)
         << result.err;
     if (row.smallDisk) {
-      EXPECT_NE(result.err.find("halvex-monitor: warning: " + csv.string() + ": the disk has 0 MiB "
+      EXPECT_NE(result.err.find("halvex-monitor: warning: " + csv.string() +
+                                ": the disk has 0 MiB "
                                 "free, about 0 minutes of recording at 1000 Hz ("),
                 std::string::npos)
           << result.err;

@@ -38,7 +38,9 @@ class EventStream {
   EventStream(const EventStream &) = delete;
   EventStream &operator=(const EventStream &) = delete;
 
-  uint64_t count() const { return blocks_.empty() ? 0 : blocks_.back().before + blocks_.back().events; }
+  uint64_t count() const {
+    return blocks_.empty() ? 0 : blocks_.back().before + blocks_.back().events;
+  }
 
   // The next event to take is the first due at or after `time`.
   void seek(double time) noexcept;

@@ -60,8 +60,8 @@ struct LoadedRecording {
 // Reads and checks the whole file, a piece at a time. False with `error`
 // set: `inFile` with "line N: problem" for a problem in the file, else the
 // reason the file could not be read.
-bool loadRecording(std::unique_ptr<RecordingFile> file, LoadedRecording &loaded,
-                   std::string &error, bool &inFile);
+bool loadRecording(std::unique_ptr<RecordingFile> file, LoadedRecording &loaded, std::string &error,
+                   bool &inFile);
 
 }  // namespace simvr::scene
 

@@ -87,7 +87,7 @@ class KeyframeStream {
   size_t maxRows_;
   // Buffers, filled as times are looked up.
   mutable std::vector<std::unique_ptr<Slot>> slots_;
-  mutable std::vector<char> text_;  // one block's bytes
+  mutable std::vector<char> text_;                             // one block's bytes
   mutable std::vector<std::pair<uint32_t, Keyframe>> parsed_;  // one block's rows in file order
   mutable uint64_t uses_ = 0;
   mutable uint64_t blockReads_ = 0;

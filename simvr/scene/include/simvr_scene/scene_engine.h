@@ -105,7 +105,7 @@ class SceneEngine {
                             Use use) noexcept;
 
   Scene scene_;
-  double from_;  // the scene's time at a call's time 0
+  double from_;                          // the scene's time at a call's time 0
   std::vector<Prepared> prepared_;       // per scene device, in the scene's order
   std::vector<PreparedMotion> motions_;  // likewise, side by side for matricesAt
   // The scene's moving devices (not fixed: a path or a sway), their motions
@@ -118,10 +118,10 @@ class SceneEngine {
   // loses its pose. Without either a pose call checks neither.
   bool devicesComeAndGo_ = false;
   bool posesGetLost_ = false;
-  std::vector<uint32_t> deviceOfEvent_;  // position in scene_.devices, per event
+  std::vector<uint32_t> deviceOfEvent_;              // position in scene_.devices, per event
   std::array<uint32_t, kDeviceCount> positionOf_{};  // in scene_.devices, per device index
-  std::vector<Upcoming> upcoming_;       // a min-heap on (time, event)
-  std::vector<DueEvent> due_;            // capacity kMaxEventsPerLook
+  std::vector<Upcoming> upcoming_;                   // a min-heap on (time, event)
+  std::vector<DueEvent> due_;                        // capacity kMaxEventsPerLook
   bool presenceVaries_ = false;
 };
 
