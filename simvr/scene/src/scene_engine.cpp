@@ -27,7 +27,8 @@ SceneEngine::SceneEngine(Scene scene) : scene_(std::move(scene)), from_(scene_.f
   // scene's devices replay it from (a few at most; more share them).
   std::map<KeyframeStream *, std::set<std::tuple<double, double, bool>>> views;
   for (const PreparedMotion &m : motions_) {
-    if (m.stream) views[m.stream.get()].emplace(m.start, m.length, m.loop);
+    // Without a loop the length does not move a device's time.
+    if (m.stream) views[m.stream.get()].emplace(m.start, m.loop ? m.length : 0.0, m.loop);
   }
   constexpr size_t kMostViews = 4;
   for (const auto &[stream, starts] : views) {

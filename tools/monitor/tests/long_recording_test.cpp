@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <keyframe_format/keyframe_format.h>
+#include <keyframe_format/replay_limits.h>
 #include <number_text/number_text.h>
 #include <simvr_scene/keyframe_stream.h>
 #include <simvr_scene/scene_engine.h>
@@ -170,6 +171,44 @@ TEST_F(MonitorTest, AnHourAtAThousandHertzReplaysInLittleMemoryFromAnyTime) {
   fs::remove(scratch_ / "session.csv");
 }
 #endif
+
+// A tracker lost and found again in every other frame, past the most pose-loss
+// intervals a scene lists: the recording goes on, warns once, and its scene
+// lists as many as it holds and replays.
+TEST_F(MonitorTest, ARecordingPastTheIntervalsASceneListsGoesOnAndKeepsThoseThatFit) {
+  const fs::path scene = scratch_ / "flicker.json";
+  monitor::SceneRecorder recorder(scene.string(), 1000);
+  ASSERT_TRUE(recorder.open().goesOn());
+  monitor::Frame frame{};
+  const uint64_t frames = 2 * replay_limits::kMaxTimelineEntries + 2000;
+  ::testing::internal::CaptureStderr();
+  for (uint64_t number = 1; number <= frames; ++number) {
+    frame.number = number;
+    frame.time = static_cast<double>(number - 1) / 1000.0;
+    frame.connected = true;
+    frame.trackers.clear();
+    frame.lost.clear();
+    if (number % 2 == 1) {
+      frame.trackers.push_back({0, {5, poseAt(frame.time, 5)}});
+    } else {
+      frame.lost.push_back(5);
+    }
+    const monitor::OutputResult result = recorder.frame(frame);
+    ASSERT_TRUE(result.goesOn()) << result.error();
+  }
+  ASSERT_TRUE(recorder.finish().goesOn());
+  const std::string warnings = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(warnings, "halvex-monitor: warning: " + scene.string() +
+                          " lists the first 100000 role changes, presence and pose-loss "
+                          "intervals, the most a scene holds; later ones are left out (the "
+                          "recording goes on)\n");
+  const simvr::scene::ParseResult loaded = simvr::scene::loadSceneFile(scene.string());
+  ASSERT_TRUE(loaded.scene) << loaded.error;
+  ASSERT_EQ(loaded.scene->devices.size(), 1u);
+  EXPECT_EQ(loaded.scene->devices[0].poseLost.size(), replay_limits::kMaxTimelineEntries);
+  // Every frame is in the keyframes.
+  EXPECT_EQ(lines(readFile(scratch_ / "flicker.csv")).size(), 1 + frames / 2);
+}
 
 // A file that would grow past its limit takes nothing more and is kept to its
 // last whole frame, which a replay reads.
