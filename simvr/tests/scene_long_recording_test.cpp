@@ -194,7 +194,7 @@ TEST_F(SceneLongRecordingTest, OneFileNamedManyWaysIsReadOnce) {
     const std::string linked = noLink ? "sub/../short.csv" : "sub/linked.csv";
     const std::string names[] = {
         "short.csv",    "./short.csv", "sub/../short.csv",   linked,
-        ".//short.csv", "./" + linked, "./sub/../" + linked, (directory_ / "short.csv").string(),
+        ".//short.csv", "./" + linked, "./sub/../" + linked, (directory_ / "short.csv").generic_string(),
     };
     std::string json = R"({"devices": [)";
     for (size_t i = 0; i < std::size(names); ++i) {
