@@ -193,8 +193,10 @@ TEST_F(SceneLongRecordingTest, OneFileNamedManyWaysIsReadOnce) {
     fs::create_hard_link(directory_ / "short.csv", directory_ / "sub" / "linked.csv", noLink);
     const std::string linked = noLink ? "sub/../short.csv" : "sub/linked.csv";
     const std::string names[] = {
-        "short.csv",    "./short.csv", "sub/../short.csv",   linked,
-        ".//short.csv", "./" + linked, "./sub/../" + linked, (directory_ / "short.csv").generic_string(),
+        "short.csv",          "./short.csv",
+        "sub/../short.csv",   linked,
+        ".//short.csv",       "./" + linked,
+        "./sub/../" + linked, (directory_ / "short.csv").generic_string(),
     };
     std::string json = R"({"devices": [)";
     for (size_t i = 0; i < std::size(names); ++i) {
