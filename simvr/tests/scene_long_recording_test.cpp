@@ -186,17 +186,18 @@ TEST_F(SceneLongRecordingTest, OneFileNamedManyWaysIsReadOnce) {
       longRecording(kSeconds, 400.0)};
   for (const std::string &text : texts) {
     SCOPED_TRACE(text.size());
-    write("short.csv", text);
-    fs::create_directories(directory_ / "sub");
+    // Each in a directory of its own: a long file stays open while its scene lives.
+    const std::string top = "named-" + std::to_string(text.size());
+    const fs::path place = directory_ / top;
+    fs::create_directories(place / "sub");
+    write(top + "/short.csv", text);
     // A second name of the same file where the file system has hard links.
     std::error_code noLink;
-    fs::create_hard_link(directory_ / "short.csv", directory_ / "sub" / "linked.csv", noLink);
+    fs::create_hard_link(place / "short.csv", place / "sub" / "linked.csv", noLink);
     const std::string linked = noLink ? "sub/../short.csv" : "sub/linked.csv";
     const std::string names[] = {
-        "short.csv",          "./short.csv",
-        "sub/../short.csv",   linked,
-        ".//short.csv",       "./" + linked,
-        "./sub/../" + linked, (directory_ / "short.csv").generic_string(),
+        "short.csv",    "./short.csv", "sub/../short.csv",   linked,
+        ".//short.csv", "./" + linked, "./sub/../" + linked, (place / "short.csv").generic_string(),
     };
     std::string json = R"({"devices": [)";
     for (size_t i = 0; i < std::size(names); ++i) {
@@ -204,7 +205,7 @@ TEST_F(SceneLongRecordingTest, OneFileNamedManyWaysIsReadOnce) {
               R"(, "class": "generic_tracker", "motion": {"type": "keyframes", "file": ")" +
               names[i] + R"(", "device": 0}})";
     }
-    const fs::path scene = write("named.json", json + "]}");
+    const fs::path scene = write(top + "/named.json", json + "]}");
     const ParseResult loaded = loadSceneFile(scene.string());
     ASSERT_TRUE(loaded.scene) << loaded.error;
     EXPECT_EQ(loaded.keyframeFilesRead, 1u);
@@ -214,7 +215,6 @@ TEST_F(SceneLongRecordingTest, OneFileNamedManyWaysIsReadOnce) {
       EXPECT_EQ(k.frames, first.frames) << names[device.index];
       EXPECT_EQ(k.stream, first.stream) << names[device.index];
     }
-    fs::remove_all(directory_ / "sub");
   }
 }
 
