@@ -1,5 +1,6 @@
 #include <simvr_scene/motion.h>
 
+#include <simvr_scene/keyframe_stream.h>
 #include <simvr_scene/prepared_device.h>
 
 #include <simvr_scene/sines_of_turns.h>
@@ -137,17 +138,30 @@ SIMVR_INLINE void sway(const double *sines, const Rotation &crossR, const Rotati
 }
 
 Pose keyframesAt(const PreparedMotion &k, double seconds) {
-  const std::vector<Keyframe> &frames = *k.frames;
   double t = seconds;
   if (k.loop && k.length > 0.0) t = std::fmod(t, k.length);
   t += k.start;
-  if (t <= frames.front().time) return frames.front().pose;
-  if (t >= frames.back().time) return frames.back().pose;
-  // The first frame later than t; the one before it is at or before t.
-  const auto later = std::upper_bound(frames.begin(), frames.end(), t,
-                                      [](double time, const Keyframe &f) { return time < f.time; });
-  const Keyframe &a = *(later - 1);
-  const Keyframe &b = *later;
+  const Keyframe *before = nullptr;
+  const Keyframe *after = nullptr;
+  if (k.stream) {
+    const KeyframeStream::Track &track = k.stream->track(k.device);
+    if (t <= track.first.time) return track.first.pose;
+    if (t >= track.last.time) return track.last.pose;
+    k.stream->around(k.device, t, before, after);
+    if (before == after) return before->pose;
+  } else {
+    const std::vector<Keyframe> &frames = *k.frames;
+    if (t <= frames.front().time) return frames.front().pose;
+    if (t >= frames.back().time) return frames.back().pose;
+    // The first frame later than t; the one before it is at or before t.
+    const auto later =
+        std::upper_bound(frames.begin(), frames.end(), t,
+                         [](double time, const Keyframe &f) { return time < f.time; });
+    before = &*(later - 1);
+    after = &*later;
+  }
+  const Keyframe &a = *before;
+  const Keyframe &b = *after;
   const double s = (t - a.time) / (b.time - a.time);
   return {a.pose.position + s * (b.pose.position - a.pose.position),
           blend(a.pose.orientation, b.pose.orientation, s)};
@@ -177,9 +191,19 @@ struct Preparation {
   void operator()(const KeyframeMotion &m) const {
     p.kind = PreparedMotion::Kind::Keyframes;
     p.frames = m.frames;
-    const std::vector<Keyframe> &frames = *m.frames;
-    p.start = m.shift ? frames.front().time : 0.0;
-    p.length = frames.back().time - p.start;
+    p.stream = m.stream;
+    p.device = m.device;
+    double first = 0.0;
+    double last = 0.0;
+    if (m.stream) {
+      first = m.stream->track(m.device).first.time;
+      last = m.stream->track(m.device).last.time;
+    } else {
+      first = m.frames->front().time;
+      last = m.frames->back().time;
+    }
+    p.start = m.shift ? first : 0.0;
+    p.length = last - p.start;
     p.loop = m.loop;
   }
   // A circle's or a line's timing, as a rate in turns a second, and its

@@ -19,6 +19,8 @@
 #include "scene_check.h"
 #include "shown_value.h"
 
+#include <number_text/number_text.h>
+
 namespace monitor {
 namespace {
 
@@ -109,6 +111,7 @@ int printEnvironment(const Options &options) {
   }
   variables.emplace_back("HALVEX_LIBRARY", loadedFile(*library));
   if (!scene.empty()) variables.emplace_back("HALVEX_SIM_SCENE", scene);
+  if (options.from) variables.emplace_back("HALVEX_SIM_FROM", number_text::shortest(*options.from));
   if (!options.remote.empty()) variables.emplace_back("HALVEX_SIM_REMOTE", options.remote);
 
   // Nobody will use the scratch directory of lines that never arrive.

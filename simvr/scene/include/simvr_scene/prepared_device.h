@@ -36,6 +36,8 @@ struct PreparedMotion {
   double phase = 0.0;
   // Keyframes: the rows, the recording's time at scene time 0 and the length.
   KeyframeRows frames;
+  std::shared_ptr<KeyframeStream> stream;  // instead of `frames`, for a long recording
+  uint32_t device = 0;
   double start = 0.0;
   double length = 0.0;
   bool loop = false;
