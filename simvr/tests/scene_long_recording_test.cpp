@@ -1,9 +1,11 @@
 // Keyframe and event files too long to hold, replayed from the file a block
 // at a time:
-// they replay what the same rows held in memory replay, a file named many
+// they replay what the same rows held in memory replay (their poses and
+// their #lost marks' pose loss), a file named many
 // ways is read once, and a scene plays from any time it is given.
 #include <keyframe_format/event_format.h>
 #include <keyframe_format/keyframe_format.h>
+#include <keyframe_format/lost_marks.h>
 #include <keyframe_format/replay_limits.h>
 #include <simvr_scene/event_stream.h>
 #include <simvr_scene/keyframe_csv.h>
@@ -141,6 +143,112 @@ TEST_F(SceneLongRecordingTest, AFileTooLongToHoldReplaysWhatItsRowsHeldReplay) {
   EXPECT_EQ(seven.stream->track(7).bridges.size(), 1u);
 }
 
+// A recording past what is held as the monitor writes one that loses poses:
+// the clocks' lines after the header and at the end, a skip noted, and in a
+// frame where a device is lost a #lost mark in place of its row. Device 3
+// is lost in runs of frames many blocks long, device 0 for a frame now and
+// then (once with device 3 in one mark), and device 3 from near the end on.
+std::string longRecordingWithLoss(double seconds, double rate) {
+  std::string text = std::string(keyframe_format::kHeader) +
+                     "\n# start utc=2026-12-30T10:00:00.000000Z clock=monotonic "
+                     "reading=1234.500000 time=0.000000\n";
+  const auto frames = static_cast<uint64_t>(seconds * rate);
+  std::vector<uint32_t> lost;
+  for (uint64_t n = 0; n < frames; ++n) {
+    const double t = static_cast<double>(n) / rate;
+    lost.clear();
+    for (uint32_t device : {0u, 3u}) {
+      const bool isLost = device == 3 ? (n / 700) % 9 == 4 || n + 300 > frames
+                                      : n % 5003 == 17 || n == 700 * 4 + 10;
+      if (isLost) {
+        lost.push_back(device);
+        continue;
+      }
+      const double a = t * 0.7 + device;
+      keyframe_format::appendRow(text, {t, device, std::cos(a), 1.0, std::sin(a), std::cos(a / 2),
+                                        0.0, std::sin(a / 2), 0.0});
+    }
+    if (!lost.empty()) keyframe_format::appendLostMark(text, t, lost);
+    if (n == frames / 2) text += "# skipped first=9 last=11 count=3\n";
+  }
+  return text + "# end utc=2026-12-30T10:05:00.000100Z time=300.000100\n";
+}
+
+// The #lost marks of a file too long to hold replay as pose loss at the
+// times the same content held replays it, and the clocks' lines read as notes.
+TEST_F(SceneLongRecordingTest, AFileTooLongToHoldReplaysItsLossAsTheSameContentHeld) {
+  const std::string text = longRecordingWithLoss(kSeconds, 500.0);
+  ASSERT_GT(text.size(), replay_limits::kMaxHeldKeyframeFileBytes);
+  write("lossy.csv", text);
+  ParseResult loaded =
+      loadSceneFile(write("lossy.json", keyframeScene("lossy.csv", {0, 3})).string());
+  ASSERT_TRUE(loaded.scene) << loaded.error;
+  Recording held;
+  std::string error;
+  ASSERT_TRUE(parseRecording(text, held, error)) << error;
+  ASSERT_FALSE(held.lost[0].empty());
+  ASSERT_FALSE(held.lost[3].empty());
+
+  std::vector<double> times;
+  for (double t = -1.0; t < kSeconds + 10; t += 0.0173) times.push_back(t);
+  for (double t = kSeconds + 10; t > 0.0; t -= 3.731) times.push_back(t);
+  for (const std::vector<LostSpan> &spans : held.lost) {
+    for (const LostSpan &span : spans) {
+      for (const double t :
+           {span.from - 1e-4, span.from, span.from + 1e-4, span.to - 1e-4, span.to}) {
+        times.push_back(t);
+      }
+    }
+  }
+  for (const Device &device : loaded.scene->devices) {
+    SCOPED_TRACE(device.index);
+    const auto &streamed = std::get<KeyframeMotion>(device.motion.path);
+    ASSERT_TRUE(streamed.stream);
+    ASSERT_TRUE(streamed.lost);
+    for (const bool loop : {false, true}) {
+      for (const bool shift : {false, true}) {
+        SCOPED_TRACE(std::to_string(loop) + std::to_string(shift));
+        KeyframeMotion fromFile = streamed;
+        fromFile.loop = loop;
+        fromFile.shift = shift;
+        KeyframeMotion inMemory;
+        inMemory.frames = std::make_shared<const std::vector<Keyframe>>(held.devices[device.index]);
+        inMemory.lost = std::make_shared<const std::vector<LostSpan>>(held.lost[device.index]);
+        inMemory.loop = loop;
+        inMemory.shift = shift;
+        std::vector<LostInterval> a, b;
+        addRecordedLoss(fromFile, a);
+        addRecordedLoss(inMemory, b);
+        const PreparedPoseLoss pa = prepare(a), pb = prepare(b);
+        size_t lostTimes = 0;
+        for (const double t : times) {
+          const bool valid = poseValidAt(pa, t);
+          ASSERT_EQ(valid, poseValidAt(pb, t)) << "at " << t;
+          lostTimes += valid ? 0 : 1;
+        }
+        EXPECT_GT(lostTimes, 0u);
+      }
+    }
+  }
+  // The scene as loaded, through the engine: lost at the marks' times,
+  // tracked between them, as the held spans say.
+  const std::vector<LostSpan> spans3 = held.lost[3];
+  SceneEngine engine(std::move(*loaded.scene));
+  const double inRun = 700.0 * 4 / 500.0 + 0.5;  // device 3's first run
+  const double afterRun = 700.0 * 5 / 500.0 + 0.5;
+  EXPECT_FALSE(engine.frameAt(inRun).devices[3].poseIsValid);
+  EXPECT_TRUE(engine.frameAt(afterRun).devices[3].poseIsValid);
+  EXPECT_FALSE(engine.frameAt(kSeconds - 0.1).devices[3].poseIsValid);
+  EXPECT_FALSE(engine.frameAt(17.0 / 500.0).devices[0].poseIsValid);
+  EXPECT_TRUE(engine.frameAt(18.0 / 500.0).devices[0].poseIsValid);
+  for (const LostSpan &span : spans3) {
+    EXPECT_FALSE(engine.frameAt(span.from).devices[3].poseIsValid) << span.from;
+    if (span.to < kSeconds) {
+      EXPECT_TRUE(engine.frameAt(span.to).devices[3].poseIsValid) << span.to;
+    }
+  }
+}
+
 TEST_F(SceneLongRecordingTest, AJumpReadsOnlyTheBlocksAroundTheTime) {
   write("long.csv", longRecording(kSeconds, 400.0));
   const fs::path scene = write("long.json", keyframeScene("long.csv", {0}));
@@ -178,6 +286,24 @@ TEST_F(SceneLongRecordingTest, ALongFileOutOfTimeOrderIsRefusedAtTheRowThatGoesB
                 ": time goes back from " + keyframe_format::timeText((line - 2) * 0.001) +
                 " s to 0.000000 s: a keyframe file larger than 16 MiB lists its rows in time "
                 "order, as the monitor writes them");
+}
+
+TEST_F(SceneLongRecordingTest, ALongFileNamingTooManySpansOfLossIsRefusedAtTheMarkPastThem) {
+  // Device 0 lost every other frame, one span more than a replay holds.
+  std::string text = std::string(keyframe_format::kHeader) + "\n";
+  const std::vector<uint32_t> device0{0};
+  for (uint64_t n = 0; n <= replay_limits::kMaxRecordedLossSpans; ++n) {
+    keyframe_format::appendLostMark(text, n * 0.002, device0);
+    keyframe_format::appendRow(text, {n * 0.002 + 0.001, 0, 0.5, 1, 0, 1, 0, 0, 0});
+  }
+  ASSERT_GT(text.size(), replay_limits::kMaxHeldKeyframeFileBytes);
+  write("flicker.csv", text);
+  const ParseResult loaded =
+      loadSceneFile(write("flicker.json", keyframeScene("flicker.csv", {0})).string());
+  EXPECT_EQ(loaded.error, (directory_ / "flicker.csv").generic_string() + ": line " +
+                              std::to_string(2 * replay_limits::kMaxRecordedLossSpans + 2) +
+                              ": more than 1048576 spans of pose loss (#lost marks until a row) "
+                              "in one file");
 }
 
 TEST_F(SceneLongRecordingTest, OneFileNamedManyWaysIsReadOnce) {

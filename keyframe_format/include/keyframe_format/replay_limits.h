@@ -34,6 +34,11 @@ inline constexpr size_t kMaxLineBytes = 1024;
 // all; each takes well under 160 bytes of JSON, so they stay within the scene
 // file's limit.
 inline constexpr size_t kMaxTimelineEntries = 100000;
+// Spans of pose loss one keyframe CSV names with #lost marks, all devices
+// together; each is held (16 bytes) for the whole replay, a long file's too.
+// A span takes more than 24 bytes of the file (its device named in a mark,
+// the row that ends it), so a held file never reaches it.
+inline constexpr size_t kMaxRecordedLossSpans = size_t{1} << 20;
 
 // Times a scene and its recordings name (of a keyframe, an event, a present or
 // pose-loss interval, a period, a phase): at most this many seconds.
@@ -67,6 +72,8 @@ inline std::string mebibytes(size_t bytes) {
 }
 
 static_assert(kMaxTimelineEntries * 160 < kMaxSceneFileBytes, "timelines fit in a scene file");
+static_assert(kMaxRecordedLossSpans * 24 > kMaxHeldKeyframeFileBytes,
+              "a held keyframe file names fewer spans of pose loss than a replay takes");
 
 }  // namespace replay_limits
 

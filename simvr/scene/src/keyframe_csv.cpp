@@ -105,10 +105,13 @@ std::string expectHeader(std::string_view line) {
 }
 
 // Reads a recording too long to hold: checks every line as RecordingReader
-// does, and keeps the index a KeyframeStream replays it from.
+// does, keeps the index a KeyframeStream replays it from, and adds the spans
+// of pose loss its #lost marks name to `loss.lost` (held, as they are for a
+// held recording; `loss.devices` stay empty).
 class StreamIndexer {
  public:
-  StreamIndexer() : lines_([this](std::string_view line) { return takeLine(line); }) {}
+  explicit StreamIndexer(Recording &loss)
+      : lines_([this](std::string_view line) { return takeLine(line); }), marks_(loss) {}
 
   bool take(std::string_view piece, std::string &error) { return lines_.take(piece, error); }
   bool finish(std::string &error) {
@@ -118,6 +121,7 @@ class StreamIndexer {
       return false;
     }
     closeBlock();
+    marks_.finish();
     return true;
   }
 
@@ -138,6 +142,7 @@ class StreamIndexer {
       block_.offset = start;
     }
     block_.bytes = static_cast<uint32_t>(lines_.lineEnd() - block_.offset);
+    if (keyframe_format::isLostMark(line)) return marks_.take(line);
     if (isPassedOver(line)) return "";
     uint32_t device = 0;
     Keyframe frame;
@@ -163,6 +168,7 @@ class StreamIndexer {
     track.last = frame;
     ++track.rows;
     lastBlock_[device] = blockNumber;
+    marks_.row(device, frame.time);
     return "";
   }
 
@@ -175,6 +181,7 @@ class StreamIndexer {
   }
 
   CsvLines lines_;
+  LostMarks marks_;
   bool sawHeader_ = false;
   bool anyRow_ = false;
   double lastTime_ = 0.0;
@@ -264,7 +271,7 @@ bool loadRecording(std::unique_ptr<RecordingFile> file, LoadedRecording &loaded,
     RecordingReader reader(loaded.held);
     return readThrough(*file, reader, error, inFile);
   }
-  StreamIndexer indexer;
+  StreamIndexer indexer(loaded.held);
   if (!readThrough(*file, indexer, error, inFile)) return false;
   loaded.stream = std::make_shared<KeyframeStream>(std::move(file), std::move(indexer.blocks),
                                                    std::move(indexer.tracks), indexer.maxRows);

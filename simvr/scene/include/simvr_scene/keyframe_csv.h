@@ -60,7 +60,8 @@ class KeyframeStream;
 class RecordingFile;
 
 // A recording as a scene replays it: held whole when the file is at most
-// replay_limits::kMaxHeldKeyframeFileBytes, else a stream (keyframe_stream.h).
+// replay_limits::kMaxHeldKeyframeFileBytes, else a stream (keyframe_stream.h)
+// with only `held.lost` filled: the spans of pose loss are held either way.
 struct LoadedRecording {
   Recording held;
   std::shared_ptr<KeyframeStream> stream;
