@@ -16,6 +16,7 @@
 #include <simvr_scene/keyframe_stream.h>
 #include <simvr_scene/scene_engine.h>
 #include <simvr_scene/scene_files.h>
+#include <nlohmann/json.hpp>
 
 #include "monitor_process.h"
 #include "scene_recorder.h"
@@ -202,12 +203,29 @@ TEST_F(MonitorTest, ARecordingPastTheIntervalsASceneListsGoesOnAndKeepsThoseThat
                           " lists the first 100000 role changes, presence and pose-loss "
                           "intervals, the most a scene holds; later ones are left out (the "
                           "recording goes on)\n");
-  const simvr::scene::ParseResult loaded = simvr::scene::loadSceneFile(scene.string());
+  // The scene lists as many as it holds.
+  const nlohmann::json listed = nlohmann::json::parse(readFile(scene));
+  ASSERT_EQ(listed["devices"].size(), 1u);
+  EXPECT_EQ(listed["devices"][0]["pose_lost"].size(), replay_limits::kMaxTimelineEntries);
+  // Every frame is in the keyframes: a row where the tracker was seen, a
+  // #lost mark where it was not.
+  size_t rows = 0, marks = 0;
+  for (const std::string &line : lines(readFile(scratch_ / "flicker.csv"))) {
+    if (line.rfind("#lost,", 0) == 0 && line.substr(line.size() - 2) == ",5") ++marks;
+    if (!line.empty() && line.front() != '#') ++rows;
+  }
+  EXPECT_EQ(rows, 1 + frames / 2);
+  EXPECT_EQ(marks, frames / 2);
+  // Replayed, the marks tell every loss, those the scene left out too: the
+  // tracker is lost in each frame it was, tracked in the others.
+  simvr::scene::ParseResult loaded = simvr::scene::loadSceneFile(scene.string());
   ASSERT_TRUE(loaded.scene) << loaded.error;
   ASSERT_EQ(loaded.scene->devices.size(), 1u);
-  EXPECT_EQ(loaded.scene->devices[0].poseLost.size(), replay_limits::kMaxTimelineEntries);
-  // Every frame is in the keyframes.
-  EXPECT_EQ(lines(readFile(scratch_ / "flicker.csv")).size(), 1 + frames / 2);
+  simvr::scene::SceneEngine engine(std::move(*loaded.scene));
+  for (const uint64_t number : {uint64_t{1}, uint64_t{2}, frames - 1, frames}) {
+    const double time = static_cast<double>(number - 1) / 1000.0;
+    EXPECT_EQ(engine.frameAt(time).devices[5].poseIsValid, number % 2 == 1) << number;
+  }
 }
 
 // A file that would grow past its limit takes nothing more and is kept to its
