@@ -8,11 +8,14 @@
 //   Scene/long_replay/frames_at_1000Hz     frames 1 ms apart through the file:
 //     worst_us over all calls, worst_reading_us and mean_reading_us over those
 //     that read a block
+//   Scene/long_replay/looped_loss/<spans>  a pose's validity in a looped
+//     hour whose #lost marks give that many spans, through the engine's call
 #include "heap_meter.h"
 
 #include <keyframe_format/keyframe_format.h>
 #include <simvr_scene/keyframe_csv.h>
 #include <simvr_scene/keyframe_stream.h>
+#include <simvr_scene/prepared_device.h>
 #include <simvr_scene/scene_engine.h>
 #include <simvr_scene/scene_files.h>
 
@@ -25,6 +28,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -160,6 +164,25 @@ void framesAt1000Hz(benchmark::State &state) {
   state.counters["reading_calls"] = static_cast<double>(readingCalls);
 }
 
+// A looped hour's spans of pose loss as a recording's marks give them
+// (keyframe_csv.h addRecordedLoss: each repeats with the hour), evenly spread,
+// asked at moments 1 ms apart in a later loop.
+void loopedLoss(benchmark::State &state) {
+  const auto spans = static_cast<size_t>(state.range(0));
+  std::vector<simvr::scene::LostInterval> lost;
+  for (size_t i = 0; i < spans; ++i) {
+    const double from = 3600.0 * static_cast<double>(i) / static_cast<double>(spans);
+    lost.push_back({from, from + 1800.0 / static_cast<double>(spans), 3600.0});
+  }
+  const simvr::scene::PreparedPoseLoss prepared = simvr::scene::prepare(lost);
+  size_t hint = 0;
+  double t = 3600.0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(simvr::scene::poseValidAt(prepared, t, hint));
+    t += 0.001;
+  }
+}
+
 void registerAll() {
   benchmark::RegisterBenchmark("Scene/long_replay/load_120MB", load, &files.mediumScene)
       ->Unit(benchmark::kMillisecond)
@@ -176,6 +199,10 @@ void registerAll() {
   benchmark::RegisterBenchmark("Scene/long_replay/jump", jump)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("Scene/long_replay/frames_at_1000Hz", framesAt1000Hz)
       ->Iterations(2000000);
+  benchmark::RegisterBenchmark("Scene/long_replay/looped_loss", loopedLoss)
+      ->Arg(60)
+      ->Arg(100000)
+      ->Arg(1048576);
 }
 
 }  // namespace

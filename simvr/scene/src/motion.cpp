@@ -358,31 +358,47 @@ vr::HmdMatrix34_t matrixAt(const PreparedMotion &motion, double seconds) noexcep
   return m;
 }
 
-PreparedPoseLoss prepare(const std::vector<LostInterval> &lost) {
-  PreparedPoseLoss p;
-  for (const LostInterval &interval : lost) {
-    if (interval.every > 0.0) {
-      p.repeating.push_back(interval);
-    } else {
-      p.once.push_back({interval.from, interval.to});
-    }
-  }
-  // Sorted by start and overlapping or touching spans joined: at most one
-  // span starts at or before any moment and can hold it.
-  std::sort(p.once.begin(), p.once.end(),
+namespace {
+
+// Sorted by start and overlapping or touching spans joined: at most one
+// span starts at or before any moment and can hold it.
+void sortAndJoin(std::vector<PreparedPoseLoss::Span> &spans) {
+  std::sort(spans.begin(), spans.end(),
             [](const PreparedPoseLoss::Span &a, const PreparedPoseLoss::Span &b) {
               return a.from < b.from;
             });
   size_t kept = 0;
-  for (const PreparedPoseLoss::Span &span : p.once) {
-    if (kept > 0 && span.from <= p.once[kept - 1].to) {
-      p.once[kept - 1].to = std::max(p.once[kept - 1].to, span.to);
+  for (const PreparedPoseLoss::Span &span : spans) {
+    if (kept > 0 && span.from <= spans[kept - 1].to) {
+      spans[kept - 1].to = std::max(spans[kept - 1].to, span.to);
     } else {
-      p.once[kept++] = span;
+      spans[kept++] = span;
     }
   }
-  p.once.resize(kept);
-  p.once.shrink_to_fit();
+  spans.resize(kept);
+  spans.shrink_to_fit();
+}
+
+}  // namespace
+
+PreparedPoseLoss prepare(const std::vector<LostInterval> &lost) {
+  PreparedPoseLoss p;
+  for (const LostInterval &interval : lost) {
+    if (!(interval.every > 0.0)) {
+      p.once.push_back({interval.from, interval.to});
+    } else if (interval.from >= 0.0 && interval.from < interval.to &&
+               interval.to <= interval.every) {
+      auto cycle =
+          std::find_if(p.cycles.begin(), p.cycles.end(),
+                       [&](const PreparedPoseLoss::Cycle &c) { return c.every == interval.every; });
+      if (cycle == p.cycles.end()) cycle = p.cycles.insert(p.cycles.end(), {interval.every, {}});
+      cycle->spans.push_back({interval.from, interval.to});
+    } else {
+      p.repeating.push_back(interval);
+    }
+  }
+  sortAndJoin(p.once);
+  for (PreparedPoseLoss::Cycle &cycle : p.cycles) sortAndJoin(cycle.spans);
   return p;
 }
 
@@ -395,7 +411,22 @@ bool foundAt(const std::vector<PreparedPoseLoss::Span> &spans, double seconds, s
          (after == spans.size() || seconds < spans[after].from);
 }
 
+// The span holding `seconds` among spans sorted and joined, if any.
+bool heldBy(const std::vector<PreparedPoseLoss::Span> &spans, double seconds) {
+  const auto after =
+      std::upper_bound(spans.begin(), spans.end(), seconds,
+                       [](double t, const PreparedPoseLoss::Span &span) { return t < span.from; });
+  return after != spans.begin() && seconds < (after - 1)->to;
+}
+
 bool repeatingLossAt(const PreparedPoseLoss &lost, double seconds) {
+  // Before 0 no cycle's span has begun; from 0 on, the moment's place in the
+  // period is in a span exactly when the moment is in one of its repeats.
+  if (seconds >= 0.0) {
+    for (const PreparedPoseLoss::Cycle &cycle : lost.cycles) {
+      if (heldBy(cycle.spans, std::fmod(seconds, cycle.every))) return true;
+    }
+  }
   for (const LostInterval &interval : lost.repeating) {
     if (seconds < interval.from) continue;
     const double since = std::fmod(seconds - interval.from, interval.every);
