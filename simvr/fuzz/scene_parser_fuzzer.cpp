@@ -53,9 +53,10 @@ bool there(const Presence &present, double seconds) {
 
 // Looks at moments and with room that the input's bytes choose, from the
 // first call after connecting to long after. `inScene` says which device
-// indices the scene has, `presence` when each is there.
+// indices the scene has, `presence` when each is there in the scene's time,
+// which runs `from` ahead of the engine's.
 void drive(SceneEngine &engine, const bool (&inScene)[kDeviceCount],
-           const Presence (&presence)[kDeviceCount], std::string_view input) {
+           const Presence (&presence)[kDeviceCount], double from, std::string_view input) {
   static constexpr double kSteps[] = {0.0, 1e-4, 1e-3, 0.0167, 0.5, 3.0, 250.0, 1e5};
   static constexpr size_t kRooms[] = {0, 1, 7, SceneEngine::kMaxEventsPerLook};
   double seconds = 0.0;
@@ -67,7 +68,7 @@ void drive(SceneEngine &engine, const bool (&inScene)[kDeviceCount],
     seconds += kSteps[(byte + look) % std::size(kSteps)];
     const simvr::scene::Frame frame = engine.frameAt(seconds);
     for (uint32_t i = 0; i < kDeviceCount; ++i) {
-      const bool expected = inScene[i] && there(presence[i], seconds);
+      const bool expected = inScene[i] && there(presence[i], seconds + from);
       if (frame.devices[i].connected != expected) finding("a device came or went off its times");
       if (!finite(frame.devices[i].pose)) finding("a pose that is not finite");
     }
@@ -140,8 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       inScene[device.index] = true;
       presence[device.index] = device.present;
     }
+    const double from = result.scene->from;
     SceneEngine engine(std::move(*result.scene));
-    drive(engine, inScene, presence, input);
+    drive(engine, inScene, presence, from, input);
   }
   return 0;
 }

@@ -7,6 +7,10 @@
 #include <simvr_scene/scene_engine.h>
 #include <simvr_scene/scene_files.h>
 
+#include <keyframe_format/replay_limits.h>
+#include <number_text/number_text.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,10 +19,29 @@
 namespace simvr {
 namespace {
 
+// HALVEX_SIM_FROM, when set, plays the scene from that many seconds in, in
+// place of the scene's own "from".
+bool applyStart(scene::ParseResult &result) {
+  const char *from = std::getenv("HALVEX_SIM_FROM");
+  if (from == nullptr || *from == '\0' || !result.scene) return true;
+  double seconds = 0.0;
+  if (!number_text::parseDecimal(from, seconds) || !std::isfinite(seconds) || !(seconds >= 0.0) ||
+      seconds > replay_limits::kMaxSeconds) {
+    result.scene.reset();
+    result.error = "HALVEX_SIM_FROM is not a time in seconds from 0 to " +
+                   replay_limits::limitText(replay_limits::kMaxSeconds);
+    return false;
+  }
+  result.scene->from = seconds;
+  return true;
+}
+
 scene::ParseResult readScene() {
   const char *path = std::getenv("HALVEX_SIM_SCENE");
-  if (path == nullptr || *path == '\0') return scene::defaultScene();
-  return scene::loadSceneFile(path);
+  scene::ParseResult result =
+      path == nullptr || *path == '\0' ? scene::defaultScene() : scene::loadSceneFile(path);
+  applyStart(result);
+  return result;
 }
 
 static_assert(scene::SceneEngine::kMaxEventsPerLook >= kMaxPendingEvents,

@@ -229,9 +229,13 @@ bool validOneByOne(const std::vector<LostInterval> &lost, double seconds) {
 
 TEST(SceneEngineTest, PoseLossSpansAgreeWithTheIntervalsOneByOneWhereverTimeJumps) {
   Device d = movingTracker(7);
-  // Out of order, overlapping, touching, nested and repeating intervals.
-  d.poseLost = {{9.0, 9.5, 0.0}, {1.0, 2.0, 0.0}, {1.5, 3.0, 0.0},  {3.0, 3.25, 0.0},
-                {5.0, 8.0, 0.0}, {6.0, 6.5, 0.0}, {40.0, 40.5, 7.0}};
+  // Out of order, overlapping, touching, nested and repeating intervals:
+  // starting after their period, wrapping past it, and within it as a looped
+  // recording's (overlapping, touching the next period's).
+  d.poseLost = {{9.0, 9.5, 0.0},  {1.0, 2.0, 0.0},  {1.5, 3.0, 0.0},    {3.0, 3.25, 0.0},
+                {5.0, 8.0, 0.0},  {6.0, 6.5, 0.0},  {40.0, 40.5, 7.0},  {13.0, 14.0, 12.0},
+                {3.5, 5.0, 12.0}, {3.0, 4.0, 12.0}, {11.5, 12.0, 12.0}, {0.0, 0.5, 12.0},
+                {1.0, 3.0, 2.5},  {0.25, 0.75, 1.5}};
   for (int i = 0; i < 200; ++i) d.poseLost.push_back({10.0 + 0.5 * i, 10.25 + 0.5 * i, 0.0});
   const std::vector<LostInterval> lost = d.poseLost;
   Scene scene;

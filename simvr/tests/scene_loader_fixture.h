@@ -16,6 +16,7 @@ class SceneLoaderTest : public SimulatedRuntimeTest {
   void SetUp() override {
     SimulatedRuntimeTest::SetUp();
     setEnvironment("HALVEX_SIM_SCENE", "");  // empty: the built-in scene
+    setEnvironment("HALVEX_SIM_FROM", "");   // empty: each scene from its own start
     simvr::releaseScriptControl();
   }
 

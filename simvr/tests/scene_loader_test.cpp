@@ -41,6 +41,35 @@ TEST_F(SceneLoaderTest, ReplaysKeyframesNextToTheSceneFile) {
   EXPECT_EQ(halvex().GetTrackedObjectQuaternionW(2), 1.0);
 }
 
+// HALVEX_SIM_FROM plays the scene from later on, in place of its own
+// "from"; a value that is no time in range refuses the scene.
+TEST_F(SceneLoaderTest, PlaysTheSceneFromTheTimeTheEnvironmentNames) {
+  write("rec.csv",
+        "time,device,x,y,z,qw,qx,qy,qz\n"
+        "0,2,0,1,0,1,0,0,0\n"
+        "100,2,100,1,0,1,0,0,0\n");
+  const std::string scene = write("replay.json", R"({"from": 20, "devices": [
+      {"index": 2, "class": "generic_tracker",
+       "motion": {"type": "keyframes", "file": "rec.csv", "device": 2}}]})");
+  useScene(scene);
+  const struct {
+    const char *from;
+    double x;  // at the first call: the time played, a moment on
+  } plays[] = {{"", 20.0}, {"75.5", 75.5}, {"0", 0.0}};
+  for (const auto &play : plays) {
+    SCOPED_TRACE(play.from);
+    setEnvironment("HALVEX_SIM_FROM", play.from);
+    connect();
+    EXPECT_NEAR(halvex().GetTrackedObjectXPosition(2), play.x, 0.5);
+  }
+  for (const char *bad : {"-1", "1e7", "nan", "10 s", "0x10"}) {
+    SCOPED_TRACE(bad);
+    setEnvironment("HALVEX_SIM_FROM", bad);
+    EXPECT_EQ(refusal(),
+              "simulated runtime: HALVEX_SIM_FROM is not a time in seconds from 0 to 1e6\n");
+  }
+}
+
 TEST_F(SceneLoaderTest, ServesTheBuiltInRoomWithoutASceneFile) {
   connect();
   EXPECT_EQ(halvex().GetLeftControllerIndex(), 3u);

@@ -106,7 +106,7 @@ TEST(SceneParserTest, BuiltInSceneIsTheDefaultJsonFile) {
 std::string withDevice(const std::string &device) { return R"({"devices": [)" + device + "]}"; }
 // The fields a scene's top level may have.
 const std::string kTopFields =
-    "devices, events, event_file, role_changes, refuse_connection, description, remote";
+    "devices, events, event_file, role_changes, refuse_connection, description, remote, from";
 
 // A tracker at index 1, a controller at 3 and `changes` as role_changes.
 std::string withRoleChanges(const std::string &changes) {

@@ -1,9 +1,11 @@
 // The limits of a scene and of the recordings it replays: how much the
 // simulated runtime reads, and the ranges of the values it accepts. The scene
-// reader refuses anything beyond them, and the monitor's recorder ends a
-// recording before any of its files would grow past these and writes a label
-// no longer than a scene takes: whatever it writes, a scene replays. Messages
-// name the limits from these constants, so a refusal says what the check does.
+// reader refuses anything beyond them. A recording's keyframe and event files
+// have no size limit: the monitor writes them as long as the disk has room,
+// and a replay reads a long one piece by piece. The recorder writes a label
+// no longer than a scene takes and a scene within its size: whatever it
+// writes, a scene replays. Messages name the limits from these constants, so
+// a refusal says what the check does.
 #ifndef KEYFRAME_FORMAT_REPLAY_LIMITS_H
 #define KEYFRAME_FORMAT_REPLAY_LIMITS_H
 
@@ -16,17 +18,27 @@ namespace replay_limits {
 
 // A scene file: its JSON is parsed whole.
 inline constexpr size_t kMaxSceneFileBytes = size_t{16} << 20;
-// A keyframe CSV: read piece by piece, so only its rows are held (64 bytes a
-// row). Two hours of a headset and five devices at 90 Hz are about 270 MB.
-inline constexpr size_t kMaxKeyframeFileBytes = size_t{512} << 20;
-// An event CSV: read piece by piece, each row an event of the scene.
-inline constexpr size_t kMaxEventFileBytes = size_t{64} << 20;
+// A keyframe CSV of at most this size is held, its rows in memory (64 bytes a
+// row). A longer one is checked whole when the scene is loaded and replayed
+// from the file a block at a time (keyframe_stream.h): its rows must be in
+// time order across devices, as the monitor writes them.
+inline constexpr size_t kMaxHeldKeyframeFileBytes = size_t{16} << 20;
+// An event CSV of at most this size is held, each row an event of the scene;
+// a longer one is checked whole when the scene is loaded and read from the
+// file as its events come due (event_stream.h): its events must be in time
+// order, as the monitor writes them.
+inline constexpr size_t kMaxHeldEventFileBytes = size_t{16} << 20;
 // One line of a keyframe or event CSV.
 inline constexpr size_t kMaxLineBytes = 1024;
 // Role changes, presence and pose-loss intervals a recorded scene lists in
 // all; each takes well under 160 bytes of JSON, so they stay within the scene
 // file's limit.
 inline constexpr size_t kMaxTimelineEntries = 100000;
+// Spans of pose loss one keyframe CSV names with #lost marks, all devices
+// together; each is held (16 bytes) for the whole replay, a long file's too.
+// A span takes more than 24 bytes of the file (its device named in a mark,
+// the row that ends it), so a held file never reaches it.
+inline constexpr size_t kMaxRecordedLossSpans = size_t{1} << 20;
 
 // Times a scene and its recordings name (of a keyframe, an event, a present or
 // pose-loss interval, a period, a phase): at most this many seconds.
@@ -60,6 +72,8 @@ inline std::string mebibytes(size_t bytes) {
 }
 
 static_assert(kMaxTimelineEntries * 160 < kMaxSceneFileBytes, "timelines fit in a scene file");
+static_assert(kMaxRecordedLossSpans * 24 > kMaxHeldKeyframeFileBytes,
+              "a held keyframe file names fewer spans of pose loss than a replay takes");
 
 }  // namespace replay_limits
 

@@ -34,6 +34,8 @@ bool CsvLines::take(std::string_view piece, std::string &error) {
       pending_.append(part);
       return true;
     }
+    lineStart_ = next_;
+    next_ += pending_.size() + part.size() + 1;
     bool fine;
     if (pending_.empty()) {
       fine = line(part, error);
@@ -53,6 +55,8 @@ bool CsvLines::finish(std::string &error) {
   if (pending_.empty()) return true;
   const std::string last = std::move(pending_);
   pending_.clear();
+  lineStart_ = next_;
+  next_ += last.size();
   return line(last, error);
 }
 

@@ -5,6 +5,7 @@
 #define SIMVR_SCENE_CSV_LINES_H
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ class CsvLines {
 
   // Lines taken so far.
   size_t count() const { return number_; }
+  // While a line is taken: where it starts in the text and where the next
+  // one starts (past its line break).
+  uint64_t lineStart() const { return lineStart_; }
+  uint64_t lineEnd() const { return next_; }
 
  private:
   bool line(std::string_view text, std::string &error);
@@ -34,11 +39,30 @@ class CsvLines {
   LineTaker take_;
   std::string pending_;  // the start of a line the next piece goes on with
   size_t number_ = 0;
+  uint64_t lineStart_ = 0;
+  uint64_t next_ = 0;
   bool failed_ = false;
 };
 
 // The fields of one line between its commas.
 std::vector<std::string_view> splitFields(std::string_view line);
+
+// The same into `fields`, allocating nothing: how many there are (the
+// first N are set).
+template <size_t N>
+size_t splitFields(std::string_view line, std::string_view (&fields)[N]) {
+  size_t count = 0;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = line.find(',', start);
+    if (count < N) {
+      fields[count] = line.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    }
+    ++count;
+    if (comma == std::string_view::npos) return count;
+    start = comma + 1;
+  }
+}
 
 }  // namespace simvr::scene
 

@@ -3,12 +3,16 @@
 #include "bounded_text.h"
 #include "event_names.h"
 
+#include <simvr_scene/event_stream.h>
+
 #include <keyframe_format/event_format.h>
 #include <keyframe_format/replay_limits.h>
 #include <number_text/number_text.h>
 #include <simvr_device_state/device_state.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace simvr::scene {
 namespace {
@@ -28,20 +32,27 @@ bool parseNumber(std::string_view field, double &value) {
   return number_text::parseDecimal(field, value) && std::isfinite(value);
 }
 
+// Allocates nothing: the maps are a few names each.
 template <typename Map>
 bool lookUp(const Map &map, std::string_view name, typename Map::mapped_type &value) {
-  const auto found = map.find(std::string(name));
-  if (found == map.end()) return false;
-  value = found->second;
-  return true;
+  for (const auto &[key, mapped] : map) {
+    if (key == name) {
+      value = mapped;
+      return true;
+    }
+  }
+  return false;
 }
 
-// The event a row holds, or the problem with it.
+}  // namespace
+
+// The event a row holds, or the problem with it; allocates only for a problem.
 std::string readEvent(std::string_view line, Event &event) {
-  const std::vector<std::string_view> fields = splitFields(line);
-  if (fields.size() != event_format::kColumnCount) {
+  std::string_view fields[event_format::kColumnCount];
+  const size_t count = splitFields(line, fields);
+  if (count != event_format::kColumnCount) {
     return "expected " + std::to_string(event_format::kColumnCount) + " columns, found " +
-           std::to_string(fields.size());
+           std::to_string(count);
   }
   double numbers[event_format::kColumnCount] = {};
   for (size_t i : {0, 1, 4, 5, 6}) {
@@ -72,6 +83,103 @@ std::string readEvent(std::string_view line, Event &event) {
   return "";
 }
 
+namespace {
+
+std::string expectHeader(std::string_view line) {
+  if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    line.remove_prefix(kByteOrderMark.size());
+  }
+  return line == event_format::kHeader ? "" : expectedHeader();
+}
+
+// Checks an event file too long to hold as EventReader does, keeping the
+// blocks an EventStream reads it by.
+class EventIndexer {
+ public:
+  explicit EventIndexer(const std::array<bool, kDeviceCount> &inScene)
+      : inScene_(inScene), lines_([this](std::string_view line) { return takeLine(line); }) {}
+
+  bool take(std::string_view piece, std::string &error) { return lines_.take(piece, error); }
+  bool finish(std::string &error) {
+    if (!lines_.finish(error)) return false;
+    if (!sawHeader_) {
+      error = "line 1: the file is empty; " + expectedHeader();
+      return false;
+    }
+    closeBlock();
+    return true;
+  }
+
+  std::vector<EventStream::Block> blocks;
+  size_t maxEvents = 0;
+  std::optional<uint32_t> strangeDevice;  // the first device not in the scene
+
+ private:
+  std::string takeLine(std::string_view line) {
+    if (!sawHeader_) {
+      sawHeader_ = true;
+      block_.offset = lines_.lineEnd();
+      return expectHeader(line);
+    }
+    const uint64_t start = lines_.lineStart();
+    if (start > block_.offset && lines_.lineEnd() - block_.offset > EventStream::kBlockBytes) {
+      closeBlock();
+      block_.offset = start;
+    }
+    block_.bytes = static_cast<uint32_t>(lines_.lineEnd() - block_.offset);
+    if (line.empty() || line.front() == '#') return "";
+    Event event;
+    std::string problem = readEvent(line, event);
+    if (!problem.empty()) return problem;
+    if (any_ && event.time < lastTime_) {
+      return "time goes back from " + keyframe_format::timeText(lastTime_) + " s to " +
+             keyframe_format::timeText(event.time) + " s: an event file larger than " +
+             replay_limits::mebibytes(replay_limits::kMaxHeldEventFileBytes) +
+             " lists its events in time order, as the monitor writes them";
+    }
+    if (!inScene_[event.device] && !strangeDevice) strangeDevice = event.device;
+    any_ = true;
+    lastTime_ = event.time;
+    if (block_.events++ == 0) block_.firstTime = event.time;
+    return "";
+  }
+
+  void closeBlock() {
+    if (block_.bytes == 0) return;
+    if (block_.events == 0) block_.firstTime = lastTime_;
+    maxEvents = std::max<size_t>(maxEvents, block_.events);
+    blocks.push_back(block_);
+    block_ =
+        EventStream::Block{block_.offset + block_.bytes, 0, 0, block_.before + block_.events, 0.0};
+  }
+
+  const std::array<bool, kDeviceCount> &inScene_;
+  CsvLines lines_;
+  bool sawHeader_ = false;
+  bool any_ = false;
+  double lastTime_ = 0.0;
+  EventStream::Block block_{0, 0, 0, 0, 0.0};
+};
+
+template <typename Reader>
+bool readThrough(const RecordingFile &file, Reader &reader, std::string &error, bool &inFile) {
+  inFile = false;
+  std::vector<char> buffer(size_t{1} << 16);
+  uint64_t offset = 0;
+  while (true) {
+    size_t got = 0;
+    if (!file.readAt(offset, buffer.data(), buffer.size(), got, error)) return false;
+    if (got == 0) break;
+    offset += got;
+    if (!reader.take(std::string_view(buffer.data(), got), error)) {
+      inFile = true;
+      return false;
+    }
+  }
+  inFile = true;
+  return reader.finish(error);
+}
+
 }  // namespace
 
 EventReader::EventReader(std::vector<Event> &events)
@@ -99,6 +207,100 @@ bool EventReader::finish(std::string &error) {
     return false;
   }
   return true;
+}
+
+bool loadEvents(std::unique_ptr<RecordingFile> file, const std::array<bool, kDeviceCount> &inScene,
+                std::vector<Event> &events, std::shared_ptr<EventStream> &stream,
+                std::optional<uint32_t> &strangeDevice, std::string &error, bool &inFile) {
+  strangeDevice.reset();
+  if (file->size() <= replay_limits::kMaxHeldEventFileBytes) {
+    const size_t first = events.size();
+    EventReader reader(events);
+    if (!readThrough(*file, reader, error, inFile)) return false;
+    for (size_t i = first; i < events.size() && !strangeDevice; ++i) {
+      if (!inScene[events[i].device]) strangeDevice = events[i].device;
+    }
+    return true;
+  }
+  EventIndexer indexer(inScene);
+  if (!readThrough(*file, indexer, error, inFile)) return false;
+  strangeDevice = indexer.strangeDevice;
+  stream =
+      std::make_shared<EventStream>(std::move(file), std::move(indexer.blocks), indexer.maxEvents);
+  return true;
+}
+
+EventStream::EventStream(std::unique_ptr<RecordingFile> file, std::vector<Block> blocks,
+                         size_t maxEventsInBlock)
+    : file_(std::move(file)), blocks_(std::move(blocks)) {
+  size_t largest = 0;
+  for (const Block &block : blocks_) largest = std::max<size_t>(largest, block.bytes);
+  text_.resize(largest);
+  events_.reserve(maxEventsInBlock);
+  seek(0.0);
+}
+
+bool EventStream::load(size_t block) noexcept {
+  block_ = block;
+  next_ = 0;
+  events_.clear();
+  const Block &b = blocks_[block];
+  try {
+    size_t got = 0;
+    std::string error;
+    if (!file_->readAt(b.offset, text_.data(), b.bytes, got, error) || got != b.bytes) {
+      return false;
+    }
+    std::string_view text(text_.data(), b.bytes);
+    while (!text.empty()) {
+      const size_t newline = text.find('\n');
+      std::string_view line = text.substr(0, newline);
+      text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (line.empty() || line.front() == '#') continue;
+      Event event;
+      if (events_.size() == events_.capacity() || !readEvent(line, event).empty()) break;
+      events_.push_back(event);
+    }
+  } catch (...) {
+  }
+  // A file that no longer reads as it did ends here.
+  if (events_.size() != b.events || (b.events > 0 && events_.front().time != b.firstTime)) {
+    events_.clear();
+    block_ = blocks_.size();
+    return false;
+  }
+  return true;
+}
+
+void EventStream::seek(double time) noexcept {
+  block_ = SIZE_MAX;
+  next_ = 0;
+  events_.clear();
+  if (blocks_.empty()) return;
+  // The last block starting before `time`: events at `time` may begin in it.
+  const auto later = std::lower_bound(blocks_.begin(), blocks_.end(), time,
+                                      [](const Block &b, double t) { return b.firstTime < t; });
+  const size_t block =
+      later == blocks_.begin() ? 0 : static_cast<size_t>(later - blocks_.begin()) - 1;
+  if (!load(block)) return;
+  while (next_ < events_.size() && events_[next_].time < time) ++next_;
+}
+
+const Event *EventStream::peek(uint64_t &ordinal) noexcept {
+  while (block_ < blocks_.size() || block_ == SIZE_MAX) {
+    if (next_ < events_.size()) {
+      ordinal = blocks_[block_].before + next_;
+      return &events_[next_];
+    }
+    const size_t following = block_ == SIZE_MAX ? 0 : block_ + 1;
+    if (following >= blocks_.size()) {
+      block_ = blocks_.size();
+      break;
+    }
+    if (!load(following)) break;
+  }
+  return nullptr;
 }
 
 }  // namespace simvr::scene

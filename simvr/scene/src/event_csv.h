@@ -3,8 +3,15 @@
 #ifndef SIMVR_SCENE_EVENT_CSV_H
 #define SIMVR_SCENE_EVENT_CSV_H
 
+#include <simvr_scene/recording_file.h>
 #include <simvr_scene/scene.h>
 
+#include <simvr_device_state/device_state.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +19,8 @@
 #include "csv_lines.h"
 
 namespace simvr::scene {
+
+class EventStream;
 
 class EventReader {
  public:
@@ -32,6 +41,20 @@ class EventReader {
   CsvLines lines_;
   bool sawHeader_ = false;
 };
+
+// Reads and checks a whole event file: held, its events appended to
+// `events`, when it is at most replay_limits::kMaxHeldEventFileBytes, else
+// as a stream (event_stream.h). `strangeDevice` is the first device of an
+// event that `inScene` has not. False with `error` set: `inFile` with
+// "line N: problem" for a problem in the file, else the reason it could not
+// be read.
+bool loadEvents(std::unique_ptr<RecordingFile> file, const std::array<bool, kDeviceCount> &inScene,
+                std::vector<Event> &events, std::shared_ptr<EventStream> &stream,
+                std::optional<uint32_t> &strangeDevice, std::string &error, bool &inFile);
+
+// The event one data row holds, or the problem with it; allocates only for
+// a problem.
+std::string readEvent(std::string_view line, Event &event);
 
 }  // namespace simvr::scene
 

@@ -1,8 +1,10 @@
 #include <simvr_scene/keyframe_csv.h>
 
+#include <simvr_scene/keyframe_stream.h>
 #include <simvr_scene/motion.h>
 #include "bounded_text.h"
 #include "csv_lines.h"
+#include "keyframe_rows.h"
 #include "lost_marks.h"
 
 #include <keyframe_format/keyframe_format.h>
@@ -11,6 +13,7 @@
 #include <number_text/number_text.h>
 #include <simvr_device_state/device_state.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace simvr::scene {
@@ -38,10 +41,10 @@ bool parseNumber(std::string_view field, double &value) {
 // wrong: the count of columns, a field that is no number, a value out of range.
 using RowValues = double[kColumnCount];
 std::string readValues(std::string_view line, RowValues &values) {
-  const std::vector<std::string_view> fields = splitFields(line);
-  if (fields.size() != kColumnCount) {
-    return "expected " + std::to_string(kColumnCount) + " columns, found " +
-           std::to_string(fields.size());
+  std::string_view fields[kColumnCount];
+  const size_t count = splitFields(line, fields);
+  if (count != kColumnCount) {
+    return "expected " + std::to_string(kColumnCount) + " columns, found " + std::to_string(count);
   }
   for (size_t i = 0; i < kColumnCount; ++i) {
     if (!parseNumber(fields[i], values[i])) {
@@ -77,27 +80,151 @@ std::string rangeProblem(const RowValues &values) {
   return "";
 }
 
+std::string timeGoesBack(size_t device) {
+  return "time goes back for device " + std::to_string(device);
+}
+
 // Adds one data row to its device's frames; the problem when it is refused.
 std::string addRow(std::string_view line, Recording &recording, LostMarks &marks) {
-  RowValues values;
-  std::string problem = readValues(line, values);
-  if (problem.empty()) problem = rangeProblem(values);
-  if (!problem.empty()) return problem;
-  const auto device = static_cast<size_t>(values[1]);
-  std::vector<Keyframe> &frames = recording.devices[device];
+  uint32_t device = 0;
   Keyframe frame;
-  frame.time = values[0];
-  if (!frames.empty() && frame.time < frames.back().time) {
-    return "time goes back for device " + std::to_string(device);
-  }
-  frame.pose.position = {values[2], values[3], values[4]};
-  frame.pose.orientation = normalized(Quat{values[5], values[6], values[7], values[8]});
+  std::string problem = readKeyframe(line, device, frame);
+  if (!problem.empty()) return problem;
+  std::vector<Keyframe> &frames = recording.devices[device];
+  if (!frames.empty() && frame.time < frames.back().time) return timeGoesBack(device);
   frames.push_back(frame);
   marks.row(device, frame.time);
   return "";
 }
 
+std::string expectHeader(std::string_view line) {
+  if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    line.remove_prefix(kByteOrderMark.size());
+  }
+  return line == keyframe_format::kHeader ? "" : expectedHeader();
+}
+
+// Reads a recording too long to hold: checks every line as RecordingReader
+// does, keeps the index a KeyframeStream replays it from, and adds the spans
+// of pose loss its #lost marks name to `loss.lost` (held, as they are for a
+// held recording; `loss.devices` stay empty).
+class StreamIndexer {
+ public:
+  explicit StreamIndexer(Recording &loss)
+      : lines_([this](std::string_view line) { return takeLine(line); }), marks_(loss) {}
+
+  bool take(std::string_view piece, std::string &error) { return lines_.take(piece, error); }
+  bool finish(std::string &error) {
+    if (!lines_.finish(error)) return false;
+    if (!sawHeader_) {
+      error = "line 1: the file is empty; " + expectedHeader();
+      return false;
+    }
+    closeBlock();
+    marks_.finish();
+    return true;
+  }
+
+  std::vector<KeyframeStream::Block> blocks;
+  std::array<KeyframeStream::Track, kDeviceCount> tracks;
+  size_t maxRows = 0;
+
+ private:
+  std::string takeLine(std::string_view line) {
+    if (!sawHeader_) {
+      sawHeader_ = true;
+      block_.offset = lines_.lineEnd();
+      return expectHeader(line);
+    }
+    const uint64_t start = lines_.lineStart();
+    if (start > block_.offset && lines_.lineEnd() - block_.offset > KeyframeStream::kBlockBytes) {
+      closeBlock();
+      block_.offset = start;
+    }
+    block_.bytes = static_cast<uint32_t>(lines_.lineEnd() - block_.offset);
+    if (keyframe_format::isLostMark(line)) return marks_.take(line);
+    if (isPassedOver(line)) return "";
+    uint32_t device = 0;
+    Keyframe frame;
+    std::string problem = readKeyframe(line, device, frame);
+    if (!problem.empty()) return problem;
+    KeyframeStream::Track &track = tracks[device];
+    if (track.rows > 0 && frame.time < track.last.time) return timeGoesBack(device);
+    if (anyRow_ && frame.time < lastTime_) {
+      return "time goes back from " + keyframe_format::timeText(lastTime_) + " s to " +
+             keyframe_format::timeText(frame.time) + " s: a keyframe file larger than " +
+             replay_limits::mebibytes(replay_limits::kMaxHeldKeyframeFileBytes) +
+             " lists its rows in time order, as the monitor writes them";
+    }
+    anyRow_ = true;
+    lastTime_ = frame.time;
+    if (block_.rows++ == 0) block_.firstTime = frame.time;
+    const size_t blockNumber = blocks.size();
+    if (track.rows == 0) {
+      track.first = frame;
+    } else if (blockNumber >= lastBlock_[device] + 2) {
+      track.bridges.push_back({track.last, frame});
+    }
+    track.last = frame;
+    ++track.rows;
+    lastBlock_[device] = blockNumber;
+    marks_.row(device, frame.time);
+    return "";
+  }
+
+  void closeBlock() {
+    if (block_.bytes == 0) return;
+    if (block_.rows == 0) block_.firstTime = lastTime_;
+    maxRows = std::max<size_t>(maxRows, block_.rows);
+    blocks.push_back(block_);
+    block_ = KeyframeStream::Block{block_.offset + block_.bytes, 0, 0, 0.0};
+  }
+
+  CsvLines lines_;
+  LostMarks marks_;
+  bool sawHeader_ = false;
+  bool anyRow_ = false;
+  double lastTime_ = 0.0;
+  KeyframeStream::Block block_{0, 0, 0, 0.0};
+  std::array<size_t, kDeviceCount> lastBlock_{};
+};
+
+// Hands the whole file to `reader` in pieces; `inFile` tells a problem in
+// the file ("line N: ...") from one reading it.
+template <typename Reader>
+bool readThrough(const RecordingFile &file, Reader &reader, std::string &error, bool &inFile) {
+  inFile = false;
+  std::vector<char> buffer(size_t{1} << 16);
+  uint64_t offset = 0;
+  while (true) {
+    size_t got = 0;
+    if (!file.readAt(offset, buffer.data(), buffer.size(), got, error)) return false;
+    if (got == 0) break;
+    offset += got;
+    if (!reader.take(std::string_view(buffer.data(), got), error)) {
+      inFile = true;
+      return false;
+    }
+  }
+  inFile = true;
+  return reader.finish(error);
+}
+
 }  // namespace
+
+bool isPassedOver(std::string_view line) { return line.empty() || line.front() == '#'; }
+
+std::string readKeyframe(std::string_view line, uint32_t &device, Keyframe &frame) {
+  RowValues values;
+  std::string problem = readValues(line, values);
+  if (problem.empty()) problem = rangeProblem(values);
+  if (!problem.empty()) return problem;
+  device = static_cast<uint32_t>(values[1]);
+  frame.time = values[0];
+  frame.pose.position = {values[2], values[3], values[4]};
+  frame.pose.orientation = normalized(Quat{values[5], values[6], values[7], values[8]});
+  return "";
+}
 
 RecordingReader::RecordingReader(Recording &recording)
     : lines_(std::make_unique<CsvLines>(
@@ -110,14 +237,11 @@ RecordingReader::~RecordingReader() = default;
 
 std::string RecordingReader::takeLine(std::string_view line, Recording &recording) {
   if (!sawHeader_) {
-    if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-      line.remove_prefix(kByteOrderMark.size());
-    }
     sawHeader_ = true;
-    return line == keyframe_format::kHeader ? "" : expectedHeader();
+    return expectHeader(line);
   }
   if (keyframe_format::isLostMark(line)) return marks_->take(line);
-  if (line.empty() || line.front() == '#') return "";
+  if (isPassedOver(line)) return "";
   return addRow(line, recording, *marks_);
 }
 
@@ -138,6 +262,20 @@ bool RecordingReader::finish(std::string &error) {
 bool parseRecording(std::string_view text, Recording &recording, std::string &error) {
   RecordingReader reader(recording);
   return reader.take(text, error) && reader.finish(error);
+}
+
+bool loadRecording(std::unique_ptr<RecordingFile> file, LoadedRecording &loaded, std::string &error,
+                   bool &inFile) {
+  loaded = LoadedRecording{};
+  if (file->size() <= replay_limits::kMaxHeldKeyframeFileBytes) {
+    RecordingReader reader(loaded.held);
+    return readThrough(*file, reader, error, inFile);
+  }
+  StreamIndexer indexer(loaded.held);
+  if (!readThrough(*file, indexer, error, inFile)) return false;
+  loaded.stream = std::make_shared<KeyframeStream>(std::move(file), std::move(indexer.blocks),
+                                                   std::move(indexer.tracks), indexer.maxRows);
+  return true;
 }
 
 }  // namespace simvr::scene

@@ -2,6 +2,7 @@
 
 #include <keyframe_format/lost_marks.h>
 #include <keyframe_format/replay_limits.h>
+#include <simvr_scene/keyframe_stream.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,12 @@ std::string LostMarks::take(std::string_view line) {
     if (!named[device]) continue;
     if (time < latest_[device]) return "time goes back for device " + std::to_string(device);
     latest_[device] = time;
-    if (!since_[device]) since_[device] = time;
+    if (since_[device]) continue;
+    if (++spans_ > replay_limits::kMaxRecordedLossSpans) {
+      return "more than " + std::to_string(replay_limits::kMaxRecordedLossSpans) +
+             " spans of pose loss (#lost marks until a row) in one file";
+    }
+    since_[device] = time;
   }
   return "";
 }
@@ -43,11 +49,24 @@ void LostMarks::finish() {
 }
 
 void addRecordedLoss(const KeyframeMotion &motion, std::vector<LostInterval> &lost) {
-  if (!motion.lost || motion.lost->empty() || !motion.frames || motion.frames->empty()) return;
+  if (!motion.lost || motion.lost->empty()) return;
+  // The device's first and last rows, held or in the stream's index.
+  double first = 0.0;
+  double last = 0.0;
+  if (motion.stream) {
+    const KeyframeStream::Track &track = motion.stream->track(motion.device);
+    if (track.rows == 0) return;
+    first = track.first.time;
+    last = track.last.time;
+  } else {
+    if (!motion.frames || motion.frames->empty()) return;
+    first = motion.frames->front().time;
+    last = motion.frames->back().time;
+  }
   // As keyframesAt plays the rows: recording time = scene time (modulo the
   // length when looping) + start.
-  const double start = motion.shift ? motion.frames->front().time : 0.0;
-  const double length = motion.frames->back().time - start;
+  const double start = motion.shift ? first : 0.0;
+  const double length = last - start;
   const bool loops = motion.loop && length > 0.0;
   for (const LostSpan &span : *motion.lost) {
     const double from = std::max(span.from, start);

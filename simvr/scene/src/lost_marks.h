@@ -7,6 +7,7 @@
 #include <simvr_scene/keyframe_csv.h>
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ class LostMarks {
   Recording &recording_;
   std::array<std::optional<double>, kDeviceCount> since_{};
   std::array<double, kDeviceCount> latest_{};  // of the device's rows and marks
+  size_t spans_ = 0;                           // begun, all devices together
 };
 
 }  // namespace simvr::scene

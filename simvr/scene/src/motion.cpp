@@ -1,5 +1,6 @@
 #include <simvr_scene/motion.h>
 
+#include <simvr_scene/keyframe_stream.h>
 #include <simvr_scene/prepared_device.h>
 
 #include <simvr_scene/sines_of_turns.h>
@@ -137,17 +138,30 @@ SIMVR_INLINE void sway(const double *sines, const Rotation &crossR, const Rotati
 }
 
 Pose keyframesAt(const PreparedMotion &k, double seconds) {
-  const std::vector<Keyframe> &frames = *k.frames;
   double t = seconds;
   if (k.loop && k.length > 0.0) t = std::fmod(t, k.length);
   t += k.start;
-  if (t <= frames.front().time) return frames.front().pose;
-  if (t >= frames.back().time) return frames.back().pose;
-  // The first frame later than t; the one before it is at or before t.
-  const auto later = std::upper_bound(frames.begin(), frames.end(), t,
-                                      [](double time, const Keyframe &f) { return time < f.time; });
-  const Keyframe &a = *(later - 1);
-  const Keyframe &b = *later;
+  const Keyframe *before = nullptr;
+  const Keyframe *after = nullptr;
+  if (k.stream) {
+    const KeyframeStream::Track &track = k.stream->track(k.device);
+    if (t <= track.first.time) return track.first.pose;
+    if (t >= track.last.time) return track.last.pose;
+    k.stream->around(k.device, t, before, after);
+    if (before == after) return before->pose;
+  } else {
+    const std::vector<Keyframe> &frames = *k.frames;
+    if (t <= frames.front().time) return frames.front().pose;
+    if (t >= frames.back().time) return frames.back().pose;
+    // The first frame later than t; the one before it is at or before t.
+    const auto later =
+        std::upper_bound(frames.begin(), frames.end(), t,
+                         [](double time, const Keyframe &f) { return time < f.time; });
+    before = &*(later - 1);
+    after = &*later;
+  }
+  const Keyframe &a = *before;
+  const Keyframe &b = *after;
   const double s = (t - a.time) / (b.time - a.time);
   return {a.pose.position + s * (b.pose.position - a.pose.position),
           blend(a.pose.orientation, b.pose.orientation, s)};
@@ -177,9 +191,19 @@ struct Preparation {
   void operator()(const KeyframeMotion &m) const {
     p.kind = PreparedMotion::Kind::Keyframes;
     p.frames = m.frames;
-    const std::vector<Keyframe> &frames = *m.frames;
-    p.start = m.shift ? frames.front().time : 0.0;
-    p.length = frames.back().time - p.start;
+    p.stream = m.stream;
+    p.device = m.device;
+    double first = 0.0;
+    double last = 0.0;
+    if (m.stream) {
+      first = m.stream->track(m.device).first.time;
+      last = m.stream->track(m.device).last.time;
+    } else {
+      first = m.frames->front().time;
+      last = m.frames->back().time;
+    }
+    p.start = m.shift ? first : 0.0;
+    p.length = last - p.start;
     p.loop = m.loop;
   }
   // A circle's or a line's timing, as a rate in turns a second, and its
@@ -334,31 +358,47 @@ vr::HmdMatrix34_t matrixAt(const PreparedMotion &motion, double seconds) noexcep
   return m;
 }
 
-PreparedPoseLoss prepare(const std::vector<LostInterval> &lost) {
-  PreparedPoseLoss p;
-  for (const LostInterval &interval : lost) {
-    if (interval.every > 0.0) {
-      p.repeating.push_back(interval);
-    } else {
-      p.once.push_back({interval.from, interval.to});
-    }
-  }
-  // Sorted by start and overlapping or touching spans joined: at most one
-  // span starts at or before any moment and can hold it.
-  std::sort(p.once.begin(), p.once.end(),
+namespace {
+
+// Sorted by start and overlapping or touching spans joined: at most one
+// span starts at or before any moment and can hold it.
+void sortAndJoin(std::vector<PreparedPoseLoss::Span> &spans) {
+  std::sort(spans.begin(), spans.end(),
             [](const PreparedPoseLoss::Span &a, const PreparedPoseLoss::Span &b) {
               return a.from < b.from;
             });
   size_t kept = 0;
-  for (const PreparedPoseLoss::Span &span : p.once) {
-    if (kept > 0 && span.from <= p.once[kept - 1].to) {
-      p.once[kept - 1].to = std::max(p.once[kept - 1].to, span.to);
+  for (const PreparedPoseLoss::Span &span : spans) {
+    if (kept > 0 && span.from <= spans[kept - 1].to) {
+      spans[kept - 1].to = std::max(spans[kept - 1].to, span.to);
     } else {
-      p.once[kept++] = span;
+      spans[kept++] = span;
     }
   }
-  p.once.resize(kept);
-  p.once.shrink_to_fit();
+  spans.resize(kept);
+  spans.shrink_to_fit();
+}
+
+}  // namespace
+
+PreparedPoseLoss prepare(const std::vector<LostInterval> &lost) {
+  PreparedPoseLoss p;
+  for (const LostInterval &interval : lost) {
+    if (!(interval.every > 0.0)) {
+      p.once.push_back({interval.from, interval.to});
+    } else if (interval.from >= 0.0 && interval.from < interval.to &&
+               interval.to <= interval.every) {
+      auto cycle =
+          std::find_if(p.cycles.begin(), p.cycles.end(),
+                       [&](const PreparedPoseLoss::Cycle &c) { return c.every == interval.every; });
+      if (cycle == p.cycles.end()) cycle = p.cycles.insert(p.cycles.end(), {interval.every, {}});
+      cycle->spans.push_back({interval.from, interval.to});
+    } else {
+      p.repeating.push_back(interval);
+    }
+  }
+  sortAndJoin(p.once);
+  for (PreparedPoseLoss::Cycle &cycle : p.cycles) sortAndJoin(cycle.spans);
   return p;
 }
 
@@ -371,7 +411,22 @@ bool foundAt(const std::vector<PreparedPoseLoss::Span> &spans, double seconds, s
          (after == spans.size() || seconds < spans[after].from);
 }
 
+// The span holding `seconds` among spans sorted and joined, if any.
+bool heldBy(const std::vector<PreparedPoseLoss::Span> &spans, double seconds) {
+  const auto after =
+      std::upper_bound(spans.begin(), spans.end(), seconds,
+                       [](double t, const PreparedPoseLoss::Span &span) { return t < span.from; });
+  return after != spans.begin() && seconds < (after - 1)->to;
+}
+
 bool repeatingLossAt(const PreparedPoseLoss &lost, double seconds) {
+  // Before 0 no cycle's span has begun; from 0 on, the moment's place in the
+  // period is in a span exactly when the moment is in one of its repeats.
+  if (seconds >= 0.0) {
+    for (const PreparedPoseLoss::Cycle &cycle : lost.cycles) {
+      if (heldBy(cycle.spans, std::fmod(seconds, cycle.every))) return true;
+    }
+  }
   for (const LostInterval &interval : lost.repeating) {
     if (seconds < interval.from) continue;
     const double since = std::fmod(seconds - interval.from, interval.every);

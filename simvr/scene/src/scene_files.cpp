@@ -1,11 +1,14 @@
 // Scene files from the file system; the parser itself only sees text. Reading
 // one file is the platform's (regular_file_posix.cpp, regular_file_win32.cpp).
+#include <simvr_scene/recording_file.h>
 #include <simvr_scene/scene_files.h>
 
 #include "bounded_text.h"
 
 #include <keyframe_format/replay_limits.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 namespace simvr::scene {
@@ -16,7 +19,29 @@ std::string directoryOf(const std::string &path) {
   return std::filesystem::path(path).parent_path().string();
 }
 
+class RecordingInMemory : public RecordingFile {
+ public:
+  RecordingInMemory(std::string name, std::string text)
+      : identity_("text " + std::move(name)), text_(std::move(text)) {}
+  const std::string &identity() const override { return identity_; }
+  uint64_t size() const override { return text_.size(); }
+  bool readAt(uint64_t offset, char *buffer, size_t length, size_t &got,
+              std::string &) const override {
+    got = offset >= text_.size() ? 0 : std::min<uint64_t>(length, text_.size() - offset);
+    if (got > 0) std::memcpy(buffer, text_.data() + offset, got);
+    return true;
+  }
+
+ private:
+  std::string identity_;
+  std::string text_;
+};
+
 }  // namespace
+
+std::unique_ptr<RecordingFile> recordingInMemory(std::string name, std::string text) {
+  return std::make_unique<RecordingInMemory>(std::move(name), std::move(text));
+}
 
 ParseResult loadSceneFile(const std::string &path) {
   ParseResult result;
@@ -27,9 +52,8 @@ ParseResult loadSceneFile(const std::string &path) {
       result.error = printable(shortened(path) + ": cannot read the scene: " + error);
       return result;
     }
-    const PieceReader fromDisk = [](const std::string &file, size_t maxBytes,
-                                    const PieceTaker &take, std::string &why) {
-      return readFilePieces(file, maxBytes, take, why);
+    const RecordingOpener fromDisk = [](const std::string &file, std::string &why) {
+      return openRecordingFile(file, why);
     };
     return parseScene(text, path, directoryOf(path), fromDisk);
   } catch (...) {

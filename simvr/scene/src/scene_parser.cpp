@@ -1,6 +1,7 @@
 #include <simvr_scene/scene_parser.h>
 
 #include <simvr_scene/keyframe_csv.h>
+#include <simvr_scene/keyframe_stream.h>
 #include <simvr_scene/motion.h>
 #include "bounded_text.h"
 #include "event_csv.h"
@@ -213,17 +214,17 @@ class CheckedDomBuilder {
 
 class Parser {
  public:
-  Parser(std::string sceneName, std::string directory, const PieceReader &readPieces)
-      : sceneName_(std::move(sceneName)),
-        directory_(std::move(directory)),
-        readPieces_(readPieces) {}
+  Parser(std::string sceneName, std::string directory, const RecordingOpener &open)
+      : sceneName_(std::move(sceneName)), directory_(std::move(directory)), open_(open) {}
+
+  size_t keyframeFilesRead() const { return byIdentity_.size(); }
 
   Scene scene(const json &root) {
     const std::string top = "top level";
     if (!root.is_object()) fail(top, "expected an object, found " + typeName(root));
     fields(root, "",
            {"devices", "events", "event_file", "role_changes", "refuse_connection", "description",
-            "remote"});
+            "remote", "from"});
     if (root.contains("description")) text(root["description"], "description");
     Scene scene;
     // A remote room needs no devices of its own: they come from the stream.
@@ -232,6 +233,7 @@ class Parser {
       if (scene.remote.empty()) fail("remote", "expected a URL, found an empty string");
       if (!root.contains("devices")) return scene;
     }
+    if (root.contains("from")) scene.from = seconds(root["from"], "from");
     if (root.contains("refuse_connection")) {
       scene.refusal = initError(root["refuse_connection"], "refuse_connection");
     }
@@ -239,7 +241,7 @@ class Parser {
     if (root.contains("events")) scene.events = events(root["events"], scene.devices);
     if (root.contains("role_changes")) roleChanges(root["role_changes"], scene);
     if (root.contains("event_file")) {
-      eventFile(text(root["event_file"], "event_file"), scene.devices, scene.events);
+      eventFile(text(root["event_file"], "event_file"), scene);
     }
     return scene;
   }
@@ -545,20 +547,18 @@ class Parser {
     const uint32_t device = deviceIndex(required(m, "device", path), join(path, "device"));
     if (m.contains("loop")) k.loop = flag(m["loop"], join(path, "loop"));
     if (m.contains("shift")) k.shift = flag(m["shift"], join(path, "shift"));
-    k.frames = keyframes(file, device, path);
-    k.lost = recordedLoss_[resolve(file)][device];
-    return k;
-  }
-
-  KeyframeRows keyframes(const std::string &file, uint32_t device, const std::string &path) {
     if (file.empty()) fail(join(path, "file"), "the file name is empty");
     const std::string resolved = resolve(file);
-    const KeyframeRows &frames = recording(resolved, join(path, "file"))[device];
-    if (!frames) {
+    const SharedRecording &rows = recording(resolved, join(path, "file"));
+    if (rows.stream ? rows.stream->track(device).rows == 0 : !rows.held[device]) {
       fail(join(path, "device"),
            "no rows for device " + std::to_string(device) + " in " + shortened(resolved));
     }
-    return frames;
+    k.frames = rows.held[device];
+    k.stream = rows.stream;
+    k.device = device;
+    k.lost = rows.lost[device];
+    return k;
   }
 
   // Relative to the scene's directory, by the platform's rules (on Windows
@@ -571,65 +571,89 @@ class Parser {
                : (std::filesystem::path(directory_) / named).generic_string();
   }
 
-  // Reads a recording's pieces into `reader`: a problem in the file is
-  // refused at its line, one reading it at `place` of the scene.
-  template <typename Reader>
-  void readPieces(const std::string &resolved, size_t maxBytes, Reader &reader,
-                  const std::string &place) const {
-    bool inFile = false;  // the error is the reader's "line N: problem"
-    const PieceTaker take = [&reader, &inFile](std::string_view piece, std::string &why) {
-      inFile = !reader.take(piece, why);
-      return !inFile;
-    };
+  // Opens a recording; a file that cannot be opened is refused at `place`.
+  std::unique_ptr<RecordingFile> open(const std::string &resolved, const std::string &place) const {
     std::string error;
-    if (!readPieces_ || !readPieces_(resolved, maxBytes, take, error)) {
-      if (!inFile) fail(place, "cannot read " + shortened(resolved) + ": " + error);
-    } else if (reader.finish(error)) {
-      return;
+    std::unique_ptr<RecordingFile> file = open_ ? open_(resolved, error) : nullptr;
+    if (!file) {
+      if (error.empty()) error = "No such file or directory";
+      fail(place, "cannot read " + shortened(resolved) + ": " + error);
     }
+    return file;
+  }
+
+  // A problem in a file is refused at its line ("line N: problem"), one
+  // reading it at `place` of the scene.
+  [[noreturn]] void refuseRead(const std::string &resolved, const std::string &error, bool inFile,
+                               const std::string &place) const {
+    if (!inFile) fail(place, "cannot read " + shortened(resolved) + ": " + error);
     const size_t colon = error.find(": ");
     throw Refusal{shortened(resolved), error.substr(0, colon), error.substr(colon + 2)};
   }
 
-  // Each keyframe file is read and parsed once, however many devices play
-  // it, and each device's rows are kept once, shared by every device that
-  // replays them. Null where the file has no rows for a device.
-  using SharedRecording = std::array<KeyframeRows, kDeviceCount>;
+  // Each keyframe file is read and checked once, however many devices play
+  // it and by whatever names the scene gives it: a file known by its
+  // resolved name is not opened again, and one opened by another name is
+  // known by its identity (device and inode). Each device's rows are kept
+  // once, shared by every device that replays them (null where the file has
+  // none for a device); a long file's stream likewise.
+  struct SharedRecording {
+    std::array<KeyframeRows, kDeviceCount> held;
+    std::shared_ptr<KeyframeStream> stream;
+    // Each device's spans of pose loss, held or streamed; null: none.
+    std::array<std::shared_ptr<const std::vector<LostSpan>>, kDeviceCount> lost;
+  };
   const SharedRecording &recording(const std::string &resolved, const std::string &place) {
-    const auto known = recordings_.find(resolved);
-    if (known != recordings_.end()) return known->second;
-    Recording parsed;
-    RecordingReader reader(parsed);
-    readPieces(resolved, replay_limits::kMaxKeyframeFileBytes, reader, place);
-    SharedRecording shared;
-    auto &loss = recordedLoss_[resolved];
-    for (size_t d = 0; d < shared.size(); ++d) {
-      if (!parsed.lost[d].empty()) {
-        loss[d] = std::make_shared<const std::vector<LostSpan>>(std::move(parsed.lost[d]));
-      }
-      if (parsed.devices[d].empty()) continue;
-      parsed.devices[d].shrink_to_fit();
-      shared[d] = std::make_shared<const std::vector<Keyframe>>(std::move(parsed.devices[d]));
+    const auto named = byName_.find(resolved);
+    if (named != byName_.end()) return *named->second;
+    std::unique_ptr<RecordingFile> file = open(resolved, place);
+    const auto known = byIdentity_.find(file->identity());
+    if (known != byIdentity_.end()) {
+      byName_.emplace(resolved, &known->second);
+      return known->second;
     }
-    return recordings_.emplace(resolved, std::move(shared)).first->second;
+    const std::string identity = file->identity();
+    LoadedRecording loaded;
+    std::string error;
+    bool inFile = false;
+    if (!loadRecording(std::move(file), loaded, error, inFile)) {
+      refuseRead(resolved, error, inFile, place);
+    }
+    SharedRecording shared;
+    shared.stream = std::move(loaded.stream);
+    for (size_t d = 0; d < shared.held.size(); ++d) {
+      std::vector<LostSpan> &loss = loaded.held.lost[d];
+      if (!loss.empty()) {
+        loss.shrink_to_fit();
+        shared.lost[d] = std::make_shared<const std::vector<LostSpan>>(std::move(loss));
+      }
+      std::vector<Keyframe> &rows = loaded.held.devices[d];
+      if (rows.empty()) continue;
+      rows.shrink_to_fit();
+      shared.held[d] = std::make_shared<const std::vector<Keyframe>>(std::move(rows));
+    }
+    SharedRecording &kept = byIdentity_.emplace(identity, std::move(shared)).first->second;
+    byName_.emplace(resolved, &kept);
+    return kept;
   }
 
   // The events of an event CSV, after those the scene lists; each of a
   // device of the scene.
-  void eventFile(const std::string &file, const std::vector<Device> &devices,
-                 std::vector<Event> &events) const {
+  void eventFile(const std::string &file, Scene &scene) const {
     if (file.empty()) fail("event_file", "the file name is empty");
     const std::string resolved = resolve(file);
-    const size_t first = events.size();
-    EventReader reader(events);
-    readPieces(resolved, replay_limits::kMaxEventFileBytes, reader, "event_file");
     std::array<bool, kDeviceCount> inScene{};
-    for (const Device &d : devices) inScene[d.index] = true;
-    for (size_t i = first; i < events.size(); ++i) {
-      if (!inScene[events[i].device]) {
-        fail("event_file", "an event of device " + std::to_string(events[i].device) + " in " +
-                               shortened(resolved) + ", which the scene has not");
-      }
+    for (const Device &d : scene.devices) inScene[d.index] = true;
+    std::optional<uint32_t> strange;
+    std::string error;
+    bool inFile = false;
+    if (!loadEvents(open(resolved, "event_file"), inScene, scene.events, scene.eventStream, strange,
+                    error, inFile)) {
+      refuseRead(resolved, error, inFile, "event_file");
+    }
+    if (strange) {
+      fail("event_file", "an event of device " + std::to_string(*strange) + " in " +
+                             shortened(resolved) + ", which the scene has not");
     }
   }
 
@@ -737,11 +761,9 @@ class Parser {
 
   std::string sceneName_;
   std::string directory_;
-  const PieceReader &readPieces_;
-  std::map<std::string, SharedRecording> recordings_;  // by resolved path
-  // Each recording's spans of pose loss per device, by resolved path.
-  std::map<std::string, std::array<std::shared_ptr<const std::vector<LostSpan>>, kDeviceCount>>
-      recordedLoss_;
+  const RecordingOpener &open_;
+  std::map<std::string, SharedRecording> byIdentity_;
+  std::map<std::string, const SharedRecording *> byName_;  // by resolved path
 };
 
 // "[json.exception.parse_error.101] parse error at line 3, column 5: x" -> "line 3, column 5", "x"
@@ -785,21 +807,32 @@ std::string placeOf(std::string_view text, size_t offset) {
 
 ParseResult parseScene(std::string_view text, const std::string &sceneName,
                        const std::string &directory, const FileReader &readFile) {
-  const PieceReader whole = [&readFile](const std::string &path, size_t maxBytes,
-                                        const PieceTaker &take, std::string &error) {
+  const RecordingOpener whole = [&readFile](const std::string &path, std::string &error) {
     std::string contents;
-    if (!readFile || !readFile(path, contents, error)) return false;
-    if (contents.size() > maxBytes) {
-      error = "larger than " + replay_limits::mebibytes(maxBytes);
-      return false;
-    }
-    return take(contents, error);
+    if (!readFile || !readFile(path, contents, error)) return std::unique_ptr<RecordingFile>();
+    return recordingInMemory(path, std::move(contents));
   };
   return parseScene(text, sceneName, directory, whole);
 }
 
 ParseResult parseScene(std::string_view text, const std::string &sceneName,
                        const std::string &directory, const PieceReader &readPieces) {
+  const RecordingOpener pieces = [&readPieces](const std::string &path, std::string &error) {
+    std::string contents;
+    const PieceTaker append = [&contents](std::string_view piece, std::string &) {
+      contents.append(piece);
+      return true;
+    };
+    if (!readPieces || !readPieces(path, SIZE_MAX, append, error)) {
+      return std::unique_ptr<RecordingFile>();
+    }
+    return recordingInMemory(path, std::move(contents));
+  };
+  return parseScene(text, sceneName, directory, pieces);
+}
+
+ParseResult parseScene(std::string_view text, const std::string &sceneName,
+                       const std::string &directory, const RecordingOpener &open) {
   ParseResult result;
   try {
     // Text after a NUL byte would go unread.
@@ -820,8 +853,9 @@ ParseResult parseScene(std::string_view text, const std::string &sceneName,
     if (!checked.duplicate().empty()) {
       throw Refusal{shortened(sceneName), checked.duplicate(), "the field appears twice"};
     }
-    Parser parser(sceneName, directory, readPieces);
+    Parser parser(sceneName, directory, open);
     result.scene = parser.scene(root);
+    result.keyframeFilesRead = parser.keyframeFilesRead();
   } catch (const Refusal &r) {
     result.scene.reset();
     result.error = printable(r.file + ": " + r.place + ": " + r.problem);

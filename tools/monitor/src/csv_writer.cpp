@@ -2,9 +2,12 @@
 
 #include <keyframe_format/keyframe_format.h>
 #include <keyframe_format/lost_marks.h>
+#include <number_text/number_text.h>
 
 #include <bitset>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 #include "skip_note.h"
 
@@ -28,6 +31,18 @@ bool appendPose(std::string &text, double time, uint32_t index, const Pose &p) {
 }
 
 }  // namespace
+
+std::string diskWarning(const std::string &path, unsigned long long bytesPerFrame, double rate,
+                        unsigned long long roomLeft) {
+  const double perHour = static_cast<double>(bytesPerFrame) * rate * 3600.0;
+  if (static_cast<double>(roomLeft) >= perHour) return "";
+  const auto minutes =
+      static_cast<unsigned long long>(static_cast<double>(roomLeft) / perHour * 60.0);
+  return "halvex-monitor: warning: " + path + ": the disk has " + std::to_string(roomLeft >> 20) +
+         " MiB free, about " + std::to_string(minutes) + " minutes of recording at " +
+         number_text::shortest(rate) + " Hz (" +
+         std::to_string(static_cast<unsigned long long>(perHour) >> 20) + " MiB an hour)";
+}
 
 OutputResult CsvWriter::open() {
   std::string error;
@@ -83,6 +98,12 @@ OutputResult CsvWriter::frame(const Frame &frame) {
       if (lost.test(index)) lostIndices_.push_back(index);
     }
     keyframe_format::appendLostMark(text_, frame.time, lostIndices_);
+  }
+  if (!anyFrame_) {
+    const std::optional<unsigned long long> room = file_.roomLeft();
+    const std::string warning =
+        room ? diskWarning(file_.path(), text_.size(), rate_, *room) : std::string();
+    if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
   }
   anyFrame_ = true;
   std::string error;

@@ -6,8 +6,6 @@
 #ifndef HALVEX_MONITOR_CSV_WRITER_H
 #define HALVEX_MONITOR_CSV_WRITER_H
 
-#include <keyframe_format/replay_limits.h>
-
 #include <bitset>
 #include <string>
 #include <vector>
@@ -17,11 +15,15 @@
 
 namespace monitor {
 
+// The warning a recording of `bytesPerFrame` at `rate` gets when `roomLeft`
+// bytes will not hold an hour of it, one line; empty when they will.
+std::string diskWarning(const std::string &path, unsigned long long bytesPerFrame, double rate,
+                        unsigned long long roomLeft);
+
 class CsvWriter : public FrameSink {
  public:
-  // At most as large as a scene replays.
-  explicit CsvWriter(std::string path)
-      : file_(std::move(path), replay_limits::kMaxKeyframeFileBytes) {}
+  // Written as long as the disk has room, at `rate` frames a second.
+  CsvWriter(std::string path, double rate) : file_(std::move(path)), rate_(rate) {}
 
   // Creates the temporary file beside the target and writes the header.
   OutputResult open() override;
@@ -32,7 +34,9 @@ class CsvWriter : public FrameSink {
   // One row per device the frame shows with a valid pose, each device index
   // once, and one #lost mark naming those without (lost_marks.h), in one
   // write. A pose that is not finite can't be replayed, so it becomes a
-  // comment line instead. Fails when the write failed.
+  // comment line instead. Fails when the write failed (a full disk, a file
+  // too large for its file system). The first frame warns on standard error
+  // when the disk will not hold an hour of frames like it.
   OutputResult frame(const Frame &frame) override;
 
   // "# skipped first=F last=L count=C" where the grid skipped frames.
@@ -53,6 +57,7 @@ class CsvWriter : public FrameSink {
   OutputResult note(const std::string &comment);
 
   KeptFile file_;
+  double rate_;
   std::string text_;                   // the frame being written, its capacity kept between frames
   std::vector<uint32_t> lostIndices_;  // a frame's #lost mark, its capacity kept
   std::bitset<kSlotCount> rows_;

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -40,6 +41,18 @@ class KeptFile {
   // the text would take the file past its limit), after which the file takes
   // nothing more.
   bool append(const std::string &text, std::string &error);
+
+  const std::string &path() const { return path_; }
+
+  // Bytes free for the file on its file system; none when that cannot be
+  // told (not open, or a target that is no regular file).
+  std::optional<unsigned long long> roomLeft() const;
+
+  // Takes room on the disk for `bytes` more than are written, so the file
+  // can grow that far after the disk has filled; false with `error` set
+  // when the disk has not that much left. Where the file system cannot set
+  // room aside, nothing is taken and it returns true.
+  bool reserve(unsigned long long bytes, std::string &error);
 
   // What is written so far ends a whole unit (a frame): a failure later keeps
   // the file up to here.
@@ -67,6 +80,7 @@ class KeptFile {
   bool direct_ = false;  // writing the target itself, which is no regular file
   bool failed_ = false;
   bool refused_ = false;
+  bool reserved_ = false;  // room beyond the end, given back when it is committed
   long long written_ = 0;
   long long complete_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -239,6 +240,33 @@ bool KeptFile::append(const std::string &text, std::string &error) {
   return true;
 }
 
+std::optional<unsigned long long> KeptFile::roomLeft() const {
+  struct statvfs disk {};
+  if (descriptor_ < 0 || direct_ || fstatvfs(descriptor_, &disk) != 0) return std::nullopt;
+  return static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
+}
+
+bool KeptFile::reserve(unsigned long long bytes, std::string &error) {
+  if (descriptor_ < 0 || direct_ || failed_) return true;
+#if defined(__linux__)
+  // Blocks beyond the end, the file's size left as it is: what is written
+  // later goes into them.
+  int result;
+  do {
+    result = fallocate(descriptor_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(written_),
+                       static_cast<off_t>(bytes));
+  } while (result != 0 && errno == EINTR);
+  reserved_ = reserved_ || result == 0;
+  if (result == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return true;
+  error = "cannot keep room for " + path_ + ": " + reason();
+  return false;
+#else
+  (void)bytes;
+  (void)error;
+  return true;
+#endif
+}
+
 bool KeptFile::commit(std::string &error) {
   if (descriptor_ < 0) return false;
   auto fail = [&](const std::string &what) {
@@ -252,6 +280,10 @@ bool KeptFile::commit(std::string &error) {
   }
   if (failed_ && ftruncate(descriptor_, static_cast<off_t>(complete_)) != 0) {
     return fail("cannot cut " + temporary_ + " back to its last whole frame");
+  }
+  // The room kept beyond the end goes back to the disk.
+  if (!failed_ && reserved_ && ftruncate(descriptor_, static_cast<off_t>(written_)) != 0) {
+    return fail("cannot write " + path_);
   }
   if (fsync(descriptor_) != 0) return fail("cannot write " + path_);
   const int descriptor = descriptor_;

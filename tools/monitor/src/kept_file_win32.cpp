@@ -101,6 +101,30 @@ bool KeptFile::append(const std::string &text, std::string &error) {
   return true;
 }
 
+std::optional<unsigned long long> KeptFile::roomLeft() const {
+  if (descriptor_ < 0 || direct_) return std::nullopt;
+  std::filesystem::path directory = std::filesystem::path(temporary_).parent_path();
+  if (directory.empty()) directory = ".";
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExA(directory.string().c_str(), &available, nullptr, nullptr)) {
+    return std::nullopt;
+  }
+  return available.QuadPart;
+}
+
+bool KeptFile::reserve(unsigned long long bytes, std::string &error) {
+  if (descriptor_ < 0 || direct_ || failed_) return true;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_));
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(written_ + bytes);
+  if (SetFileInformationByHandle(handle, FileAllocationInfo, &allocation, sizeof allocation)) {
+    return true;
+  }
+  if (GetLastError() != ERROR_DISK_FULL) return true;
+  error = "cannot keep room for " + path_ + ": " + systemReason();
+  return false;
+}
+
 bool KeptFile::commit(std::string &error) {
   if (descriptor_ < 0) return false;
   auto fail = [&](const std::string &what, const std::string &why) {

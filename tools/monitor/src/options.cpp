@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <escaped_text/escaped_text.h>
+#include <keyframe_format/replay_limits.h>
 #include <monitor_web/web_token.h>
 #include <number_text/number_text.h>
 #if HALVEX_MONITOR_READS_SCENES
@@ -78,7 +79,7 @@ constexpr OptionKind kOptionKinds[] = {
     {"--device", true, false},       {"--osc", true, false},       {"--web", true, false},
     {"--osc-doubles", false, false}, {"--version", false, true},   {"--digits", true, false},
     {"--remote", true, true},        {"--web-token", true, false}, {"--devices", true, false},
-    {"--realtime", false, false},
+    {"--realtime", false, false},    {"--from", true, true},
 };
 
 // The short forms, each the same as its long one.
@@ -167,6 +168,14 @@ std::string setValue(const std::string &name, const std::string &value, Options 
     if (!parseRate(value, options.rate)) {
       return "--rate: '" + shownValue(value) + "' is not a rate in Hz from 0.1 to 1000";
     }
+  } else if (name == "--from") {
+    double from = 0.0;
+    if (!number_text::parseDecimal(value, from) || !std::isfinite(from) || !(from >= 0.0) ||
+        from > replay_limits::kMaxSeconds) {
+      return "--from: '" + shownValue(value) + "' is not a time in seconds from 0 to " +
+             replay_limits::limitText(replay_limits::kMaxSeconds);
+    }
+    options.from = from;
   } else if (name == "--frames") {
     uint64_t frames = 0;
     if (!number_text::parseUnsigned(value, frames) || frames == 0) {
@@ -282,8 +291,14 @@ std::string combinationFault(const Options &options, const std::string &notForPr
     return "--digits is for the table and the plain lines: --json writes every value exactly";
   }
   if (options.printEnv && !notForPrintEnv.empty()) {
-    return "--print-env takes only --library, --runtime, --scene and --remote, not " +
+    return "--print-env takes only --library, --runtime, --scene, --from and --remote, not " +
            notForPrintEnv;
+  }
+  if (options.from && options.runtime == Runtime::System) {
+    return "--from is read by the simulated runtime: it takes no --runtime system";
+  }
+  if (options.from && !options.remote.empty()) {
+    return "--from starts a scene later: a --remote room is live";
   }
   if (!options.remote.empty() && !options.scene.empty()) {
     return "--remote and --scene exclude each other: the room comes from the remote monitor";
@@ -326,6 +341,8 @@ std::string usage() {
          "                      the monitor; system: the runtime registered on this\n"
          "                      machine (SteamVR), environment left as it is\n"
          "  --scene FILE        scene for the simulated runtime (HALVEX_SIM_SCENE)\n"
+         "  --from SECONDS      play the scene from SECONDS in, e.g. a recording from\n"
+         "                      its 30th minute with 1800 (HALVEX_SIM_FROM)\n"
          "  --library PATH      libHalvex to load (default: the one built or installed\n"
          "                      with the monitor, then libHalvex.so.1 from the search\n"
          "                      path)\n"

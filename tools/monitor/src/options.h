@@ -28,8 +28,9 @@ constexpr EnvShell kDefaultEnvShell = EnvShell::Sh;
 struct Options {
   std::string library;  // empty: the default places
   Runtime runtime = Runtime::Simulated;
-  bool list = false;  // list the connected devices and exit
-  std::string scene;  // empty: the simulated runtime's default scene
+  bool list = false;           // list the connected devices and exit
+  std::string scene;           // empty: the simulated runtime's default scene
+  std::optional<double> from;  // --from: the scene played from this many seconds in
   double rate = 10.0;
   std::optional<uint64_t> frames;  // none: until interrupted
   std::string csv;

@@ -24,6 +24,8 @@
 #include "scene_check.h"
 #include "shown_value.h"
 
+#include <number_text/number_text.h>
+
 namespace monitor {
 namespace {
 
@@ -128,6 +130,7 @@ int printEnvironment(const Options &options) {
   if (!scene.empty()) variables.emplace_back("HALVEX_SIM_SCENE", scene);
   // As the monitor does with --scene: a remote room named before is put aside.
   if (!scene.empty()) variables.emplace_back("HALVEX_SIM_REMOTE", "");
+  if (options.from) variables.emplace_back("HALVEX_SIM_FROM", number_text::shortest(*options.from));
   if (!options.remote.empty()) variables.emplace_back("HALVEX_SIM_REMOTE", options.remote);
 
   std::string text;

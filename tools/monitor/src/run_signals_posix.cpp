@@ -87,6 +87,10 @@ void watchStopSignals() {
   handle(SIGTERM, onStop, false);
   handle(SIGHUP, onStop, false);
   signal(SIGPIPE, SIG_IGN);
+  // A recording that reaches the largest file the file system or a limit
+  // allows fails its write (EFBIG), which ends the run with the file kept,
+  // rather than killing it.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void ignoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }

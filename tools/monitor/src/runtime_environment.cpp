@@ -2,6 +2,8 @@
 
 #include "library_candidates.h"
 
+#include <number_text/number_text.h>
+
 namespace monitor {
 
 bool RuntimeEnvironment::setUp(const Options &options, std::string &error) {
@@ -9,6 +11,8 @@ bool RuntimeEnvironment::setUp(const Options &options, std::string &error) {
   // --scene names the room: a remote one the shell may name is put aside.
   if (!options.scene.empty()) loader_.set("HALVEX_SIM_REMOTE", "");
   if (!options.remote.empty()) loader_.set("HALVEX_SIM_REMOTE", options.remote);
+  // The start a shell may name is put aside as well: a run starts where it says.
+  loader_.set("HALVEX_SIM_FROM", options.from ? number_text::shortest(*options.from) : "");
   if (options.runtime == Runtime::System) return true;
 
   const std::string runtimeDirectory = simulatedRuntimeDirectory(error);

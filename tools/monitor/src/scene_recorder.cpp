@@ -5,7 +5,9 @@
 #include <openvr_names/device_class_names.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 
@@ -114,8 +116,8 @@ std::string eventFileOf(const std::string &scenePath) {
 
 SceneRecorder::SceneRecorder(std::string scenePath, double rate)
     : scene_(scenePath, replay_limits::kMaxSceneFileBytes),
-      keyframes_(keyframeFileOf(scenePath)),
-      events_(eventFileOf(scenePath), replay_limits::kMaxEventFileBytes),
+      keyframes_(keyframeFileOf(scenePath), rate),
+      events_(eventFileOf(scenePath)),
       keyframeName_(std::filesystem::path(keyframeFileOf(scenePath)).filename().string()),
       eventName_(std::filesystem::path(eventFileOf(scenePath)).filename().string()),
       period_(1.0 / rate) {}
@@ -124,12 +126,30 @@ OutputResult SceneRecorder::open() {
   if (OutputResult opened = keyframes_.open(); !opened.goesOn()) return opened;
   std::string error;
   if (!events_.open(error) || !scene_.open(error) ||
-      !events_.append(std::string(event_format::kHeader) + "\n", error)) {
+      !events_.append(std::string(event_format::kHeader) + "\n", error) ||
+      !reserveSceneRoom(error)) {
     const bool refused = events_.refused() || scene_.refused();
     return refused ? OutputResult::refusal(error) : OutputResult::failure(error);
   }
   events_.markComplete();
   return OutputResult::goOn();
+}
+
+// The scene is written at the end, when the disk may have filled: the room
+// it will take is kept from the start, and more as its lists grow. A disk
+// too full for that ends the recording while the scene still fits.
+bool SceneRecorder::reserveSceneRoom(std::string &error) {
+  const size_t needed =
+      kSceneBaseBytes + timelineEntries() * kTimelineEntryBytes + shownDevices_ * kDeviceBytes;
+  if (needed <= sceneRoom_) return true;
+  const size_t room = std::min(std::max(needed, 2 * sceneRoom_), replay_limits::kMaxSceneFileBytes);
+  if (!scene_.reserve(room, error)) {
+    error = "stopped recording: " + error +
+            " (the recording keeps the frames up to here, and its scene)";
+    return false;
+  }
+  sceneRoom_ = room;
+  return true;
 }
 
 OutputResult SceneRecorder::connected(const Session &) {
@@ -190,6 +210,7 @@ DeviceRecord *SceneRecorder::noteShown(const DeviceSample &device,
   if (identity_ && !identity_->connected(device.index)) return nullptr;
   DeviceRecord &record = devices_[device.index];
   if (!record.shown) {
+    ++shownDevices_;
     identify(device.index, record);
     // Shown first later on: it was not there from the start.
     if (anyFrame_) {
@@ -217,7 +238,7 @@ void SceneRecorder::notePresence(const Frame &frame) {
     const bool here = identity_->connected(index);
     if (here && !record.presentSince) {
       record.presentSince = frame.time;
-    } else if (!here && record.presentSince) {
+    } else if (!here && record.presentSince && roomForEntry()) {
       record.present.push_back({*record.presentSince, frame.time});
       record.presentSince.reset();
       record.always = false;
@@ -241,14 +262,16 @@ void SceneRecorder::noteHands(const Frame &frame) {
     for (size_t hand = 0; hand < 2; ++hand) {
       if (!now[hand]) continue;
       if (oneHoldsBoth && hand == 1) {
-        roleChanges_.push_back({0.0, false, now[hand]});
+        if (roomForEntry()) roleChanges_.push_back({0.0, false, now[hand]});
       } else {
         devices_[*now[hand]].role = handName(hand == 0);
       }
     }
   } else {
     for (size_t hand = 0; hand < 2; ++hand) {
-      if (now[hand] != hands_[hand]) roleChanges_.push_back({frame.time, hand == 0, now[hand]});
+      if (now[hand] != hands_[hand] && roomForEntry()) {
+        roleChanges_.push_back({frame.time, hand == 0, now[hand]});
+      }
     }
   }
   hands_ = now;
@@ -270,7 +293,7 @@ bool SceneRecorder::note(const Frame &frame, std::string &error) {
         noteShown(tracker.device, vr::TrackedDeviceClass_GenericTracker, frame.time);
     if (record == nullptr) continue;
     // Listed only now: it was not there from the start.
-    if (!known && anyFrame_) {
+    if (!known && anyFrame_ && roomForEntry()) {
       record->lost.push_back({0.0, frame.time});
       ++intervals_;
     }
@@ -281,7 +304,8 @@ bool SceneRecorder::note(const Frame &frame, std::string &error) {
     }
   }
   for (uint32_t index : frame.lost) {
-    if (index < kSlotCount && devices_[index].shown && !devices_[index].lostSince) {
+    if (index < kSlotCount && devices_[index].shown && !devices_[index].lostSince &&
+        roomForEntry()) {
       devices_[index].lostSince = frame.time;
     }
   }
@@ -296,14 +320,20 @@ bool SceneRecorder::note(const Frame &frame, std::string &error) {
   noteHands(frame);
   anyFrame_ = true;
   lastTime_ = frame.time;
-  if (timelineEntries() > replay_limits::kMaxTimelineEntries) {
-    error = "stopped recording: " + std::string("the scene would list more than ") +
-            std::to_string(replay_limits::kMaxTimelineEntries) +
-            " role changes, presence and pose-loss intervals, the most it holds (the recording "
-            "keeps the frames up to here)";
-    return false;
+  return reserveSceneRoom(error);
+}
+
+bool SceneRecorder::roomForEntry() {
+  if (timelineEntries() < replay_limits::kMaxTimelineEntries) return true;
+  if (!timelineFull_) {
+    timelineFull_ = true;
+    std::fprintf(stderr,
+                 "halvex-monitor: warning: %s lists the first %zu role changes, presence and "
+                 "pose-loss intervals, the most a scene holds; later ones are left out (the "
+                 "recording goes on)\n",
+                 scene_.path().c_str(), replay_limits::kMaxTimelineEntries);
   }
-  return true;
+  return false;
 }
 
 bool SceneRecorder::writePresses(const Frame &frame, std::string &error) {

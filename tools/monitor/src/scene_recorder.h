@@ -3,8 +3,10 @@
 // trigger presses as they were taken; the scene holds every device the
 // runtime had connected with its class, the times it was there, the hand
 // roles and when they passed from one device to another, and the intervals in
-// which a tracker was lost. No file grows past what a scene replays
-// (replay_limits.h), and presses go to disk as they come.
+// which a tracker was lost. The keyframes and presses go to disk as they
+// come, for as long as the disk has room; the scene is written at the end,
+// in room kept for it from the start, and lists at most as many changes as
+// a scene holds (replay_limits.h): later ones are left out, with a warning.
 #ifndef HALVEX_MONITOR_SCENE_RECORDER_H
 #define HALVEX_MONITOR_SCENE_RECORDER_H
 
@@ -74,8 +76,11 @@ class SceneRecorder : public FrameSink {
   OutputResult finish() override;
 
  private:
-  // False with `error` set when the scene would list more changes than it can hold.
+  // False with `error` set when the disk has no room left for the scene.
   bool note(const Frame &frame, std::string &error);
+  // Whether the scene can list one more change (warns once when it cannot).
+  bool roomForEntry();
+  bool reserveSceneRoom(std::string &error);
   // The record of a device the frame shows as `deviceClass`; null for an
   // index beyond the slots or a slot the runtime has no device in.
   DeviceRecord *noteShown(const DeviceSample &device, vr::ETrackedDeviceClass deviceClass,
@@ -98,7 +103,15 @@ class SceneRecorder : public FrameSink {
   std::array<DeviceRecord, kSlotCount> devices_;
   std::array<std::optional<uint32_t>, 2> hands_;  // who holds left, right now
   std::vector<RoleChange> roleChanges_;
-  size_t intervals_ = 0;   // lost and presence intervals closed so far
+  size_t intervals_ = 0;  // lost and presence intervals closed so far
+  bool timelineFull_ = false;
+  size_t shownDevices_ = 0;
+  // Room kept on the disk for the scene: a bound on its JSON, from what it
+  // lists.
+  static constexpr size_t kSceneBaseBytes = size_t{64} << 10;
+  static constexpr size_t kTimelineEntryBytes = 160;
+  static constexpr size_t kDeviceBytes = 1024;
+  size_t sceneRoom_ = 0;
   std::string pressText_;  // a frame's presses, its capacity kept between frames
   double lastTime_ = 0.0;
   bool anyFrame_ = false;

@@ -20,7 +20,8 @@ OutputResult openSinks(const Options &options, FrameSinks &sinks) {
   }
   FrameSinks others;
   others.push_back(standardOutputSink(options, web));
-  if (!options.csv.empty()) others.push_back(std::make_unique<CsvWriter>(options.csv));
+  if (!options.csv.empty())
+    others.push_back(std::make_unique<CsvWriter>(options.csv, options.rate));
   if (!options.record.empty()) {
     others.push_back(std::make_unique<SceneRecorder>(options.record, options.rate));
   }

@@ -33,6 +33,8 @@ expect "$scenes/minimal.json" --scene "$scenes/mi"
 expect "$scenes/minimal.json" --scene = "$scenes/mi"
 expect "$scenes/replay-example.csv $scenes/replay.json" --frames 3 --csv "$scenes/rep"
 expect "" --rate ""
+expect "--frames --from" --fr
+expect "" --from ""
 expect "" --web 80
 expect "--device --devices" --devi
 expect "" --devices 0,

@@ -128,6 +128,10 @@ TEST(ParseOptions, SetsWhatTheCommandLineSays) {
        }},
       {{"--remote", "http://127.0.0.1:8080/frames"},
        [](const Options &o) { EXPECT_EQ(o.remote, "http://127.0.0.1:8080/frames"); }},
+      {{"--scene", "s.json", "--from", "1800.5"},
+       [](const Options &o) { EXPECT_EQ(o.from, 1800.5); }},
+      {{"--from=0"}, [](const Options &o) { EXPECT_EQ(o.from, 0.0); }},
+      {{"--from", "1e6", "--print-env"}, [](const Options &o) { EXPECT_EQ(o.from, 1e6); }},
       {{"--print-env", "--library", "x.so", "--runtime", "system", "--scene", "s.json"},
        [](const Options &o) {
          EXPECT_TRUE(o.printEnv);
@@ -227,6 +231,13 @@ TEST(ParseOptions, RefusesEachFaultWithItsMessage) {
       {{"--remote", "http://127.0.0.1:8080/frames", "--scene", "s.json"}, "exclude each other"},
       {{"--remote", "http://127.0.0.1:8080/", "--runtime", "system"}, "takes no --runtime"},
       {{"--web-token", "0123456789abcdef"}, "--web-token goes with --web"},
+      {{"--from", "-1"}, "--from: '-1' is not a time in seconds from 0 to 1e6"},
+      {{"--from", "1000001"}, "--from: '1000001' is not a time"},
+      {{"--from", "nan"}, "--from: 'nan'"},
+      {{"--from", "1m"}, "--from: '1m'"},
+      {{"--from"}, "--from needs a value"},
+      {{"--from", "5", "--runtime", "system"}, "--from is read by the simulated runtime"},
+      {{"--from", "5", "--remote", "http://127.0.0.1:8080/frames"}, "a --remote room is live"},
       {{"--web", "0", "--web-token", "short"}, "--web-token: a token is 16 to 128"},
       {{"--web", "0", "--web-token", "0123456789abcdef\"x"}, "only letters, digits"},
   };
@@ -252,7 +263,7 @@ TEST(ParseOptions, UsageNamesEveryOptionWithin80Columns) {
        {"--runtime",   "--scene",       "--library", "--rate",      "--frames",  "--csv",
         "--record",    "--device",      "--digits",  "--plain",     "--devices", "--json",
         "--osc",       "--osc-doubles", "--web",     "--web-token", "--remote",  "--list",
-        "--print-env", "-h, --help",    "--version"}) {
+        "--print-env", "-h, --help",    "--version", "--from",      "--realtime"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
   size_t start = 0;

@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -229,6 +232,72 @@ TEST_F(MonitorTest, AFailedRecordingWriteEndsTheRunAndKeepsTheWholeFrames) {
   EXPECT_EQ(entriesOf(scratch_).size(), 5u)
       << "a temporary file left";  // tmp config log stderr csv
   EXPECT_FALSE(scratchOfMonitorLeft());
+}
+
+// A small file system of its own for the test's process and the monitors it
+// starts: a tmpfs of `bytes` at `place`, in a mount namespace of the test's
+// own (root only). False where that cannot be had.
+bool mountSmallDisk(const fs::path &place, size_t bytes) {
+  if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0) return false;
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  fs::create_directories(place);
+  const std::string options = "size=" + std::to_string(bytes);
+  return mount("halvex-test", place.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+// A recording that fills its disk, or reaches the largest file its file
+// system takes, ends the run with its whole frames and its scene, which
+// replays; the disk's few minutes of room are named as the run starts.
+TEST_F(MonitorTest, ARecordingThatFillsItsDiskKeepsItsFramesAndItsScene) {
+  struct Row {
+    const char *what;
+    bool smallDisk;
+    const char *reason;
+  };
+  const Row rows[] = {
+      {"a file too large for its file system", false, "File too large"},
+      {"a full disk", true, "No space left on device"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::path directory = scratch_ / "recordings";
+    Child child;
+    child.stdoutPath = "/dev/null";
+    if (row.smallDisk) {
+      if (!mountSmallDisk(directory, 256 << 10)) {
+        std::printf(
+            "no tmpfs of its own for the test (root and mount namespaces): the full disk "
+            "row is left out\n");
+        continue;
+      }
+    } else {
+      fs::create_directories(directory);
+      child.fileSizeLimit = 96 << 10;
+    }
+    const fs::path scene = directory / "session.json";
+    const Outcome result =
+        run({"--rate", "1000", "--device", "0", "--record", scene.string()}, {}, child);
+    EXPECT_EQ(result.status, 5) << result.err;
+    const fs::path csv = directory / "session.csv";
+    EXPECT_NE(result.err.find("cannot write " + csv.string() + ": " + row.reason),
+              std::string::npos)
+        << result.err;
+    if (row.smallDisk) {
+      EXPECT_NE(result.err.find("halvex-monitor: warning: " + csv.string() +
+                                ": the disk has 0 MiB "
+                                "free, about 0 minutes of recording at 1000 Hz ("),
+                std::string::npos)
+          << result.err;
+    }
+    expectWholeRows(readFile(csv));
+    ASSERT_TRUE(fs::exists(scene)) << result.err;
+    const Outcome replayed = run({"--scene", scene.string(), "--plain", "--frames", "1"});
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_NE(replayed.out.find("left=3 right=4"), std::string::npos) << replayed.out;
+    EXPECT_EQ(entriesOf(directory).size(), 3u) << "a temporary file left";
+    if (row.smallDisk) umount2(directory.c_str(), MNT_DETACH);
+    fs::remove_all(directory);
+  }
 }
 
 // One exit status for a failed write to standard output, whatever the mode.

@@ -176,13 +176,19 @@ TEST_F(MonitorTest, ATrackerThatDropsOutStaysListedAsLostUntilItReturns) {
                            baseEnvironment(), 80, 24);
   EXPECT_EQ(terminal.finish(), 0);
   const std::vector<Screen> screens = screensIn(terminal.output());
-  ASSERT_EQ(screens.size(), 100u);
+  // One screen a frame of the grid; a loaded machine may skip a few (a slot
+  // more than a period late), which draw none.
+  ASSERT_LE(screens.size(), 100u);
+  ASSERT_GE(screens.size(), 50u);
   // Before the loss both are listed, during it 6 is a lost row, after it both again.
   std::vector<char> phases;
+  double previous = -1.0;
   for (const Screen &screen : screens) {
     const double time = frameTimeOf(screen);
     SCOPED_TRACE("at " + std::to_string(time) + " s");
     ASSERT_GE(time, 0.0) << screen.rows.at(0);
+    EXPECT_GT(time, previous) << "a frame drawn twice";
+    previous = time;
     const bool lost = anyRowHas(screen, "   -     6 SIMVR-06 lost");
     const bool listed = anyRowHas(screen, "   1     6 SIMVR-06 ");
     EXPECT_NE(lost, listed);

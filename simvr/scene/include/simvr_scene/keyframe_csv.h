@@ -56,6 +56,23 @@ void addRecordedLoss(const KeyframeMotion &motion, std::vector<LostInterval> &lo
 // "line N: problem".
 bool parseRecording(std::string_view text, Recording &recording, std::string &error);
 
+class KeyframeStream;
+class RecordingFile;
+
+// A recording as a scene replays it: held whole when the file is at most
+// replay_limits::kMaxHeldKeyframeFileBytes, else a stream (keyframe_stream.h)
+// with only `held.lost` filled: the spans of pose loss are held either way.
+struct LoadedRecording {
+  Recording held;
+  std::shared_ptr<KeyframeStream> stream;
+};
+
+// Reads and checks the whole file, a piece at a time. False with `error`
+// set: `inFile` with "line N: problem" for a problem in the file, else the
+// reason the file could not be read.
+bool loadRecording(std::unique_ptr<RecordingFile> file, LoadedRecording &loaded, std::string &error,
+                   bool &inFile);
+
 }  // namespace simvr::scene
 
 #endif  // SIMVR_SCENE_KEYFRAME_CSV_H

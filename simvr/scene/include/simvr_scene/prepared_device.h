@@ -36,6 +36,8 @@ struct PreparedMotion {
   double phase = 0.0;
   // Keyframes: the rows, the recording's time at scene time 0 and the length.
   KeyframeRows frames;
+  std::shared_ptr<KeyframeStream> stream;  // instead of `frames`, for a long recording
+  uint32_t device = 0;
   double start = 0.0;
   double length = 0.0;
   bool loop = false;
@@ -55,13 +57,21 @@ struct PreparedMotion {
   vr::HmdMatrix34_t matrix{};
 };
 
-// Pose-loss intervals: the one-off ones merged and sorted by start, the
-// repeating ones as they are.
+// Pose-loss intervals: the one-off ones merged and sorted by start; the
+// repeating ones that lie within their first period (0 <= from < to <=
+// every, as a looping recording's are) by period, merged and sorted as
+// spans of the period, so a moment is found among any number of them by a
+// binary search; the other repeating ones as they are.
 struct PreparedPoseLoss {
   struct Span {
     double from, to;
   };
+  struct Cycle {
+    double every;
+    std::vector<Span> spans;  // within [0, every)
+  };
   std::vector<Span> once;
+  std::vector<Cycle> cycles;
   std::vector<LostInterval> repeating;
 };
 

@@ -71,10 +71,18 @@ struct LostSpan {
   double to = 0.0;
 };
 
+class KeyframeStream;
+
 // Times shifted so the first frame plays at 0; held at the ends unless looping.
 struct KeyframeMotion {
-  KeyframeRows frames;  // non-empty, time non-decreasing
-  // The recording's spans of pose loss for the device (#lost marks); null: none.
+  // The device's rows, held (non-empty, time non-decreasing); or, for a
+  // recording too long to hold, the stream it is read from and the device
+  // of its rows (keyframe_stream.h).
+  KeyframeRows frames;
+  std::shared_ptr<KeyframeStream> stream;
+  uint32_t device = 0;
+  // The recording's spans of pose loss for the device (#lost marks), held
+  // for either kind; null: none.
   std::shared_ptr<const std::vector<LostSpan>> lost;
   bool loop = false;
   // true: the first frame plays at once; false: each frame plays at its own
@@ -127,9 +135,14 @@ struct Event {
   std::optional<Vec3> position;
 };
 
+class EventStream;
+
 struct Scene {
   std::vector<Device> devices;
   std::vector<Event> events;
+  // The event file's events when it is too long to hold (event_stream.h):
+  // after `events` in the scene's order.
+  std::shared_ptr<EventStream> eventStream;
   // Anything but None: every connection is refused with this error.
   vr::EVRInitError refusal = vr::VRInitError_None;
   // The hands passing from one device to another over time, on top of the
@@ -139,6 +152,9 @@ struct Scene {
   // Not empty: the room is another monitor's stream at this URL, and the
   // devices and events above are not played.
   std::string remote;
+  // The scene is played from this many seconds in: whatever it shows at
+  // `from` is shown at once, and events due before then are not sent.
+  double from = 0.0;
 };
 
 }  // namespace simvr::scene

@@ -28,7 +28,7 @@ struct Frame {
 };
 
 struct DueEvent {
-  double time;          // when it was due
+  double time;          // when it was due (as the calls count time: from the scene's `from`)
   uint32_t sceneEvent;  // which of the scene's events
   vr::VREvent_t event;
   vr::TrackedDevicePose_t pose;  // the device's pose at `time`
@@ -54,6 +54,8 @@ class SceneEngine {
   // Throws std::bad_alloc when the schedule does not fit in memory.
   explicit SceneEngine(Scene scene);
 
+  // Times are seconds since the replay started: the scene is shown at
+  // `seconds` plus its `from`.
   Frame frameAt(double seconds) const noexcept;
 
   // The parts of a frame, written into states a runtime keeps: only the
@@ -92,6 +94,10 @@ class SceneEngine {
     size_t lossHint;  // see poseValidAt
   };
   vr::TrackedDevicePose_t poseOf(size_t device, double seconds) const noexcept;
+  // An occurrence of `e` due at `time` (the scene's), handed out at `seconds`;
+  // `device` its device's position in scene_.devices.
+  DueEvent dueEvent(const Event &e, double time, double seconds, uint32_t sceneEvent,
+                    size_t device) const noexcept;
   // The matrix of each of `motions` at `seconds` (matricesAt), a block of
   // kDeviceCount at a time: `use(i, matrix)` for motions[i].
   template <typename Use>
@@ -99,6 +105,7 @@ class SceneEngine {
                             Use use) noexcept;
 
   Scene scene_;
+  double from_;                          // the scene's time at a call's time 0
   std::vector<Prepared> prepared_;       // per scene device, in the scene's order
   std::vector<PreparedMotion> motions_;  // likewise, side by side for matricesAt
   // The scene's moving devices (not fixed: a path or a sway), their motions
@@ -111,9 +118,10 @@ class SceneEngine {
   // loses its pose. Without either a pose call checks neither.
   bool devicesComeAndGo_ = false;
   bool posesGetLost_ = false;
-  std::vector<uint32_t> deviceOfEvent_;  // position in scene_.devices, per event
-  std::vector<Upcoming> upcoming_;       // a min-heap on (time, event)
-  std::vector<DueEvent> due_;            // capacity kMaxEventsPerLook
+  std::vector<uint32_t> deviceOfEvent_;              // position in scene_.devices, per event
+  std::array<uint32_t, kDeviceCount> positionOf_{};  // in scene_.devices, per device index
+  std::vector<Upcoming> upcoming_;                   // a min-heap on (time, event)
+  std::vector<DueEvent> due_;                        // capacity kMaxEventsPerLook
   bool presenceVaries_ = false;
 };
 

@@ -4,6 +4,7 @@
 #ifndef SIMVR_SCENE_SCENE_PARSER_H
 #define SIMVR_SCENE_SCENE_PARSER_H
 
+#include <simvr_scene/recording_file.h>
 #include <simvr_scene/scene.h>
 
 #include <cstddef>
@@ -28,6 +29,9 @@ inline constexpr size_t kMaxSceneValues = size_t{1} << 22;
 struct ParseResult {
   std::optional<Scene> scene;
   std::string error;  // "<file>: <place>: <problem>" when there is no scene
+  // Keyframe files read: each file once, by whatever names and paths the
+  // scene gives it (the same device and inode are the same file).
+  size_t keyframeFilesRead = 0;
 };
 
 // Reads a whole file into `contents`; on failure sets `error` to the reason.
@@ -44,8 +48,12 @@ using PieceReader = std::function<bool(const std::string &path, size_t maxBytes,
                                        const PieceTaker &take, std::string &error)>;
 
 // `sceneName` names the scene in messages; keyframe and event files are
-// looked up relative to `directory` (empty: the working directory) through
-// `readPieces`.
+// looked up relative to `directory` (empty: the working directory) and
+// opened through `open`, which the replay keeps reading a long keyframe
+// file through.
+ParseResult parseScene(std::string_view json, const std::string &sceneName,
+                       const std::string &directory, const RecordingOpener &open);
+// The same, each file read through `readPieces` and held as text.
 ParseResult parseScene(std::string_view json, const std::string &sceneName,
                        const std::string &directory, const PieceReader &readPieces);
 // The same, each file read whole through `readFile` and handed on in one piece.
