@@ -161,25 +161,6 @@ class EventIndexer {
   EventStream::Block block_{0, 0, 0, 0, 0.0};
 };
 
-template <typename Reader>
-bool readThrough(const RecordingFile &file, Reader &reader, std::string &error, bool &inFile) {
-  inFile = false;
-  std::vector<char> buffer(size_t{1} << 16);
-  uint64_t offset = 0;
-  while (true) {
-    size_t got = 0;
-    if (!file.readAt(offset, buffer.data(), buffer.size(), got, error)) return false;
-    if (got == 0) break;
-    offset += got;
-    if (!reader.take(std::string_view(buffer.data(), got), error)) {
-      inFile = true;
-      return false;
-    }
-  }
-  inFile = true;
-  return reader.finish(error);
-}
-
 }  // namespace
 
 EventReader::EventReader(std::vector<Event> &events)
@@ -246,22 +227,13 @@ bool EventStream::load(size_t block) noexcept {
   events_.clear();
   const Block &b = blocks_[block];
   try {
-    size_t got = 0;
-    std::string error;
-    if (!file_->readAt(b.offset, text_.data(), b.bytes, got, error) || got != b.bytes) {
-      return false;
-    }
-    std::string_view text(text_.data(), b.bytes);
-    while (!text.empty()) {
-      const size_t newline = text.find('\n');
-      std::string_view line = text.substr(0, newline);
-      text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (line.empty() || line.front() == '#') continue;
+    const bool read = forEachLineOfBlock(*file_, b.offset, b.bytes, text_.data(), [&](auto line) {
       Event event;
-      if (events_.size() == events_.capacity() || !readEvent(line, event).empty()) break;
+      if (events_.size() == events_.capacity() || !readEvent(line, event).empty()) return false;
       events_.push_back(event);
-    }
+      return true;
+    });
+    if (!read) return false;
   } catch (...) {
   }
   // A file that no longer reads as it did ends here.

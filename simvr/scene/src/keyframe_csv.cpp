@@ -189,27 +189,6 @@ class StreamIndexer {
   std::array<size_t, kDeviceCount> lastBlock_{};
 };
 
-// Hands the whole file to `reader` in pieces; `inFile` tells a problem in
-// the file ("line N: ...") from one reading it.
-template <typename Reader>
-bool readThrough(const RecordingFile &file, Reader &reader, std::string &error, bool &inFile) {
-  inFile = false;
-  std::vector<char> buffer(size_t{1} << 16);
-  uint64_t offset = 0;
-  while (true) {
-    size_t got = 0;
-    if (!file.readAt(offset, buffer.data(), buffer.size(), got, error)) return false;
-    if (got == 0) break;
-    offset += got;
-    if (!reader.take(std::string_view(buffer.data(), got), error)) {
-      inFile = true;
-      return false;
-    }
-  }
-  inFile = true;
-  return reader.finish(error);
-}
-
 }  // namespace
 
 bool isPassedOver(std::string_view line) { return line.empty() || line.front() == '#'; }

@@ -49,24 +49,16 @@ bool KeyframeStream::load(Slot &slot, size_t block) const noexcept {
   const Block &b = blocks_[block];
   // Whatever fails leaves the slot with no rows: the file changed.
   try {
-    size_t got = 0;
-    std::string error;
-    if (!file_->readAt(b.offset, text_.data(), b.bytes, got, error) || got != b.bytes) {
-      return false;
-    }
     parsed_.clear();
-    std::string_view text(text_.data(), b.bytes);
-    while (!text.empty()) {
-      const size_t newline = text.find('\n');
-      std::string_view line = text.substr(0, newline);
-      text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (isPassedOver(line)) continue;
+    bool refused = false;
+    const bool read = forEachLineOfBlock(*file_, b.offset, b.bytes, text_.data(), [&](auto line) {
       uint32_t device = 0;
       Keyframe frame;
-      if (parsed_.size() == maxRows_ || !readKeyframe(line, device, frame).empty()) return false;
-      parsed_.emplace_back(device, frame);
-    }
+      refused = parsed_.size() == maxRows_ || !readKeyframe(line, device, frame).empty();
+      if (!refused) parsed_.emplace_back(device, frame);
+      return !refused;
+    });
+    if (!read || refused) return false;
     if (parsed_.size() != b.rows || (b.rows > 0 && parsed_.front().second.time != b.firstTime)) {
       return false;
     }

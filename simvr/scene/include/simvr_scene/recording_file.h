@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace simvr::scene {
 
@@ -38,6 +40,50 @@ std::unique_ptr<RecordingFile> openRecordingFile(const std::string &path, std::s
 
 // Text held in memory as a recording named `name`.
 std::unique_ptr<RecordingFile> recordingInMemory(std::string name, std::string text);
+
+// Hands the whole of `file` to `reader` in pieces (`reader.take(bytes,
+// error)`, then `reader.finish(error)`); `inFile` tells a problem in the file
+// ("line N: ...") from one reading it.
+template <typename Reader>
+bool readThrough(const RecordingFile &file, Reader &reader, std::string &error, bool &inFile) {
+  inFile = false;
+  std::vector<char> buffer(size_t{1} << 16);
+  uint64_t offset = 0;
+  while (true) {
+    size_t got = 0;
+    if (!file.readAt(offset, buffer.data(), buffer.size(), got, error)) return false;
+    if (got == 0) break;
+    offset += got;
+    if (!reader.take(std::string_view(buffer.data(), got), error)) {
+      inFile = true;
+      return false;
+    }
+  }
+  inFile = true;
+  return reader.finish(error);
+}
+
+// Reads the block of `bytes` at `offset` whole into `text` (room for at least
+// `bytes`) and hands `onLine` each of its lines, without its line end, that
+// is not passed over (empty, or a '#' comment); `onLine` returns false to
+// stop there. False only when the block did not read whole.
+template <typename OnLine>
+bool forEachLineOfBlock(const RecordingFile &file, uint64_t offset, size_t bytes, char *text,
+                        OnLine onLine) {
+  size_t got = 0;
+  std::string error;
+  if (!file.readAt(offset, text, bytes, got, error) || got != bytes) return false;
+  std::string_view rest(text, bytes);
+  while (!rest.empty()) {
+    const size_t newline = rest.find('\n');
+    std::string_view line = rest.substr(0, newline);
+    rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') continue;
+    if (!onLine(line)) break;
+  }
+  return true;
+}
 
 }  // namespace simvr::scene
 
