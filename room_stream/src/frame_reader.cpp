@@ -272,11 +272,12 @@ bool parseRemoteFrame(std::string_view text, RemoteFrame &frame, std::string &er
       place(device, vr::TrackedDeviceClass_GenericTracker, frame);
     }
     for (const Json &device : array(json, key::kDevices)) {
-      place(device,
-            device.is_object() && device.value(key::kIndex, 1) == 0
-                ? vr::TrackedDeviceClass_HMD
-                : vr::TrackedDeviceClass_Invalid,
-            frame);
+      // Slot 0 is the headset's. An index is a whole number or no index at
+      // all (place() refuses it): never converted from whatever was sent.
+      const bool headset = device.is_object() && device.contains(key::kIndex) &&
+                           device[key::kIndex].is_number_unsigned() &&
+                           device[key::kIndex].get<uint64_t>() == 0;
+      place(device, headset ? vr::TrackedDeviceClass_HMD : vr::TrackedDeviceClass_Invalid, frame);
     }
     for (const Json &press : array(json, key::kTrigger)) {
       if (!press.is_object()) throw std::invalid_argument("a trigger press is no object");
