@@ -2,7 +2,7 @@
 #include <room_stream/schema.h>
 
 #include <escaped_text/escaped_text.h>
-#include <keyframe_format/replay_limits.h>
+#include <recording_format/replay_limits.h>
 
 #include <nlohmann/json.hpp>
 

@@ -17,8 +17,8 @@
 #include <halvex.h>
 
 #include "monitor_process.h"
-#include "options.h"
-#include "press_budget.h"
+#include "command_line/options.h"
+#include "sampling/press_budget.h"
 
 namespace {
 

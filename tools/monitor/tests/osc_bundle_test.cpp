@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "frame_parts.h"
-#include "osc_bundle.h"
+#include "outputs/osc_bundle.h"
 #include "osc_receiver.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #ifndef KEYFRAME_FORMAT_EVENT_FORMAT_H
 #define KEYFRAME_FORMAT_EVENT_FORMAT_H
 
-#include <keyframe_format/keyframe_format.h>
+#include <recording_format/keyframe_format.h>
 
 #include <cstddef>
 #include <cstdint>

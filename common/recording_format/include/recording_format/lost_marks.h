@@ -9,7 +9,7 @@
 #ifndef KEYFRAME_FORMAT_LOST_MARKS_H
 #define KEYFRAME_FORMAT_LOST_MARKS_H
 
-#include <keyframe_format/keyframe_format.h>
+#include <recording_format/keyframe_format.h>
 #include <number_text/number_text.h>
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "exit_codes.h"
+#include "command_line/exit_codes.h"
 
 #include <cstdio>
 #include <iterator>

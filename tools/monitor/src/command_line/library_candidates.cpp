@@ -1,4 +1,4 @@
-#include "library_candidates.h"
+#include "command_line/library_candidates.h"
 
 #include <hostkit/process_environment.h>
 

@@ -1,7 +1,7 @@
-#include "options.h"
+#include "command_line/options.h"
 
 #include <escaped_text/escaped_text.h>
-#include <keyframe_format/replay_limits.h>
+#include <recording_format/replay_limits.h>
 #include <monitor_web/web_token.h>
 #include <number_text/number_text.h>
 #if HALVEX_MONITOR_READS_SCENES
@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "exit_codes.h"
-#include "frame_sampler.h"
-#include "shown_value.h"
+#include "command_line/exit_codes.h"
+#include "sampling/frame_sampler.h"
+#include "command_line/shown_value.h"
 
 namespace monitor {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "osc_target.h"
+#include "command_line/osc_target.h"
 
 namespace monitor {
 

@@ -1,4 +1,4 @@
-#include "osc_target.h"
+#include "command_line/osc_target.h"
 
 #include <number_text/number_text.h>
 

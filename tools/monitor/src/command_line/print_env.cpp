@@ -1,4 +1,4 @@
-#include "print_env.h"
+#include "command_line/print_env.h"
 
 #include <hostkit/dynamic_library.h>
 #include <hostkit/halvex_binding.h>
@@ -18,11 +18,11 @@
 #include <io.h>
 #endif
 
-#include "exit_codes.h"
-#include "library_candidates.h"
-#include "run_signals.h"
-#include "scene_check.h"
-#include "shown_value.h"
+#include "command_line/exit_codes.h"
+#include "command_line/library_candidates.h"
+#include "platform/run_signals.h"
+#include "command_line/scene_check.h"
+#include "command_line/shown_value.h"
 
 #include <number_text/number_text.h>
 

@@ -1,6 +1,6 @@
-#include "replayed_files.h"
+#include "command_line/replayed_files.h"
 
-#include <keyframe_format/replay_limits.h>
+#include <recording_format/replay_limits.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "runtime_environment.h"
+#include "command_line/runtime_environment.h"
 
-#include "library_candidates.h"
+#include "command_line/library_candidates.h"
 
 #include <number_text/number_text.h>
 

@@ -1,4 +1,4 @@
-#include "scene_check.h"
+#include "command_line/scene_check.h"
 
 #if HALVEX_MONITOR_READS_SCENES
 #include <simvr_scene/scene_files.h>

@@ -1,4 +1,4 @@
-#include "served_room.h"
+#include "command_line/served_room.h"
 
 #include <escaped_text/escaped_text.h>
 #include <monitor_web/web_address.h>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "shown_value.h"
+#include "command_line/shown_value.h"
 
 namespace monitor {
 namespace {

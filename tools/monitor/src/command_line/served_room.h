@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "options.h"
-#include "session.h"
+#include "command_line/options.h"
+#include "sampling/session.h"
 
 namespace monitor {
 

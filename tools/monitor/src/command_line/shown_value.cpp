@@ -1,4 +1,4 @@
-#include "shown_value.h"
+#include "command_line/shown_value.h"
 
 #if HALVEX_MONITOR_READS_SCENES
 #include <simvr_remote/remote_url.h>

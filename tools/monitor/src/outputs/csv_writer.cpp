@@ -1,7 +1,7 @@
-#include "csv_writer.h"
+#include "outputs/csv_writer.h"
 
-#include <keyframe_format/keyframe_format.h>
-#include <keyframe_format/lost_marks.h>
+#include <recording_format/keyframe_format.h>
+#include <recording_format/lost_marks.h>
 #include <number_text/number_text.h>
 
 #include <bitset>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "skip_note.h"
+#include "outputs/skip_note.h"
 
 namespace monitor {
 namespace {

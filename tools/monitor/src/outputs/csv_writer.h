@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "frame_sink.h"
-#include "kept_file.h"
+#include "outputs/frame_sink.h"
+#include "platform/kept_file.h"
 
 namespace monitor {
 

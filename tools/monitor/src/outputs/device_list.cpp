@@ -3,8 +3,8 @@
 #include <escaped_text/escaped_text.h>
 #include <nlohmann/json.hpp>
 
-#include "exit_codes.h"
-#include "stdout_writer.h"
+#include "command_line/exit_codes.h"
+#include "platform/stdout_writer.h"
 
 namespace monitor {
 namespace {

@@ -1,4 +1,4 @@
-#include "devices_event.h"
+#include "outputs/devices_event.h"
 
 #include <room_stream/schema.h>
 

@@ -18,7 +18,7 @@
 #include <monitor/device_identity.h>
 #include <room_stream/devices_writer.h>
 
-#include "frame_sampler.h"
+#include "sampling/frame_sampler.h"
 
 namespace monitor {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "clock_anchor.h"
-#include "frame_sampler.h"
-#include "output_result.h"
-#include "session.h"
+#include "sampling/clock_anchor.h"
+#include "sampling/frame_sampler.h"
+#include "platform/output_result.h"
+#include "sampling/session.h"
 
 namespace monitor {
 

@@ -1,4 +1,4 @@
-#include "osc_bundle.h"
+#include "outputs/osc_bundle.h"
 
 #include <osc/OscOutboundPacketStream.h>
 

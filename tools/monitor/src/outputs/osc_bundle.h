@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame_sampler.h"
+#include "sampling/frame_sampler.h"
 
 namespace monitor {
 

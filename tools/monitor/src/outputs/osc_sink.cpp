@@ -1,4 +1,4 @@
-#include "osc_sink.h"
+#include "outputs/osc_sink.h"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>

@@ -1,12 +1,12 @@
-#include "output_clashes.h"
+#include "outputs/output_clashes.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-#include "replayed_files.h"
-#include "scene_recorder.h"
+#include "command_line/replayed_files.h"
+#include "outputs/scene_recorder.h"
 
 namespace monitor {
 namespace {

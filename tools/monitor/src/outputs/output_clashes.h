@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "options.h"
+#include "command_line/options.h"
 
 namespace monitor {
 

@@ -1,7 +1,7 @@
-#include "scene_recorder.h"
+#include "outputs/scene_recorder.h"
 
-#include <keyframe_format/event_format.h>
-#include <keyframe_format/replay_limits.h>
+#include <recording_format/event_format.h>
+#include <recording_format/replay_limits.h>
 #include <openvr_names/device_class_names.h>
 #include <nlohmann/json.hpp>
 

@@ -19,9 +19,9 @@
 
 #include <monitor/device_identity.h>
 
-#include "csv_writer.h"
-#include "frame_sink.h"
-#include "kept_file.h"
+#include "outputs/csv_writer.h"
+#include "outputs/frame_sink.h"
+#include "platform/kept_file.h"
 
 namespace monitor {
 

@@ -1,10 +1,10 @@
-#include "sink_set.h"
+#include "outputs/sink_set.h"
 
-#include "csv_writer.h"
-#include "osc_sink.h"
-#include "scene_recorder.h"
-#include "text_sinks.h"
-#include "web_sink.h"
+#include "outputs/csv_writer.h"
+#include "outputs/osc_sink.h"
+#include "outputs/scene_recorder.h"
+#include "outputs/text_sinks.h"
+#include "outputs/web_sink.h"
 
 namespace monitor {
 

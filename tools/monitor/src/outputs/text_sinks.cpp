@@ -1,4 +1,4 @@
-#include "text_sinks.h"
+#include "outputs/text_sinks.h"
 
 #include <cstdio>
 #include <optional>
@@ -6,11 +6,11 @@
 
 #include <room_stream/frame_writer.h>
 
-#include "plain_frame_text.h"
-#include "run_signals.h"
-#include "stdout_writer.h"
-#include "table_view.h"
-#include "terminal.h"
+#include "views/plain_frame_text.h"
+#include "platform/run_signals.h"
+#include "platform/stdout_writer.h"
+#include "views/table_view.h"
+#include "platform/terminal.h"
 
 namespace monitor {
 namespace {

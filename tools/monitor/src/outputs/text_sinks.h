@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "frame_sink.h"
-#include "options.h"
+#include "outputs/frame_sink.h"
+#include "command_line/options.h"
 
 namespace monitor {
 

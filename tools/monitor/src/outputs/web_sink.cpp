@@ -1,4 +1,4 @@
-#include "web_sink.h"
+#include "outputs/web_sink.h"
 
 #include <cstdio>
 

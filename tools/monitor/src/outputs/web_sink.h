@@ -13,8 +13,8 @@
 #include <monitor_web/web_address.h>
 #include <monitor_web/web_server.h>
 
-#include "devices_event.h"
-#include "frame_sink.h"
+#include "outputs/devices_event.h"
+#include "outputs/frame_sink.h"
 
 namespace monitor {
 

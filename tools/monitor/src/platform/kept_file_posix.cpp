@@ -1,4 +1,4 @@
-#include "kept_file.h"
+#include "platform/kept_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include <keyframe_format/replay_limits.h>
+#include <recording_format/replay_limits.h>
 
 namespace monitor {
 namespace {

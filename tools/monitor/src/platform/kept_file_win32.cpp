@@ -1,4 +1,4 @@
-#include "kept_file.h"
+#include "platform/kept_file.h"
 
 #include <fcntl.h>
 #include <io.h>

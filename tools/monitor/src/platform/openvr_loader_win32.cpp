@@ -1,4 +1,4 @@
-#include "openvr_loader.h"
+#include "platform/openvr_loader.h"
 
 #include <hostkit/dynamic_library.h>
 #include <hostkit/process_environment.h>

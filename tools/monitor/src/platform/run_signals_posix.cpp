@@ -1,4 +1,4 @@
-#include "run_signals.h"
+#include "platform/run_signals.h"
 
 #include <errno.h>
 #include <fcntl.h>

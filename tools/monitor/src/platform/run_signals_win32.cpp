@@ -6,7 +6,7 @@
 // it then waits for the monitor to put everything in order, since Windows
 // ends the process as soon as the handler returns. There is no Ctrl-Z and no
 // resize event: the table follows the window's size at each frame.
-#include "run_signals.h"
+#include "platform/run_signals.h"
 
 #include <windows.h>
 

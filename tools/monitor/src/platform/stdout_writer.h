@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "output_result.h"
+#include "platform/output_result.h"
 
 namespace monitor {
 

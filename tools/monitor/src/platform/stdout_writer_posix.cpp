@@ -1,4 +1,4 @@
-#include "stdout_writer.h"
+#include "platform/stdout_writer.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "run_signals.h"
+#include "platform/run_signals.h"
 
 namespace monitor {
 namespace {

@@ -3,14 +3,14 @@
 // reads: the write is cancelled (CancelSynchronousIo) and, where that cannot
 // reach it (Wine writes to a pipe of the host system in one blocking call),
 // left to that thread, which the process's exit ends.
-#include "stdout_writer.h"
+#include "platform/stdout_writer.h"
 
 #include <windows.h>
 
 #include <atomic>
 #include <string>
 
-#include "run_signals.h"
+#include "platform/run_signals.h"
 
 namespace monitor {
 namespace {

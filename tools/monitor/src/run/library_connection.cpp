@@ -1,9 +1,9 @@
-#include "connection.h"
+#include "run/library_connection.h"
 
 #include <openvr.h>
 
-#include "init_error_text.h"
-#include "served_room.h"
+#include "sampling/init_error_text.h"
+#include "command_line/served_room.h"
 
 namespace monitor {
 

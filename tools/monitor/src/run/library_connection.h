@@ -1,13 +1,13 @@
 // Connecting through the library, and what to tell the user when it is refused.
-#ifndef HALVEX_MONITOR_CONNECTION_H
-#define HALVEX_MONITOR_CONNECTION_H
+#ifndef HALVEX_MONITOR_LIBRARY_CONNECTION_H
+#define HALVEX_MONITOR_LIBRARY_CONNECTION_H
 
 #include <hostkit/halvex_binding.h>
 
 #include <string>
 
-#include "options.h"
-#include "session.h"
+#include "command_line/options.h"
+#include "sampling/session.h"
 
 namespace monitor {
 
@@ -21,4 +21,4 @@ std::string refusalMessage(const Session &session, const Options &options);
 
 }  // namespace monitor
 
-#endif  // HALVEX_MONITOR_CONNECTION_H
+#endif  // HALVEX_MONITOR_LIBRARY_CONNECTION_H

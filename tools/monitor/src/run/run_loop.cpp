@@ -1,11 +1,11 @@
-#include "run_loop.h"
+#include "run/run_loop.h"
 
 #include <cstdio>
 #include <limits>
 
-#include "run_signals.h"
-#include "sink_set.h"
-#include "tracker_roster.h"
+#include "platform/run_signals.h"
+#include "outputs/sink_set.h"
+#include "sampling/tracker_roster.h"
 
 namespace monitor {
 namespace {

@@ -2,9 +2,9 @@
 #ifndef HALVEX_MONITOR_RUN_LOOP_H
 #define HALVEX_MONITOR_RUN_LOOP_H
 
-#include "frame_sampler.h"
-#include "frame_sink.h"
-#include "options.h"
+#include "sampling/frame_sampler.h"
+#include "outputs/frame_sink.h"
+#include "command_line/options.h"
 
 namespace monitor {
 

@@ -1,4 +1,4 @@
-#include "clock_anchor.h"
+#include "sampling/clock_anchor.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "frame_sampler.h"
+#include "sampling/frame_sampler.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "press_budget.h"
+#include "sampling/press_budget.h"
 
 namespace monitor {
 namespace {

@@ -1,4 +1,4 @@
-#include "init_error_text.h"
+#include "sampling/init_error_text.h"
 
 #include <openvr_names/init_error_names.h>
 

@@ -1,4 +1,4 @@
-#include "tracker_roster.h"
+#include "sampling/tracker_roster.h"
 
 namespace monitor {
 

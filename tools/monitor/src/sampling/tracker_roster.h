@@ -6,7 +6,7 @@
 #include <bitset>
 #include <cstdint>
 
-#include "frame_sampler.h"
+#include "sampling/frame_sampler.h"
 
 namespace monitor {
 

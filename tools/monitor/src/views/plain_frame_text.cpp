@@ -1,4 +1,4 @@
-#include "plain_frame_text.h"
+#include "views/plain_frame_text.h"
 
 #include <escaped_text/escaped_text.h>
 #include <number_text/number_text.h>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "init_error_text.h"
+#include "sampling/init_error_text.h"
 
 namespace monitor {
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "frame_sampler.h"
-#include "session.h"
+#include "sampling/frame_sampler.h"
+#include "sampling/session.h"
 
 namespace monitor {
 

@@ -1,4 +1,4 @@
-#include "room_picture.h"
+#include "views/room_picture.h"
 
 #include <algorithm>
 #include <charconv>

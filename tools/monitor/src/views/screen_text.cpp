@@ -1,4 +1,4 @@
-#include "screen_text.h"
+#include "views/screen_text.h"
 
 namespace monitor {
 namespace {

@@ -1,4 +1,4 @@
-#include "table_view.h"
+#include "views/table_view.h"
 
 #include <escaped_text/escaped_text.h>
 #include <number_text/number_text.h>
@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "init_error_text.h"
-#include "plain_frame_text.h"
-#include "room_picture.h"
-#include "screen_text.h"
+#include "sampling/init_error_text.h"
+#include "views/plain_frame_text.h"
+#include "views/room_picture.h"
+#include "views/screen_text.h"
 
 namespace monitor {
 namespace {
