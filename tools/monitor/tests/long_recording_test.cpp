@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <number_text/number_text.h>
 #include <recording_format/keyframe_format.h>
 #include <recording_format/replay_limits.h>
-#include <number_text/number_text.h>
 #include <simvr_scene/keyframe_stream.h>
 #include <simvr_scene/scene_engine.h>
 #include <simvr_scene/scene_files.h>

@@ -16,8 +16,8 @@
 
 #include <halvex.h>
 
-#include "monitor_process.h"
 #include "command_line/options.h"
+#include "monitor_process.h"
 #include "sampling/press_budget.h"
 
 namespace {

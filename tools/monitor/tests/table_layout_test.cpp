@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "frame_parts.h"
-#include "views/room_picture.h"
 #include "screen_capture.h"
+#include "views/room_picture.h"
 #include "views/table_view.h"
 
 namespace {

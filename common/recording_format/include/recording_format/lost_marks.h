@@ -9,8 +9,8 @@
 #ifndef KEYFRAME_FORMAT_LOST_MARKS_H
 #define KEYFRAME_FORMAT_LOST_MARKS_H
 
-#include <recording_format/keyframe_format.h>
 #include <number_text/number_text.h>
+#include <recording_format/keyframe_format.h>
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 #include "command_line/options.h"
 
 #include <escaped_text/escaped_text.h>
-#include <recording_format/replay_limits.h>
 #include <monitor_web/web_token.h>
 #include <number_text/number_text.h>
+#include <recording_format/replay_limits.h>
 #if HALVEX_MONITOR_READS_SCENES
 #include <simvr_remote/remote_url.h>
 #endif
@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "command_line/exit_codes.h"
-#include "sampling/frame_sampler.h"
 #include "command_line/shown_value.h"
+#include "sampling/frame_sampler.h"
 
 namespace monitor {
 namespace {

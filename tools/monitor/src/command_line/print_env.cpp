@@ -20,9 +20,9 @@
 
 #include "command_line/exit_codes.h"
 #include "command_line/library_candidates.h"
-#include "platform/run_signals.h"
 #include "command_line/scene_check.h"
 #include "command_line/shown_value.h"
+#include "platform/run_signals.h"
 
 #include <number_text/number_text.h>
 

@@ -1,8 +1,8 @@
 #include "outputs/csv_writer.h"
 
+#include <number_text/number_text.h>
 #include <recording_format/keyframe_format.h>
 #include <recording_format/lost_marks.h>
-#include <number_text/number_text.h>
 
 #include <bitset>
 #include <cmath>

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/output_result.h"
 #include "sampling/clock_anchor.h"
 #include "sampling/frame_sampler.h"
-#include "platform/output_result.h"
 #include "sampling/session.h"
 
 namespace monitor {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "command_line/osc_target.h"
 #include "outputs/frame_sink.h"
 #include "outputs/osc_bundle.h"
-#include "command_line/osc_target.h"
 
 namespace monitor {
 

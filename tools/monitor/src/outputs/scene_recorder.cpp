@@ -1,8 +1,8 @@
 #include "outputs/scene_recorder.h"
 
+#include <openvr_names/device_class_names.h>
 #include <recording_format/event_format.h>
 #include <recording_format/replay_limits.h>
-#include <openvr_names/device_class_names.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 #ifndef HALVEX_MONITOR_SINK_SET_H
 #define HALVEX_MONITOR_SINK_SET_H
 
-#include "outputs/frame_sink.h"
 #include "command_line/options.h"
+#include "outputs/frame_sink.h"
 
 namespace monitor {
 

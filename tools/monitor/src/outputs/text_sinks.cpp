@@ -6,11 +6,11 @@
 
 #include <room_stream/frame_writer.h>
 
-#include "views/plain_frame_text.h"
 #include "platform/run_signals.h"
 #include "platform/stdout_writer.h"
-#include "views/table_view.h"
 #include "platform/terminal.h"
+#include "views/plain_frame_text.h"
+#include "views/table_view.h"
 
 namespace monitor {
 namespace {

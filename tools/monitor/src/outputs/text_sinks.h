@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "outputs/frame_sink.h"
 #include "command_line/options.h"
+#include "outputs/frame_sink.h"
 
 namespace monitor {
 

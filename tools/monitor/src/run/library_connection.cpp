@@ -2,8 +2,8 @@
 
 #include <openvr.h>
 
-#include "sampling/init_error_text.h"
 #include "command_line/served_room.h"
+#include "sampling/init_error_text.h"
 
 namespace monitor {
 

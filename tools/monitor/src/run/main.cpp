@@ -8,21 +8,21 @@
 
 #include <monitor/device_list.h>
 
-#include "run/library_connection.h"
 #include "command_line/exit_codes.h"
 #include "command_line/library_candidates.h"
-#include "platform/openvr_loader.h"
 #include "command_line/options.h"
-#include "outputs/output_clashes.h"
 #include "command_line/print_env.h"
-#include "platform/realtime_priority.h"
-#include "run/run_loop.h"
-#include "platform/run_signals.h"
 #include "command_line/runtime_environment.h"
 #include "command_line/scene_check.h"
 #include "command_line/served_room.h"
+#include "outputs/output_clashes.h"
 #include "outputs/sink_set.h"
+#include "platform/openvr_loader.h"
+#include "platform/realtime_priority.h"
+#include "platform/run_signals.h"
 #include "platform/stdout_writer.h"
+#include "run/library_connection.h"
+#include "run/run_loop.h"
 
 namespace monitor {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/run_signals.h"
 #include "outputs/sink_set.h"
+#include "platform/run_signals.h"
 #include "sampling/tracker_roster.h"
 
 namespace monitor {

@@ -2,9 +2,9 @@
 #ifndef HALVEX_MONITOR_RUN_LOOP_H
 #define HALVEX_MONITOR_RUN_LOOP_H
 
-#include "sampling/frame_sampler.h"
-#include "outputs/frame_sink.h"
 #include "command_line/options.h"
+#include "outputs/frame_sink.h"
+#include "sampling/frame_sampler.h"
 
 namespace monitor {
 

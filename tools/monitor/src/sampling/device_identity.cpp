@@ -1,12 +1,12 @@
 #include <monitor/device_identity.h>
 
-#include <recording_format/replay_limits.h>
 #include <openvr_names/device_class_names.h>
+#include <recording_format/replay_limits.h>
 #include <simvr_device_state/device_state.h>
 #include <string.h>
 
-#include "sampling/init_error_text.h"
 #include "platform/openvr_loader.h"
+#include "sampling/init_error_text.h"
 
 namespace monitor {
 

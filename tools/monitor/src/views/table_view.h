@@ -13,9 +13,9 @@
 
 #include <monitor/device_identity.h>
 
+#include "platform/terminal.h"
 #include "sampling/frame_sampler.h"
 #include "sampling/session.h"
-#include "platform/terminal.h"
 
 namespace monitor {
 
