@@ -12,7 +12,7 @@
 //     hour whose #lost marks give that many spans, through the engine's call
 #include "heap_meter.h"
 
-#include <keyframe_format/keyframe_format.h>
+#include <recording_format/keyframe_format.h>
 #include <simvr_scene/keyframe_csv.h>
 #include <simvr_scene/keyframe_stream.h>
 #include <simvr_scene/prepared_device.h>

@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "press_budget.h"
+#include "sampling/press_budget.h"
 
 namespace halvex_bench {
 namespace {

@@ -1,6 +1,6 @@
 #include "scene_cost_scenes.h"
 
-#include <keyframe_format/keyframe_format.h>
+#include <recording_format/keyframe_format.h>
 
 #include <cstdio>
 #include <cstdlib>

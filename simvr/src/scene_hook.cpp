@@ -7,8 +7,8 @@
 #include <simvr_scene/scene_engine.h>
 #include <simvr_scene/scene_files.h>
 
-#include <keyframe_format/replay_limits.h>
 #include <number_text/number_text.h>
+#include <recording_format/replay_limits.h>
 
 #include <cmath>
 #include <cstdio>

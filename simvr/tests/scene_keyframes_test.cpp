@@ -1,8 +1,8 @@
 // Keyframe motion from a recorded session: the CSV reads back what was
 // written, and playback interpolates between frames, holds at the ends and
 // loops when asked.
-#include <keyframe_format/keyframe_format.h>
-#include <keyframe_format/lost_marks.h>
+#include <recording_format/keyframe_format.h>
+#include <recording_format/lost_marks.h>
 #include <simvr_scene/keyframe_csv.h>
 #include <simvr_scene/motion.h>
 

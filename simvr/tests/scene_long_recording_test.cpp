@@ -3,10 +3,10 @@
 // they replay what the same rows held in memory replay (their poses and
 // their #lost marks' pose loss), a file named many
 // ways is read once, and a scene plays from any time it is given.
-#include <keyframe_format/event_format.h>
-#include <keyframe_format/keyframe_format.h>
-#include <keyframe_format/lost_marks.h>
-#include <keyframe_format/replay_limits.h>
+#include <recording_format/event_format.h>
+#include <recording_format/keyframe_format.h>
+#include <recording_format/lost_marks.h>
+#include <recording_format/replay_limits.h>
 #include <simvr_scene/event_stream.h>
 #include <simvr_scene/keyframe_csv.h>
 #include <simvr_scene/keyframe_stream.h>

@@ -6,7 +6,7 @@ from typing import Mapping
 from ._errors import HalvexTypeError
 
 # The 1.0.x values, as the C table
-# openvr_names/include/openvr_names/init_error_names.h names them (the
+# common/openvr_names/include/openvr_names/init_error_names.h names them (the
 # binding's test checks that the two agree).
 INIT_ERROR_NAMES: Mapping[int, str] = MappingProxyType({
     0: "VRInitError_None",

@@ -329,9 +329,9 @@ def test_init_error_name_refuses_what_is_not_an_int() -> None:
 def test_init_error_names_agree_with_the_c_table() -> None:
     root = BINDING_DIR.parents[1]
     values = dict(re.findall(r"^\s*(VRInitError_\w+) = (-?\d+),",
-                             (root / "openvr-1.0" / "include" / "openvr.h").read_text(),
+                             (root / "common" / "openvr-1.0" / "include" / "openvr.h").read_text(),
                              re.MULTILINE))
-    table = root / "openvr_names" / "include" / "openvr_names" / "init_error_names.h"
+    table = root / "common" / "openvr_names" / "include" / "openvr_names" / "init_error_names.h"
     named = re.findall(r"\{vr::(VRInitError_\w+), \"(\w+)\"", table.read_text())
     assert named, f"no names found in {table.name}"
     assert {int(values[enum]): name for enum, name in named} == dict(halvex.INIT_ERROR_NAMES)

@@ -8,7 +8,7 @@
 // A frame's "slots" (each slot's matrix) are held to the same.
 // A double narrowed past a float's range is no sanitizer's finding: these
 // checks are what catch it.
-#include <keyframe_format/replay_limits.h>
+#include <recording_format/replay_limits.h>
 #include <room_stream/devices_reader.h>
 #include <room_stream/frame_reader.h>
 

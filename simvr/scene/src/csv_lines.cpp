@@ -1,6 +1,6 @@
 #include "csv_lines.h"
 
-#include <keyframe_format/replay_limits.h>
+#include <recording_format/replay_limits.h>
 
 namespace simvr::scene {
 

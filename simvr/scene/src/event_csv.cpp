@@ -5,9 +5,9 @@
 
 #include <simvr_scene/event_stream.h>
 
-#include <keyframe_format/event_format.h>
-#include <keyframe_format/replay_limits.h>
 #include <number_text/number_text.h>
+#include <recording_format/event_format.h>
+#include <recording_format/replay_limits.h>
 #include <simvr_device_state/device_state.h>
 
 #include <algorithm>

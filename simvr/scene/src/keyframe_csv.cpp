@@ -7,10 +7,10 @@
 #include "keyframe_rows.h"
 #include "lost_marks.h"
 
-#include <keyframe_format/keyframe_format.h>
-#include <keyframe_format/lost_marks.h>
-#include <keyframe_format/replay_limits.h>
 #include <number_text/number_text.h>
+#include <recording_format/keyframe_format.h>
+#include <recording_format/lost_marks.h>
+#include <recording_format/replay_limits.h>
 #include <simvr_device_state/device_state.h>
 
 #include <algorithm>

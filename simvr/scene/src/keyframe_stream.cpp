@@ -2,7 +2,7 @@
 
 #include "keyframe_rows.h"
 
-#include <keyframe_format/replay_limits.h>
+#include <recording_format/replay_limits.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "lost_marks.h"
 
-#include <keyframe_format/lost_marks.h>
-#include <keyframe_format/replay_limits.h>
+#include <recording_format/lost_marks.h>
+#include <recording_format/replay_limits.h>
 #include <simvr_scene/keyframe_stream.h>
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The #lost marks of a keyframe CSV (keyframe_format/lost_marks.h) as they
+// The #lost marks of a keyframe CSV (recording_format/lost_marks.h) as they
 // are read: a device named by a mark is lost from the mark until its next
 // row, or to the end of the recording when no row follows.
 #ifndef SIMVR_SCENE_LOST_MARKS_H

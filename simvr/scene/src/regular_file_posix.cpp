@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include <keyframe_format/replay_limits.h>
+#include <recording_format/replay_limits.h>
 
 namespace simvr::scene {
 namespace {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <utility>
 
-#include <keyframe_format/replay_limits.h>
+#include <recording_format/replay_limits.h>
 
 namespace simvr::scene {
 namespace {

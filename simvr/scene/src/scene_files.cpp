@@ -5,7 +5,7 @@
 
 #include "bounded_text.h"
 
-#include <keyframe_format/replay_limits.h>
+#include <recording_format/replay_limits.h>
 
 #include <algorithm>
 #include <cstring>

@@ -8,9 +8,9 @@
 #include "event_names.h"
 #include "lost_marks.h"
 
-#include <keyframe_format/replay_limits.h>
 #include <openvr_names/device_class_names.h>
 #include <openvr_names/init_error_names.h>
+#include <recording_format/replay_limits.h>
 #include <simvr_device_state/device_state.h>
 #include <nlohmann/json.hpp>
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "clock_anchor.h"
+#include "sampling/clock_anchor.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame_sampler.h"
+#include "sampling/frame_sampler.h"
 
 namespace monitor_test {
 

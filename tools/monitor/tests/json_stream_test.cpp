@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frame_json_check.h"
-#include "press_budget.h"
+#include "sampling/press_budget.h"
 #include "stream_fixture.h"
 
 namespace {

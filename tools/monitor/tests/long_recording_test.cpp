@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include <keyframe_format/keyframe_format.h>
-#include <keyframe_format/replay_limits.h>
 #include <number_text/number_text.h>
+#include <recording_format/keyframe_format.h>
+#include <recording_format/replay_limits.h>
 #include <simvr_scene/keyframe_stream.h>
 #include <simvr_scene/scene_engine.h>
 #include <simvr_scene/scene_files.h>
 #include <nlohmann/json.hpp>
 
 #include "monitor_process.h"
-#include "scene_recorder.h"
+#include "outputs/scene_recorder.h"
 
 namespace {
 

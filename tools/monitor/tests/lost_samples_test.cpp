@@ -3,7 +3,7 @@
 // runtime's scene engine answers the loss at the very times recorded.
 #include <gtest/gtest.h>
 
-#include <keyframe_format/keyframe_format.h>
+#include <recording_format/keyframe_format.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>

@@ -16,9 +16,9 @@
 
 #include <halvex.h>
 
+#include "command_line/options.h"
 #include "monitor_process.h"
-#include "options.h"
-#include "press_budget.h"
+#include "sampling/press_budget.h"
 
 namespace {
 

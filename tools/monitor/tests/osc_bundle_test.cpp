@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "frame_parts.h"
-#include "osc_bundle.h"
 #include "osc_receiver.h"
+#include "outputs/osc_bundle.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <test_support/simulated_runtime_test.h>
 
 #include "osc_receiver.h"
-#include "press_budget.h"
+#include "sampling/press_budget.h"
 #include "stream_fixture.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "run_signals.h"
-#include "stdout_writer.h"
+#include "platform/run_signals.h"
+#include "platform/stdout_writer.h"
 
 namespace {
 

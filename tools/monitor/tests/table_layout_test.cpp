@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "frame_parts.h"
-#include "room_picture.h"
 #include "screen_capture.h"
-#include "table_view.h"
+#include "views/room_picture.h"
+#include "views/table_view.h"
 
 namespace {
 
