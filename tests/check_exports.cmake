@@ -62,8 +62,10 @@ if(found)
 endif()
 list(LENGTH expected count)
 if(lacks OR unlisted)
-  message(FATAL_ERROR "the exports differ from the ${count} of halvex_exports.h:\n"
-                      "  ${LIBRARY} lacks: ${lacks}\n  ${LIBRARY} has, unlisted: ${unlisted}")
+  list(JOIN lacks ", " lacks)
+  list(JOIN unlisted ", " unlisted)
+  message(FATAL_ERROR "the exports differ from the ${count} of halvex_exports.h: ${LIBRARY} "
+                      "lacks [${lacks}] and has [${unlisted}], which the list lacks")
 endif()
 if(NM)
   message(STATUS "${LIBRARY} exports exactly the ${count} listed functions, version "
