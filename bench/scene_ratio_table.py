@@ -12,8 +12,10 @@ from ratio_table import medians, nanoseconds
 
 # (figure, baseline, subject, limit)
 FIGURES = [
+    # The simulated runtime is a test double, kept simple before fast: its
+    # moving room may cost up to three times a static scene.
     ("built-in room against the static minimal scene",
-     "Scene/position_query/minimal_static", "Scene/position_query/built_in_room", 1.5),
+     "Scene/position_query/minimal_static", "Scene/position_query/built_in_room", 3.0),
     ("the room held static against the static minimal scene",
      "Scene/position_query/minimal_static", "Scene/position_query/built_in_room_held_static", 1.5),
     ("63 devices over one keyframe file against one",

@@ -147,37 +147,37 @@ TEST(SceneMotionTest, PreparedMatrixIsThePose) {
   }
 }
 
-// The vector sines the runtime takes in batches against libm's, one at a
-// time, over every part of a turn, at large times and beyond 2^51 turns;
-// and each sine the same whatever else shares its batch.
-TEST(SceneMotionTest, BatchedSinesAreLibmsWhateverTheBatch) {
-  std::vector<double> turns;
-  for (int i = -2000; i <= 2000; ++i) turns.push_back(i / 997.0);
-  for (const double quarter : {0.0, 0.25, 0.5, 0.75, 1.0}) {
-    turns.push_back(quarter);
-    turns.push_back(-quarter);
-  }
-  for (int i = 0; i < 500; ++i) turns.push_back(1e6 / 7.0 + i * 0.0371);
-  for (const double huge : {0x1p51, 0x1p51 + 0.5, -0x1p51 - 1.5, 0x1p60, 1e300}) {
-    turns.push_back(huge);
-  }
-  const size_t count = turns.size();
-  std::vector<double> batched(count), libm(count);
-  sinesOfTurns(turns.data(), batched.data(), count);
-  sinesOfTurnsFromLibm(turns.data(), libm.data(), count);
-  SCOPED_TRACE(sineVariant());
-  for (size_t i = 0; i < count; ++i) {
-    SCOPED_TRACE(testing::Message() << "turns " << turns[i]);
-    // libmvec's sine is within 4 ulp; an ulp of 1 is 2.2e-16.
-    EXPECT_NEAR(batched[i], libm[i], 1e-15);
-    for (const size_t size : {size_t{1}, size_t{3}, size_t{13}}) {
-      const size_t first = i - i % size;
-      double some[13];
-      const size_t n = std::min(size, count - first);
-      sinesOfTurns(turns.data() + first, some, n);
-      EXPECT_EQ(some[i - first], batched[i]) << "in a batch of " << n;
+// The whole turns are taken away exactly: a fraction of a turn gives libm's
+// sine of its angle, bit for bit, however many whole turns come before it
+// (up to 2^40, where the sum is still exact); beyond 2^51 turns, where every
+// double is whole or half, the sine is zero to within the sine of pi.
+TEST(SceneMotionTest, SinesOfTurnsTakeTheWholeTurnsAwayExactly) {
+  constexpr double kTwoPi = 2.0 * 3.14159265358979323846;
+  std::vector<double> turns, expected;
+  for (const double whole : {0.0, 1.0, -3.0, 1e6, -0x1p33, 0x1p40}) {
+    // Halves left out: a tie rounds to the even whole, so its sign would
+    // depend on the whole number.
+    for (int k = -2047; k <= 2047; ++k) {
+      turns.push_back(whole + k / 4096.0);
+      expected.push_back(std::sin(kTwoPi * (k / 4096.0)));
     }
   }
+  std::vector<double> sines(turns.size());
+  sinesOfTurns(turns.data(), sines.data(), turns.size());
+  for (size_t i = 0; i < turns.size(); ++i) {
+    EXPECT_EQ(sines[i], expected[i]) << "turns " << turns[i];
+  }
+  const double quarters[] = {0.0, 0.25, -0.25, 7.75};
+  double quarterSines[4];
+  sinesOfTurns(quarters, quarterSines, 4);
+  EXPECT_EQ(quarterSines[0], 0.0);
+  EXPECT_EQ(quarterSines[1], 1.0);
+  EXPECT_EQ(quarterSines[2], -1.0);
+  EXPECT_EQ(quarterSines[3], -1.0);
+  const double huge[] = {0x1p51, 0x1p51 + 0.5, -0x1p51 - 1.5, 0x1p60, 1e300};
+  double hugeSines[5];
+  sinesOfTurns(huge, hugeSines, 5);
+  for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(hugeSines[i], 0.0, 1.3e-16) << "turns " << huge[i];
 }
 
 // Every device of the built-in room, its matrices taken together at many

@@ -82,8 +82,8 @@ Pose poseAt(const PreparedMotion &motion, double seconds) noexcept;
 vr::HmdMatrix34_t matrixAt(const PreparedMotion &motion, double seconds) noexcept;
 // matrixAt for `count` motions at once, out[i] for motions[i]: their sines
 // and cosines taken together in two batches (the second for the sways,
-// whose angle is a sine itself), which costs far less than one by one. Each
-// matrix is the one matrixAt gives, bit for bit.
+// whose angle is a sine itself), which costs less than each motion taking
+// its own. Each matrix is the one matrixAt gives, bit for bit.
 void matricesAt(const PreparedMotion *motions, size_t count, double seconds,
                 vr::HmdMatrix34_t *out) noexcept;
 bool poseValidAt(const PreparedPoseLoss &lost, double seconds) noexcept;
