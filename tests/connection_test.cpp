@@ -53,6 +53,9 @@ TEST_F(ConnectionTest, NoRuntimeOnFreshLibraryAttemptsNothing) {
 }
 
 // One step of a connection history and what the library answers after it.
+// Absent: the host has ended the loader's connection, if there was one, and
+// no runtime is installed; while the loader holds a connection it reports a
+// runtime installed, whatever the disk holds.
 enum class Runtime { Accepts, Refuses, LacksInterface, Absent };
 
 struct Step {
@@ -78,9 +81,15 @@ TEST_P(ConnectionHistoryTest, StatusFollowsTheLastAttempt) {
     simvr::setInitError(step.runtime == Runtime::Refuses ? vr::VRInitError_Init_HmdNotFound
                                                          : vr::VRInitError_None);
     simvr::setOffersSystemInterface(step.runtime != Runtime::LacksInterface);
-    if (step.runtime == Runtime::Absent) removeRuntime();
+    if (step.runtime == Runtime::Absent) {
+      vr::VR_ShutdownInternal();  // the host's own call into the library's loader
+      removeRuntime();
+    }
+    const auto initsBefore = simvr::counters().init;
     EXPECT_EQ(halvex().InitOpenVRConnection(), step.result);
     EXPECT_EQ(halvex().IsOpenVRConnected(), step.connected);
+    // Without a runtime nothing is attempted; otherwise exactly one attempt.
+    EXPECT_EQ(simvr::counters().init - initsBefore, step.runtime == Runtime::Absent ? 0u : 1u);
   }
 }
 
@@ -102,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {{Runtime::LacksInterface, kNoInterface, false}, {Runtime::Accepts, kOk, true}}},
         History{"TwoSuccesses", {{Runtime::Accepts, kOk, true}, {Runtime::Accepts, kOk, true}}},
         History{"FailureThenNoRuntimeKeepsFailure",
-                {{Runtime::Refuses, kRefused, false}, {Runtime::Absent, kNotInstalled, false}}}),
+                {{Runtime::Refuses, kRefused, false}, {Runtime::Absent, kNotInstalled, false}}},
+        History{"SuccessThenNoRuntimeKeepsSuccess",
+                {{Runtime::Accepts, kOk, true}, {Runtime::Absent, kNotInstalled, true}}}),
     [](const ::testing::TestParamInfo<History> &info) { return info.param.name; });
 
 TEST_F(ConnectionTest, SecondSuccessReachesTheNewConnectionWithoutEndingTheFirst) {

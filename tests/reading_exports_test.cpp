@@ -245,9 +245,25 @@ TEST_P(PoseQueryTest, AnInvalidPoseIsReadAllTheSame) {
 
 INSTANTIATE_TEST_SUITE_P(Exports, PoseQueryTest, ::testing::ValuesIn(poseQueries()), rowName);
 
+// Leaves freed blocks of the sizes the library's storage takes (a snapshot
+// of the 64 slots, a host array of three doubles) filled with bytes that read
+// as no zero: the heap hands such a block out again to the next request of
+// its size, so storage the library answers from without filling it shows.
+void leaveUsedMemory() {
+  // Called through a volatile pointer, so that the filling is not dropped as
+  // a store to memory that is freed anyway.
+  void (*volatile release)(void *) = std::free;
+  for (size_t bytes : {simvr::kDeviceCount * sizeof(vr::TrackedDevicePose_t), 3 * sizeof(double)}) {
+    void *block = std::malloc(bytes);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x3F, bytes);
+    release(block);
+  }
+}
+
 // Without a system interface (nothing attempted, or an attempt that failed):
 // "nothing there", and the runtime is not called: no snapshot, no lookup, the
-// event queue untouched.
+// event queue untouched; also when the heap hands the library used memory.
 class WithoutInterfaceTest
     : public SimulatedRuntimeTest,
       public ::testing::WithParamInterface<std::tuple<ReadingExport, NoInterface>> {};
@@ -264,12 +280,14 @@ TEST_P(WithoutInterfaceTest, AnswersNothingThereAndCallsNothing) {
 
   for (int32_t index : {0, 1, -1}) {
     SCOPED_TRACE(index);
+    leaveUsedMemory();
     const Answer first = row.ask(halvex(), index);
     expectAnswer(first, row.nothingToRead);
     // The host may scribble on what it was given; the next call answers anew.
     if (first.array != nullptr) {
       for (size_t k = 0; k < first.values.size(); ++k) first.array[k] = 42.0;
     }
+    leaveUsedMemory();
     const Answer second = row.ask(halvex(), index);
     expectAnswer(second, row.nothingToRead);
     if (row.storage == Storage::LibraryBuffer) {

@@ -1,6 +1,7 @@
 // The scene parser: the shared minimal scene is accepted as written, the
 // example scenes parse, and every kind of bad input is refused with one
 // message naming the file, the place and the problem.
+#include <keyframe_format/replay_limits.h>
 #include <simvr_scene/default_scene.h>
 #include <simvr_scene/scene_files.h>
 #include <simvr_scene/scene_parser.h>
@@ -440,6 +441,66 @@ TEST(SceneParserTest, RefusesMoreValuesThanAnySceneHolds) {
   EXPECT_EQ(over.error, "room.json: [" + std::to_string(limit - 1) +
                             "]: more than 4194304 values (numbers, strings, arrays, objects); no "
                             "scene holds that many");
+}
+
+// The head of a recording, as each of its four readers takes it: keyframe
+// and event files, held and too long to hold (read as a stream). The first
+// line is the header, after one byte-order mark at most; blank and comment
+// lines after it hold no row.
+TEST(SceneParserTest, EveryRecordingReaderTakesTheSameHead) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Format {
+    const char *name;
+    std::string scene;
+    std::string header;  // without its line end
+    std::string row;
+  };
+  const Format formats[] = {
+      {"keyframes", withMotion(R"({"type": "keyframes", "file": "rec.csv", "device": 3})"),
+       "time,device,x,y,z,qw,qx,qy,qz", "0,3,0,1,0,1,0,0,0\n"},
+      {"events", withEvents, "time,device,type,button,x,y,z", "0.5,1,button_press,trigger,0,0,0\n"},
+  };
+  // Comment lines past what is held, so that the file is read as a stream.
+  std::string longTail;
+  while (longTail.size() <= replay_limits::kMaxHeldKeyframeFileBytes ||
+         longTail.size() <= replay_limits::kMaxHeldEventFileBytes) {
+    longTail += "# " + std::string(1000, 'x') + "\n";
+  }
+  for (const Format &format : formats) {
+    const std::string expected = "expected the header \"" + format.header + "\"";
+    const struct {
+      const char *name;
+      std::string head;
+      std::string problem;  // of line 1; empty when the file is taken
+    } cases[] = {
+        {"the header", format.header + "\n", ""},
+        {"after a byte-order mark, with CRLF", bom + format.header + "\r\n", ""},
+        {"then blank and comment lines", format.header + "\n\n# a note\n\r\n", ""},
+        {"another header", "time,device\n", expected},
+        {"after two byte-order marks", bom + bom + format.header + "\n", expected},
+        {"after a comment", "# a note\n" + format.header + "\n", expected},
+        {"with a space after it", format.header + " \n", expected},
+        {"with a NUL byte", format.header + std::string(1, '\0') + "\n",
+         "a NUL byte; a recording is text"},
+    };
+    for (const bool tooLongToHold : {false, true}) {
+      for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(format.name) + (tooLongToHold ? ", streamed: " : ", held: ") +
+                     c.name);
+        const ParseResult result =
+            parse(format.scene, c.head + format.row + (tooLongToHold ? longTail : ""));
+        if (c.problem.empty()) {
+          EXPECT_TRUE(result.scene) << result.error;
+        } else {
+          EXPECT_FALSE(result.scene);
+          EXPECT_EQ(result.error, "scenes/rec.csv: line 1: " + c.problem);
+        }
+      }
+    }
+    SCOPED_TRACE(std::string(format.name) + ": empty");
+    EXPECT_EQ(parse(format.scene, "").error,
+              "scenes/rec.csv: line 1: the file is empty; " + expected);
+  }
 }
 
 TEST(SceneParserTest, ReadsAKeyframeFileOncePerSceneHoweverManyDevicesPlayIt) {

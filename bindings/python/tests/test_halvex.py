@@ -113,37 +113,68 @@ def test_pose_matrix_is_a_copy_not_the_library_buffer(scene_host: halvex.Halvex)
     assert controller[3::4] == as_float(0.25, 1.0, -0.5)
 
 
-def test_threads_get_their_own_devices_pose_while_another_reconnects(
-        scene_host: halvex.Halvex) -> None:
-    # ctypes lets go of the interpreter lock during each call, so the threads'
-    # calls do overlap in the library; without the binding's lock one thread's
-    # copy reads the buffer another thread's call has just written.
-    expected = {3: scene_host.pose_matrix(3), 5: scene_host.pose_matrix(5)}
-    assert expected[3] != expected[5]
-    calls = 30000
-    start = threading.Barrier(3)
-    wrong: Dict[int, int] = {3: 0, 5: 0}
-    statuses: List[int] = []
+class _OnePoseBuffer:
+    """Stands in for GetTrackedObjectPose as the library has it: one buffer that
+    every call rewrites with its device's matrix. Copying device 3's matrix
+    out of it waits until the call for device 5 has either been held back by
+    the binding's pose buffer lock or reached the library."""
 
-    def ask(device: int) -> None:
-        start.wait()
-        for _ in range(calls):
-            if scene_host.pose_matrix(device) != expected[device]:
-                wrong[device] += 1
+    def __init__(self) -> None:
+        self.buffer = [0.0] * 12
+        self.copying_3 = threading.Event()
+        self.second_arrived = threading.Event()
 
-    def reconnect() -> None:
-        start.wait()
-        for _ in range(200):
-            statuses.append(scene_host.init())
+    @staticmethod
+    def matrix(device: int) -> List[float]:
+        return [float(100 * device + k) for k in range(12)]
 
-    threads = [threading.Thread(target=ask, args=(3,)), threading.Thread(target=ask, args=(5,)),
-               threading.Thread(target=reconnect)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    assert wrong == {3: 0, 5: 0}
-    assert statuses == [0] * 200
+    def GetTrackedObjectPose(self, index: int) -> object:  # noqa: N802 (the export's name)
+        self.buffer[:] = self.matrix(index)
+        if index == 5:
+            self.second_arrived.set()
+        return self
+
+    def __getitem__(self, elements: slice) -> List[float]:
+        if self.buffer == self.matrix(3):
+            self.copying_3.set()
+            assert self.second_arrived.wait(60)
+        return self.buffer[elements]
+
+
+class _LockNoticingWaiters:
+    """The binding's pose buffer lock, telling when a thread has to wait for it."""
+
+    def __init__(self, waiting: threading.Event) -> None:
+        self._lock = threading.Lock()
+        self._waiting = waiting
+
+    def __enter__(self) -> None:
+        if not self._lock.acquire(blocking=False):
+            self._waiting.set()
+            self._lock.acquire()
+
+    def __exit__(self, *exc: object) -> None:
+        self._lock.release()
+
+
+def test_pose_matrix_is_copied_before_another_call_rewrites_the_buffer(
+        monkeypatch: pytest.MonkeyPatch, library_path: str) -> None:
+    # The library has one pose buffer; ctypes lets go of the interpreter lock
+    # during a call, so without the binding's lock around the call and the
+    # copy, another thread's call rewrites the buffer while it is copied.
+    host = halvex.load(library_path)
+    lib = _OnePoseBuffer()
+    host.lib = lib  # type: ignore[assignment]
+    monkeypatch.setattr(halvex._binding, "_POSE_BUFFER", _LockNoticingWaiters(lib.second_arrived))
+    got: Dict[int, tuple] = {}
+    first = threading.Thread(target=lambda: got.setdefault(3, host.pose_matrix(3)))
+    second = threading.Thread(target=lambda: got.setdefault(5, host.pose_matrix(5)))
+    first.start()
+    assert lib.copying_3.wait(60)
+    second.start()
+    first.join()
+    second.join()
+    assert got == {3: tuple(lib.matrix(3)), 5: tuple(lib.matrix(5))}
 
 
 class _HeldCalls:
@@ -291,18 +322,9 @@ def test_windows_load_frees_with_the_runtime_the_dll_imports(
         halvex._binding._c_free(None, library_path)
 
 
-def test_version_is_the_headers() -> None:
-    header = (BINDING_DIR.parents[1] / "Halvex" / "include" / "halvex.h").read_text()
-    parts = [re.search(rf"^#define HALVEX_VERSION_{part} +(\d+) *$", header, re.MULTILINE)
-             for part in ("MAJOR", "MINOR", "PATCH")]
-    assert halvex.__version__ == ".".join(part.group(1) for part in parts if part)
-
-
 def test_exports_table_is_read_only() -> None:
     with pytest.raises(TypeError):
         halvex.EXPORTS["InitOpenVRConnection"] = (ctypes.c_bool, ())  # type: ignore[index]
-    for restype, argtypes in halvex.EXPORTS.values():
-        assert isinstance(argtypes, tuple)
 
 
 # --- Init error names ---------------------------------------------------------

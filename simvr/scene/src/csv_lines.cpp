@@ -3,6 +3,16 @@
 #include <recording_format/replay_limits.h>
 
 namespace simvr::scene {
+namespace {
+
+// A byte-order mark, as editors on Windows write it before the header.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+std::string CsvLines::expectedHeader() const {
+  return "expected the header \"" + std::string(header_) + "\"";
+}
 
 bool CsvLines::line(std::string_view text, std::string &error) {
   ++number_;
@@ -10,6 +20,11 @@ bool CsvLines::line(std::string_view text, std::string &error) {
   std::string problem;
   if (text.find('\0') != std::string_view::npos) {
     problem = "a NUL byte; a recording is text";
+  } else if (number_ == 1) {
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+      text.remove_prefix(kByteOrderMark.size());
+    }
+    if (text != header_) problem = expectedHeader();
   } else {
     problem = take_(text);
   }
@@ -52,12 +67,17 @@ bool CsvLines::take(std::string_view piece, std::string &error) {
 
 bool CsvLines::finish(std::string &error) {
   if (failed_) return false;
-  if (pending_.empty()) return true;
-  const std::string last = std::move(pending_);
-  pending_.clear();
-  lineStart_ = next_;
-  next_ += last.size();
-  return line(last, error);
+  if (!pending_.empty()) {
+    const std::string last = std::move(pending_);
+    pending_.clear();
+    lineStart_ = next_;
+    next_ += last.size();
+    if (!line(last, error)) return false;
+  }
+  if (number_ > 0) return true;
+  error = "line 1: the file is empty; " + expectedHeader();
+  failed_ = true;
+  return false;
 }
 
 std::vector<std::string_view> splitFields(std::string_view line) {

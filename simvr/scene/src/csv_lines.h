@@ -1,6 +1,7 @@
-// The lines of a CSV that arrives in pieces, one at a time, without their
-// "\n" or "\r\n", counted from 1. Only the line being assembled is kept, and a
-// line is at most replay_limits::kMaxLineBytes long.
+// The lines of a recording's CSV that arrives in pieces, one at a time,
+// without their "\n" or "\r\n", counted from 1. Only the line being assembled
+// is kept, and a line is at most replay_limits::kMaxLineBytes long. The first
+// line is the header, checked here; the lines after it go to the taker.
 #ifndef SIMVR_SCENE_CSV_LINES_H
 #define SIMVR_SCENE_CSV_LINES_H
 
@@ -18,12 +19,15 @@ class CsvLines {
   // Takes one line; returns the problem with it, empty when it is fine.
   using LineTaker = std::function<std::string(std::string_view line)>;
 
-  explicit CsvLines(LineTaker take) : take_(std::move(take)) {}
+  // The first line must be `header` (which outlives this), after a UTF-8
+  // byte-order mark, as editors on Windows write one before it.
+  CsvLines(std::string_view header, LineTaker take) : header_(header), take_(std::move(take)) {}
 
   // The lines the piece completes; false with `error` "line N: problem" at
   // the first problem, after which nothing more is taken.
   bool take(std::string_view piece, std::string &error);
-  // The last line, when the text does not end with a line break.
+  // The last line, when the text does not end with a line break; false with
+  // `error` set also for a file without even a header.
   bool finish(std::string &error);
 
   // Lines taken so far.
@@ -35,7 +39,9 @@ class CsvLines {
 
  private:
   bool line(std::string_view text, std::string &error);
+  std::string expectedHeader() const;
 
+  std::string_view header_;
   LineTaker take_;
   std::string pending_;  // the start of a line the next piece goes on with
   size_t number_ = 0;

@@ -20,11 +20,6 @@ namespace {
 using replay_limits::kMaxCoordinate;
 using replay_limits::kMaxSeconds;
 using replay_limits::limitText;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string expectedHeader() {
-  return "expected the header \"" + std::string(event_format::kHeader) + "\"";
-}
 
 std::string column(size_t i) { return std::string("column ") + event_format::kColumns[i]; }
 
@@ -85,27 +80,17 @@ std::string readEvent(std::string_view line, Event &event) {
 
 namespace {
 
-std::string expectHeader(std::string_view line) {
-  if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    line.remove_prefix(kByteOrderMark.size());
-  }
-  return line == event_format::kHeader ? "" : expectedHeader();
-}
-
 // Checks an event file too long to hold as EventReader does, keeping the
 // blocks an EventStream reads it by.
 class EventIndexer {
  public:
   explicit EventIndexer(const std::array<bool, kDeviceCount> &inScene)
-      : inScene_(inScene), lines_([this](std::string_view line) { return takeLine(line); }) {}
+      : inScene_(inScene),
+        lines_(event_format::kHeader, [this](std::string_view line) { return takeLine(line); }) {}
 
   bool take(std::string_view piece, std::string &error) { return lines_.take(piece, error); }
   bool finish(std::string &error) {
     if (!lines_.finish(error)) return false;
-    if (!sawHeader_) {
-      error = "line 1: the file is empty; " + expectedHeader();
-      return false;
-    }
     closeBlock();
     return true;
   }
@@ -116,18 +101,16 @@ class EventIndexer {
 
  private:
   std::string takeLine(std::string_view line) {
-    if (!sawHeader_) {
-      sawHeader_ = true;
-      block_.offset = lines_.lineEnd();
-      return expectHeader(line);
-    }
     const uint64_t start = lines_.lineStart();
+    // A block that holds nothing yet starts here: the first one right after
+    // the header.
+    if (block_.bytes == 0) block_.offset = start;
     if (start > block_.offset && lines_.lineEnd() - block_.offset > EventStream::kBlockBytes) {
       closeBlock();
       block_.offset = start;
     }
     block_.bytes = static_cast<uint32_t>(lines_.lineEnd() - block_.offset);
-    if (line.empty() || line.front() == '#') return "";
+    if (isPassedOver(line)) return "";
     Event event;
     std::string problem = readEvent(line, event);
     if (!problem.empty()) return problem;
@@ -155,7 +138,6 @@ class EventIndexer {
 
   const std::array<bool, kDeviceCount> &inScene_;
   CsvLines lines_;
-  bool sawHeader_ = false;
   bool any_ = false;
   double lastTime_ = 0.0;
   EventStream::Block block_{0, 0, 0, 0, 0.0};
@@ -164,30 +146,15 @@ class EventIndexer {
 }  // namespace
 
 EventReader::EventReader(std::vector<Event> &events)
-    : events_(events), lines_([this](std::string_view line) { return takeLine(line); }) {}
+    : events_(events),
+      lines_(event_format::kHeader, [this](std::string_view line) { return takeLine(line); }) {}
 
 std::string EventReader::takeLine(std::string_view line) {
-  if (!sawHeader_) {
-    if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-      line.remove_prefix(kByteOrderMark.size());
-    }
-    sawHeader_ = true;
-    return line == event_format::kHeader ? "" : expectedHeader();
-  }
-  if (line.empty() || line.front() == '#') return "";
+  if (isPassedOver(line)) return "";
   Event event;
   const std::string problem = readEvent(line, event);
   if (problem.empty()) events_.push_back(event);
   return problem;
-}
-
-bool EventReader::finish(std::string &error) {
-  if (!lines_.finish(error)) return false;
-  if (!sawHeader_) {
-    error = "line 1: the file is empty; " + expectedHeader();
-    return false;
-  }
-  return true;
 }
 
 bool loadEvents(std::unique_ptr<RecordingFile> file, const std::array<bool, kDeviceCount> &inScene,

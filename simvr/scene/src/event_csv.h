@@ -32,14 +32,13 @@ class EventReader {
   // False with `error` set to "line N: problem" at the first problem.
   bool take(std::string_view piece, std::string &error) { return lines_.take(piece, error); }
   // After the last piece: the last line, and a file without even a header.
-  bool finish(std::string &error);
+  bool finish(std::string &error) { return lines_.finish(error); }
 
  private:
   std::string takeLine(std::string_view line);
 
   std::vector<Event> &events_;
   CsvLines lines_;
-  bool sawHeader_ = false;
 };
 
 // Reads and checks a whole event file: held, its events appended to

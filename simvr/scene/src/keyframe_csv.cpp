@@ -2,6 +2,7 @@
 
 #include <simvr_scene/keyframe_stream.h>
 #include <simvr_scene/motion.h>
+#include <simvr_scene/recording_file.h>
 #include "bounded_text.h"
 #include "csv_lines.h"
 #include "keyframe_rows.h"
@@ -24,13 +25,6 @@ const char *const *const kColumnNames = keyframe_format::kColumns;
 using replay_limits::kMaxCoordinate;
 using replay_limits::kMaxSeconds;
 using replay_limits::limitText;
-
-// A byte-order mark, as editors on Windows write it before the header.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string expectedHeader() {
-  return "expected the header \"" + std::string(keyframe_format::kHeader) + "\"";
-}
 
 // A whole field as a finite decimal number; no spaces, no hex, no inf/nan.
 bool parseNumber(std::string_view field, double &value) {
@@ -97,13 +91,6 @@ std::string addRow(std::string_view line, Recording &recording, LostMarks &marks
   return "";
 }
 
-std::string expectHeader(std::string_view line) {
-  if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    line.remove_prefix(kByteOrderMark.size());
-  }
-  return line == keyframe_format::kHeader ? "" : expectedHeader();
-}
-
 // Reads a recording too long to hold: checks every line as RecordingReader
 // does, keeps the index a KeyframeStream replays it from, and adds the spans
 // of pose loss its #lost marks name to `loss.lost` (held, as they are for a
@@ -111,15 +98,12 @@ std::string expectHeader(std::string_view line) {
 class StreamIndexer {
  public:
   explicit StreamIndexer(Recording &loss)
-      : lines_([this](std::string_view line) { return takeLine(line); }), marks_(loss) {}
+      : lines_(keyframe_format::kHeader, [this](std::string_view line) { return takeLine(line); }),
+        marks_(loss) {}
 
   bool take(std::string_view piece, std::string &error) { return lines_.take(piece, error); }
   bool finish(std::string &error) {
     if (!lines_.finish(error)) return false;
-    if (!sawHeader_) {
-      error = "line 1: the file is empty; " + expectedHeader();
-      return false;
-    }
     closeBlock();
     marks_.finish();
     return true;
@@ -131,12 +115,10 @@ class StreamIndexer {
 
  private:
   std::string takeLine(std::string_view line) {
-    if (!sawHeader_) {
-      sawHeader_ = true;
-      block_.offset = lines_.lineEnd();
-      return expectHeader(line);
-    }
     const uint64_t start = lines_.lineStart();
+    // A block that holds nothing yet starts here: the first one right after
+    // the header.
+    if (block_.bytes == 0) block_.offset = start;
     if (start > block_.offset && lines_.lineEnd() - block_.offset > KeyframeStream::kBlockBytes) {
       closeBlock();
       block_.offset = start;
@@ -182,7 +164,6 @@ class StreamIndexer {
 
   CsvLines lines_;
   LostMarks marks_;
-  bool sawHeader_ = false;
   bool anyRow_ = false;
   double lastTime_ = 0.0;
   KeyframeStream::Block block_{0, 0, 0, 0.0};
@@ -190,8 +171,6 @@ class StreamIndexer {
 };
 
 }  // namespace
-
-bool isPassedOver(std::string_view line) { return line.empty() || line.front() == '#'; }
 
 std::string readKeyframe(std::string_view line, uint32_t &device, Keyframe &frame) {
   RowValues values;
@@ -207,6 +186,7 @@ std::string readKeyframe(std::string_view line, uint32_t &device, Keyframe &fram
 
 RecordingReader::RecordingReader(Recording &recording)
     : lines_(std::make_unique<CsvLines>(
+          keyframe_format::kHeader,
           [this, &recording](std::string_view line) { return takeLine(line, recording); })),
       marks_(std::make_unique<LostMarks>(recording)) {
   recording = Recording{};
@@ -215,10 +195,6 @@ RecordingReader::RecordingReader(Recording &recording)
 RecordingReader::~RecordingReader() = default;
 
 std::string RecordingReader::takeLine(std::string_view line, Recording &recording) {
-  if (!sawHeader_) {
-    sawHeader_ = true;
-    return expectHeader(line);
-  }
   if (keyframe_format::isLostMark(line)) return marks_->take(line);
   if (isPassedOver(line)) return "";
   return addRow(line, recording, *marks_);
@@ -230,10 +206,6 @@ bool RecordingReader::take(std::string_view piece, std::string &error) {
 
 bool RecordingReader::finish(std::string &error) {
   if (!lines_->finish(error)) return false;
-  if (!sawHeader_) {
-    error = "line 1: the file is empty; " + expectedHeader();
-    return false;
-  }
   marks_->finish();
   return true;
 }

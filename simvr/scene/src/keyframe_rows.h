@@ -11,10 +11,6 @@
 
 namespace simvr::scene {
 
-// A line no reader takes a row from: empty, or a comment ('#', anywhere in
-// the file after the header).
-bool isPassedOver(std::string_view line);
-
 // The device and frame of a data row (its quaternion normalised), or the
 // problem with it. Allocates only for a problem.
 std::string readKeyframe(std::string_view line, uint32_t &device, Keyframe &frame);

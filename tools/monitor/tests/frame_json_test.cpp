@@ -14,7 +14,6 @@
 namespace {
 
 using namespace monitor_test;
-using room_stream::frameJson;
 using room_stream::frameJsonLine;
 
 TEST(FrameJson, EachShapeOfFrameAsOneLine) {
@@ -61,7 +60,6 @@ TEST(FrameJson, EachShapeOfFrameAsOneLine) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(frameJsonLine(c.frame), c.line);
-    EXPECT_EQ(frameJson(c.frame).dump(), c.line);
   }
 }
 

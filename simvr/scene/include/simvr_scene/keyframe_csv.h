@@ -44,7 +44,6 @@ class RecordingReader {
 
   std::unique_ptr<CsvLines> lines_;
   std::unique_ptr<LostMarks> marks_;
-  bool sawHeader_ = false;
 };
 
 // The spans of pose loss a keyframe motion's recording holds for its device

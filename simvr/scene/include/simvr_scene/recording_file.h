@@ -63,10 +63,14 @@ bool readThrough(const RecordingFile &file, Reader &reader, std::string &error, 
   return reader.finish(error);
 }
 
+// A line after the header that no reader takes a row from: empty, or a
+// comment ('#', anywhere in the file).
+inline bool isPassedOver(std::string_view line) { return line.empty() || line.front() == '#'; }
+
 // Reads the block of `bytes` at `offset` whole into `text` (room for at least
 // `bytes`) and hands `onLine` each of its lines, without its line end, that
-// is not passed over (empty, or a '#' comment); `onLine` returns false to
-// stop there. False only when the block did not read whole.
+// is not passed over (isPassedOver); `onLine` returns false to stop there.
+// False only when the block did not read whole.
 template <typename OnLine>
 bool forEachLineOfBlock(const RecordingFile &file, uint64_t offset, size_t bytes, char *text,
                         OnLine onLine) {
@@ -79,7 +83,7 @@ bool forEachLineOfBlock(const RecordingFile &file, uint64_t offset, size_t bytes
     std::string_view line = rest.substr(0, newline);
     rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line.front() == '#') continue;
+    if (isPassedOver(line)) continue;
     if (!onLine(line)) break;
   }
   return true;
