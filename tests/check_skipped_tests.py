@@ -19,6 +19,7 @@ import sys
 import xml.etree.ElementTree as ElementTree
 
 LIST = pathlib.Path(__file__).with_name("skipped_by_design.txt")
+SHOWN = "tests/skipped_by_design.txt"  # LIST as the tree names it
 RESULTS = "ctest-results.xml"
 MOST_BYTES = 1 << 26  # the results of a whole suite, its outputs included
 LINE = 200  # the most of a test's own line quoted
@@ -63,10 +64,12 @@ def own_words(output):
     for i, line in enumerate(lines):
         if line.startswith("[  SKIPPED ]") or "skip" not in line.lower():
             continue
-        # GoogleTest: "file:line: Skipped", the message on the lines after it.
+        # GoogleTest: "file:line: Skipped", the message on the line after it.
         if line.endswith(": Skipped") and i + 1 < len(lines):
             line = lines[i + 1]
-        words.append(line.strip()[:LINE])
+        line = line.strip()[:LINE]
+        if line not in words:
+            words.append(line)
     return "; ".join(words[:3]) or "no reason in its output"
 
 
@@ -97,12 +100,12 @@ def main():
         print("skipped tests: none")
         return 0
     if unlisted == 0:
-        print(f"skipped tests: {len(skipped)}, each by design ({LIST.name})")
+        print(f"skipped tests: {len(skipped)}, each by design ({SHOWN})")
         return 0
     if not required(build):
-        print(f"skipped tests: {unlisted} of {len(skipped)} not listed in {LIST}")
+        print(f"skipped tests: {unlisted} of {len(skipped)} not listed in {SHOWN}")
         return 0
-    print(f"skipped tests: {unlisted} of {len(skipped)} not listed in {LIST}, and "
+    print(f"skipped tests: {unlisted} of {len(skipped)} not listed in {SHOWN}, and "
           "HALVEX_REQUIRE_ALL_TESTS is on: make each run, or list it there with why it "
           "cannot", file=sys.stderr)
     return 1
