@@ -278,11 +278,7 @@ TEST_F(StreamTest, EveryFormOfTargetGetsTheSameDatagrams) {
   ASSERT_TRUE(v4.bound());
   std::vector<std::string> args{"--library", WILD_STUB_PATH, "--frames", "3",
                                 "--rate",    "100",          "--osc",    v4.target()};
-  if (v6.bound()) {
-    args.insert(args.end(), {"--osc", v6.target()});
-  } else {
-    std::printf("no IPv6 loopback here: the [::1] target is left out\n");
-  }
+  if (v6.bound()) args.insert(args.end(), {"--osc", v6.target()});
   // A name may stand for ::1 or 127.0.0.1: a receiver on the same port for each.
   OscReceiver named4(AF_INET, dir);
   ASSERT_TRUE(named4.bound());
@@ -324,6 +320,7 @@ TEST_F(StreamTest, EveryFormOfTargetGetsTheSameDatagrams) {
                 "f:80000000 f:0 f:7f800000");
     }
   }
+  if (!v6.bound()) GTEST_SKIP() << "no IPv6 loopback here: the [::1] target was left out";
 }
 
 struct SendFailure {

@@ -1,7 +1,9 @@
 #!/bin/sh
 # halvex-monitor --print-env as a user's shell takes it: evaluated by a POSIX
 # shell, then a host run with only what it exported.
-# Usage: print_env_test.sh MONITOR C_HOST MINIMAL_SCENE
+# Usage: print_env_test.sh MONITOR C_HOST MINIMAL_SCENE. Not as root, the
+# case of another user's directory cannot be made: the rest runs, and it
+# exits 77 (skipped) naming that case.
 set -eu
 monitor=$1 host=$2 minimal=$3
 
@@ -15,6 +17,7 @@ unset HALVEX_SIM_SCENE HALVEX_SIM_REMOTE VR_OVERRIDE VR_CONFIG_PATH VR_LOG_PATH 
 kept="$TMPDIR/halvex-env-$(id -u)"
 cr=$(printf '\r')
 failures=0
+skipped=""
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
@@ -103,7 +106,7 @@ if [ "$(id -u)" -eq 0 ]; then
   chown nobody "$kept"
   refused "another user's" "it belongs to user $(id -u nobody), not to you (0)"
 else
-  echo "print-env: skipped a directory of another user's: making one takes root"
+  skipped="a directory of another user's: making one takes root"
 fi
 
 # A scene puts aside a remote room an earlier call named.
@@ -138,4 +141,8 @@ case $system in
 esac
 
 [ "$failures" -eq 0 ] || exit 1
+if [ -n "$skipped" ]; then
+  echo "print-env: the other cases passed; skipped: $skipped"
+  exit 77
+fi
 echo "print-env: all cases passed"

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -258,6 +257,7 @@ TEST_F(MonitorTest, ARecordingThatFillsItsDiskKeepsItsFramesAndItsScene) {
       {"a file too large for its file system", false, "File too large"},
       {"a full disk", true, "No space left on device"},
   };
+  bool leftOut = false;
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
     fs::path directory = scratch_ / "recordings";
@@ -265,9 +265,7 @@ TEST_F(MonitorTest, ARecordingThatFillsItsDiskKeepsItsFramesAndItsScene) {
     child.stdoutPath = "/dev/null";
     if (row.smallDisk) {
       if (!mountSmallDisk(directory, 256 << 10)) {
-        std::printf(
-            "no tmpfs of its own for the test (root and mount namespaces): the full disk "
-            "row is left out\n");
+        leftOut = true;
         continue;
       }
     } else {
@@ -297,6 +295,10 @@ TEST_F(MonitorTest, ARecordingThatFillsItsDiskKeepsItsFramesAndItsScene) {
     EXPECT_EQ(entriesOf(directory).size(), 3u) << "a temporary file left";
     if (row.smallDisk) umount2(directory.c_str(), MNT_DETACH);
     fs::remove_all(directory);
+  }
+  if (leftOut) {
+    GTEST_SKIP() << "no tmpfs of its own for the test (root and mount namespaces): the full "
+                    "disk row was left out";
   }
 }
 

@@ -26,8 +26,8 @@
 # /run/netns, so it runs where `ip netns` cannot, as in a chroot, whose `/`
 # is no mount point.
 #
-# Without root, network namespaces or vde2 it says why and exits 77 (skipped);
-# with HALVEX_REQUIRE_ALL_TESTS=1 (scripts/test) it fails instead. It cleans
+# Without root, network namespaces or vde2 it says why and exits 77 (skipped:
+# a failure where every suite must run, tests/skipped_by_design.txt). It cleans
 # up everything it made (namespaces, bridges, taps, processes) and stops by
 # itself: every process under `timeout`, every wait bounded; a namespace ends
 # with its holder, once nothing else runs in it.
@@ -35,10 +35,6 @@ set -u
 monitor=$1
 bench=${2:-}
 cannot() {
-  if [[ ${HALVEX_REQUIRE_ALL_TESTS:-0} == 1 ]]; then
-    echo "FAIL: cannot run: $* (HALVEX_REQUIRE_ALL_TESTS is set)" >&2
-    exit 1
-  fi
   echo "SKIP: $*"
   exit 77
 }

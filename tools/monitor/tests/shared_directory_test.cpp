@@ -355,8 +355,8 @@ TEST_F(MonitorTest, WhatOthersPutInASharedDirectoryNeverTakesARecording) {
     c.judge(directory);
   }
   if (!skipped.empty()) {
-    GTEST_SKIP() << "by design, rows that need a second user run only as root (as in CI), "
-                    "where the test acts as nobody too; skipped here: "
+    GTEST_SKIP() << "rows that need a second user run only as root, where the test acts as "
+                    "nobody too; skipped here: "
                  << skipped;
   }
 }

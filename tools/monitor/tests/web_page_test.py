@@ -209,7 +209,8 @@ class PageTest(unittest.TestCase):
     def setUpClass(cls):
         chromium = find_chromium()
         if not chromium:
-            raise unittest.SkipTest("no chromium on PATH (scripts/install-deps installs it)")
+            raise RuntimeError("no chromium on PATH: give --chromium, or install chromium "
+                               "(scripts/install-deps)")
         cls.scratch = tempfile.mkdtemp(prefix="halvex-web-page-")
         scene = None
         if cls.SCENE is not None:
