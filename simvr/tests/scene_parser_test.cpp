@@ -1,7 +1,7 @@
 // The scene parser: the shared minimal scene is accepted as written, the
 // example scenes parse, and every kind of bad input is refused with one
 // message naming the file, the place and the problem.
-#include <keyframe_format/replay_limits.h>
+#include <recording_format/replay_limits.h>
 #include <simvr_scene/default_scene.h>
 #include <simvr_scene/scene_files.h>
 #include <simvr_scene/scene_parser.h>
