@@ -38,7 +38,7 @@ using RecordingOpener =
 // A regular file from the file system, opened for reading (regular_file_*.cpp).
 std::unique_ptr<RecordingFile> openRecordingFile(const std::string &path, std::string &error);
 
-// Text held in memory as a recording named `name`.
+// Text held in memory as a recording named `name` (recording_in_memory.cpp).
 std::unique_ptr<RecordingFile> recordingInMemory(std::string name, std::string text);
 
 // Hands the whole of `file` to `reader` in pieces (`reader.take(bytes,
