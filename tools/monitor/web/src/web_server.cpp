@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-#include "connection.h"
+#include "http_session.h"
 #include "listen_options.h"
 #include "server_state.h"
 

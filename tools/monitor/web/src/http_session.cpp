@@ -1,4 +1,4 @@
-#include "connection.h"
+#include "http_session.h"
 
 #include <monitor_web/web_limits.h>
 #include <number_text/number_text.h>

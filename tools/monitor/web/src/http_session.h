@@ -1,8 +1,8 @@
 // One client's connection to the web view: request heads read within the
 // bounds of web_limits.h, answers written, and for /frames the stream of
 // events. Lives on the server's thread, owned by its pending operations.
-#ifndef HALVEX_MONITOR_WEB_CONNECTION_H
-#define HALVEX_MONITOR_WEB_CONNECTION_H
+#ifndef HALVEX_MONITOR_WEB_HTTP_SESSION_H
+#define HALVEX_MONITOR_WEB_HTTP_SESSION_H
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -126,4 +126,4 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 }  // namespace monitor
 
-#endif  // HALVEX_MONITOR_WEB_CONNECTION_H
+#endif  // HALVEX_MONITOR_WEB_HTTP_SESSION_H
