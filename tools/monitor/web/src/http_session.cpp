@@ -36,12 +36,12 @@ constexpr char kContentSecurityPolicy[] =
 
 }  // namespace
 
-Connection::Connection(WebServer::Impl &server, net::ip::tcp::socket socket)
+HttpSession::HttpSession(WebServer::Impl &server, net::ip::tcp::socket socket)
     : server_(server), stream_(std::move(socket)), buffer_(web_limits::kHeadBytes + kReadChunk) {}
 
-Connection::~Connection() { forget(); }
+HttpSession::~HttpSession() { forget(); }
 
-void Connection::begin() {
+void HttpSession::begin() {
   place_ = server_.connections.insert(server_.connections.end(), this);
   registered_ = true;
   accepted_ = std::chrono::steady_clock::now();
@@ -51,7 +51,7 @@ void Connection::begin() {
   readHead();
 }
 
-Connection::Holding Connection::holding() const {
+HttpSession::Holding HttpSession::holding() const {
   switch (phase_) {
     case Phase::Stream:
       return Holding::Stream;
@@ -78,7 +78,7 @@ Connection::Holding Connection::holding() const {
   return Holding::Nothing;
 }
 
-void Connection::forget() {
+void HttpSession::forget() {
   if (!registered_) return;
   registered_ = false;
   server_.connections.erase(place_);
@@ -97,11 +97,11 @@ void Connection::forget() {
   leaveFileAnswers();
 }
 
-void Connection::close() {
+void HttpSession::close() {
   if (phase_ == Phase::Closed) return;
   // A stream that waits for frames has nothing pending: it holds itself until
   // here, and is freed on return.
-  const std::shared_ptr<Connection> last = std::move(self_);
+  const std::shared_ptr<HttpSession> last = std::move(self_);
   forget();
   phase_ = Phase::Closed;
   Error ignored;
@@ -109,7 +109,7 @@ void Connection::close() {
   stream_.close();
 }
 
-void Connection::stop() {
+void HttpSession::stop() {
   if (phase_ == Phase::Stream) {
     pump();
   } else {
@@ -118,7 +118,7 @@ void Connection::stop() {
 }
 
 // A head's time starts with its first byte: until then the connection is idle.
-void Connection::readHead() {
+void HttpSession::readHead() {
   phase_ = Phase::Head;
   head_ = false;
   parser_.emplace();
@@ -134,7 +134,7 @@ void Connection::readHead() {
                           });
 }
 
-void Connection::readRestOfHead() {
+void HttpSession::readRestOfHead() {
   stream_.expires_after(web_limits::kHeadTime);
   http::async_read_header(
       stream_, buffer_, *parser_, [self = shared_from_this()](const Error &error, size_t) {
@@ -152,7 +152,7 @@ void Connection::readRestOfHead() {
       });
 }
 
-void Connection::onHead() {
+void HttpSession::onHead() {
   const auto &request = parser_->get();
   const auto host = request.find(http::field::host);
   const auto authorization = request.find(http::field::authorization);
@@ -199,14 +199,14 @@ void Connection::onHead() {
   }
 }
 
-bool Connection::answersDone() const {
+bool HttpSession::answersDone() const {
   return fileBytes_ >= web_limits::kConnectionAnswerBytes ||
          (answerDeadline_ && std::chrono::steady_clock::now() >= *answerDeadline_);
 }
 
 // At most kFileAnswers at once; beyond them, the request waits in the
 // server's queue, holding nothing but its place, until one ends.
-void Connection::answerFile(const WebAsset &asset, bool keepAlive) {
+void HttpSession::answerFile(const WebAsset &asset, bool keepAlive) {
   if (server_.fileAnswers >= web_limits::kFileAnswers) {
     phase_ = Phase::Turn;
     turnAsset_ = &asset;
@@ -227,21 +227,21 @@ void Connection::answerFile(const WebAsset &asset, bool keepAlive) {
   answer(keepAlive && fileBytes_ < web_limits::kConnectionAnswerBytes);
 }
 
-void Connection::takeTurn() {
+void HttpSession::takeTurn() {
   waitingTurn_ = false;
   server_.turns.erase(turnPlace_);
-  const std::shared_ptr<Connection> last = std::move(self_);  // the answer's write holds it next
+  const std::shared_ptr<HttpSession> last = std::move(self_);  // the answer's write holds it next
   answerFile(*turnAsset_, turnKeepAlive_);
 }
 
-void Connection::leaveFileAnswers() {
+void HttpSession::leaveFileAnswers() {
   if (!answeringFile_) return;
   answeringFile_ = false;
   --server_.fileAnswers;
   server_.nextTurn();
 }
 
-Connection::Response &Connection::prepare(int status, const char *contentType) {
+HttpSession::Response &HttpSession::prepare(int status, const char *contentType) {
   serializer_.reset();
   response_.emplace();
   headLength_.reset();
@@ -260,7 +260,7 @@ Connection::Response &Connection::prepare(int status, const char *contentType) {
 
 // Refusals close the connection: what else the client sent is not read as a
 // request. 405 names what is answered.
-void Connection::refuse(int status, const char *text) {
+void HttpSession::refuse(int status, const char *text) {
   // An answer to HEAD has no content, whatever its status.
   const bool head =
       parser_ && parser_->is_header_done() && parser_->get().method() == http::verb::head;
@@ -273,7 +273,7 @@ void Connection::refuse(int status, const char *text) {
   answer(false);
 }
 
-void Connection::answer(bool keepAlive) {
+void HttpSession::answer(bool keepAlive) {
   phase_ = Phase::Answer;
   closeAfter_ = !keepAlive;
   response_->keep_alive(keepAlive);
@@ -295,7 +295,7 @@ void Connection::answer(bool keepAlive) {
 // Piece by piece, each with its own deadline: a reader that takes nothing for
 // kWriteStall is dropped, one that reads slowly but steadily is served until
 // kAnswerTime has passed since the connection's first answer.
-void Connection::writeAnswer() {
+void HttpSession::writeAnswer() {
   stream_.expires_at(
       std::min(std::chrono::steady_clock::now() + web_limits::kWriteStall, *answerDeadline_));
   http::async_write_some(stream_, *serializer_,
@@ -306,7 +306,7 @@ void Connection::writeAnswer() {
                          });
 }
 
-void Connection::afterAnswer() {
+void HttpSession::afterAnswer() {
   leaveFileAnswers();
   if (server_.stopping) return close();
   if (closeAfter_) return linger();
@@ -316,7 +316,7 @@ void Connection::afterAnswer() {
 // Half-closes and reads what the client still sends for a moment, then
 // closes: closing with unread bytes would reset the connection and could
 // destroy the answer before the client reads it.
-void Connection::linger() {
+void HttpSession::linger() {
   phase_ = Phase::Linger;
   Error ignored;
   stream_.socket().shutdown(net::socket_base::shutdown_send, ignored);
@@ -324,7 +324,7 @@ void Connection::linger() {
   drain();
 }
 
-void Connection::drain() {
+void HttpSession::drain() {
   stream_.async_read_some(net::buffer(drain_),
                           [self = shared_from_this()](const Error &error, size_t) {
                             if (error || self->phase_ == Phase::Closed) return self->close();
@@ -334,7 +334,7 @@ void Connection::drain() {
 
 // The stream's head, then its events. It has no length and no chunks: it is
 // delimited by the connection's close, as HTTP/1.0 and HTTP/1.1 both read it.
-void Connection::startStream() {
+void HttpSession::startStream() {
   phase_ = Phase::Stream;
   self_ = shared_from_this();
   ++server_.streams;
@@ -367,7 +367,7 @@ void Connection::startStream() {
                            });
 }
 
-void Connection::pump() {
+void HttpSession::pump() {
   if (phase_ != Phase::Stream || writing_) return;
   if (ended_) return close();
   if (!state_.empty()) {
@@ -403,7 +403,7 @@ void Connection::pump() {
   writeEvent();
 }
 
-void Connection::beat() {
+void HttpSession::beat() {
   if (phase_ != Phase::Stream || writing_) return;
   if (!sentSinceBeat_) {
     event_.assign(room_stream::kIdleComment);
@@ -412,7 +412,7 @@ void Connection::beat() {
   sentSinceBeat_ = false;
 }
 
-void Connection::writeEvent() {
+void HttpSession::writeEvent() {
   writing_ = true;
   sentSinceBeat_ = true;
   stream_.expires_after(web_limits::kWriteStall);

@@ -25,12 +25,12 @@
 
 namespace monitor {
 
-class Connection : public std::enable_shared_from_this<Connection> {
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  Connection(WebServer::Impl &server, boost::asio::ip::tcp::socket socket);
-  ~Connection();
-  Connection(const Connection &) = delete;
-  Connection &operator=(const Connection &) = delete;
+  HttpSession(WebServer::Impl &server, boost::asio::ip::tcp::socket socket);
+  ~HttpSession();
+  HttpSession(const HttpSession &) = delete;
+  HttpSession &operator=(const HttpSession &) = delete;
 
   // Joins the server's connections and waits for the first request.
   void begin();
@@ -92,11 +92,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<Response> response_;
   std::optional<boost::beast::http::serializer<false, Body>> serializer_;
   Phase phase_ = Phase::Head;
-  std::shared_ptr<Connection> self_;  // a stream's, or a waiting file's, hold on itself
+  std::shared_ptr<HttpSession> self_;  // a stream's, or a waiting file's, hold on itself
   bool registered_ = false;
   std::chrono::steady_clock::time_point accepted_;
   bool heard_ = false;  // a byte came from the client
-  std::list<Connection *>::iterator place_;
+  std::list<HttpSession *>::iterator place_;
   bool closeAfter_ = false;  // the answer ends the connection
   bool head_ = false;        // the request is HEAD: its answer has no content
   // A HEAD answer's Content-Length: that of the GET answer it stands for.
@@ -108,7 +108,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool answeringFile_ = false;  // one of the server's fileAnswers
   // In the server's queue of turns, for this file, and whether to keep the connection after it.
   bool waitingTurn_ = false;
-  std::list<Connection *>::iterator turnPlace_;
+  std::list<HttpSession *>::iterator turnPlace_;
   const WebAsset *turnAsset_ = nullptr;
   bool turnKeepAlive_ = false;
 

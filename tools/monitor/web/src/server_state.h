@@ -21,7 +21,7 @@
 
 namespace monitor {
 
-class Connection;
+class HttpSession;
 
 class WebServer::Impl {
  public:
@@ -29,11 +29,11 @@ class WebServer::Impl {
 
   boost::asio::io_context io;
   FrameHub hub;
-  std::list<Connection *> connections;  // open ones, oldest first
-  size_t streams = 0;                   // connections streaming /frames
-  size_t fileAnswers = 0;               // connections answering a file (web_limits::kFileAnswers)
-  std::list<Connection *> turns;        // those waiting to answer one, first come first
-  std::atomic<size_t> viewers{0};       // `streams`, for the frame loop to read
+  std::list<HttpSession *> connections;  // open ones, oldest first
+  size_t streams = 0;                    // connections streaming /frames
+  size_t fileAnswers = 0;                // connections answering a file (web_limits::kFileAnswers)
+  std::list<HttpSession *> turns;        // those waiting to answer one, first come first
+  std::atomic<size_t> viewers{0};        // `streams`, for the frame loop to read
   // When the last viewer left (steady clock, in its ticks); the frame loop reads it.
   std::atomic<int64_t> lastViewerLeft{std::numeric_limits<int64_t>::min()};
   std::set<std::string> authorities;  // Host values answered to; empty: any

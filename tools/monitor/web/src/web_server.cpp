@@ -47,9 +47,9 @@ void WebServer::Impl::accept() {
 // alike. At most kStreams of the places stream, so one always can.
 void WebServer::Impl::admit(tcp::socket socket) {
   if (connections.size() >= web_limits::kConnections) {
-    Connection *leaving = nullptr;
-    auto least = Connection::Holding::Stream;
-    for (Connection *connection : connections) {
+    HttpSession *leaving = nullptr;
+    auto least = HttpSession::Holding::Stream;
+    for (HttpSession *connection : connections) {
       const auto holding = connection->holding();
       if (holding < least) {
         leaving = connection;
@@ -63,7 +63,7 @@ void WebServer::Impl::admit(tcp::socket socket) {
     socket.close(ignored);
     return;
   }
-  std::make_shared<Connection>(*this, std::move(socket))->begin();
+  std::make_shared<HttpSession>(*this, std::move(socket))->begin();
 }
 
 void WebServer::Impl::nextTurn() {
@@ -76,7 +76,7 @@ void WebServer::Impl::beat() {
   heartbeat.async_wait([this](const Error &error) {
     if (error || stopping) return;
     for (auto at = connections.begin(); at != connections.end();) {
-      Connection *connection = *at++;  // a failed write closes only later, on its handler
+      HttpSession *connection = *at++;  // a failed write closes only later, on its handler
       connection->beat();
     }
     beat();
@@ -87,7 +87,7 @@ void WebServer::Impl::wakeStreams() {
   wakeQueued = false;
   if (streams == 0) return;
   for (auto at = connections.begin(); at != connections.end();) {
-    Connection *connection = *at++;
+    HttpSession *connection = *at++;
     connection->pump();
   }
 }
@@ -99,7 +99,7 @@ void WebServer::Impl::beginStop() {
   acceptPause.cancel();
   heartbeat.cancel();
   for (auto at = connections.begin(); at != connections.end();) {
-    Connection *connection = *at++;  // stop() may close it, which takes it off the list
+    HttpSession *connection = *at++;  // stop() may close it, which takes it off the list
     connection->stop();
   }
   if (connections.empty()) return;
