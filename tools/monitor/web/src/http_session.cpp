@@ -37,13 +37,14 @@ constexpr char kContentSecurityPolicy[] =
 }  // namespace
 
 HttpSession::HttpSession(WebServer::Impl &server, net::ip::tcp::socket socket)
-    : server_(server), stream_(std::move(socket)), buffer_(web_limits::kHeadBytes + kReadChunk) {}
-
-HttpSession::~HttpSession() { forget(); }
+    : server_(server),
+      stream_(std::move(socket)),
+      buffer_(web_limits::kHeadBytes + kReadChunk),
+      wait_(server.io, net::steady_timer::time_point::max()) {}
 
 void HttpSession::begin() {
-  place_ = server_.connections.insert(server_.connections.end(), this);
-  registered_ = true;
+  number_ = ++server_.admitted;
+  server_.sessions.emplace(number_, weak_from_this());
   accepted_ = std::chrono::steady_clock::now();
   Error ignored;
   stream_.socket().set_option(net::socket_base::send_buffer_size(web_limits::kSendBuffer), ignored);
@@ -78,14 +79,10 @@ HttpSession::Holding HttpSession::holding() const {
   return Holding::Nothing;
 }
 
-void HttpSession::forget() {
-  if (!registered_) return;
-  registered_ = false;
-  server_.connections.erase(place_);
-  if (waitingTurn_) {
-    waitingTurn_ = false;
-    server_.turns.erase(turnPlace_);
-  }
+// What the session held of the server's: its place among the open sessions,
+// and as a stream or a file answer, its share of those.
+void HttpSession::leave() {
+  server_.sessions.erase(number_);
   if (phase_ == Phase::Stream) {
     --server_.streams;
     server_.viewers = server_.streams;
@@ -93,20 +90,32 @@ void HttpSession::forget() {
       server_.lastViewerLeft = std::chrono::steady_clock::now().time_since_epoch().count();
     }
   }
-  if (server_.stopping && server_.connections.empty()) server_.stopGrace.cancel();
+  if (server_.stopping && server_.sessions.empty()) server_.stopGrace.cancel();
   leaveFileAnswers();
 }
 
 void HttpSession::close() {
   if (phase_ == Phase::Closed) return;
-  // A stream that waits for frames has nothing pending: it holds itself until
-  // here, and is freed on return.
-  const std::shared_ptr<HttpSession> last = std::move(self_);
-  forget();
+  leave();
   phase_ = Phase::Closed;
   Error ignored;
   stream_.socket().shutdown(net::socket_base::shutdown_both, ignored);
   stream_.close();
+  endWait();
+}
+
+void HttpSession::holdWhileWaiting() {
+  if (waiting_) return;
+  waiting_ = true;
+  wait_.async_wait([self = shared_from_this()](const Error &) {});
+}
+
+// The wait's handler runs later, and lets go of the session then unless
+// another operation holds it.
+void HttpSession::endWait() {
+  if (!waiting_) return;
+  waiting_ = false;
+  wait_.cancel();
 }
 
 void HttpSession::stop() {
@@ -211,9 +220,8 @@ void HttpSession::answerFile(const WebAsset &asset, bool keepAlive) {
     phase_ = Phase::Turn;
     turnAsset_ = &asset;
     turnKeepAlive_ = keepAlive;
-    self_ = shared_from_this();  // nothing pending holds it meanwhile
-    turnPlace_ = server_.turns.insert(server_.turns.end(), this);
-    waitingTurn_ = true;
+    turn_ = ++server_.turnsAsked;
+    holdWhileWaiting();  // nothing else is pending meanwhile
     return;
   }
   ++server_.fileAnswers;
@@ -228,10 +236,8 @@ void HttpSession::answerFile(const WebAsset &asset, bool keepAlive) {
 }
 
 void HttpSession::takeTurn() {
-  waitingTurn_ = false;
-  server_.turns.erase(turnPlace_);
-  const std::shared_ptr<HttpSession> last = std::move(self_);  // the answer's write holds it next
-  answerFile(*turnAsset_, turnKeepAlive_);
+  answerFile(*turnAsset_, turnKeepAlive_);  // the answer's write holds the session next
+  endWait();
 }
 
 void HttpSession::leaveFileAnswers() {
@@ -336,7 +342,7 @@ void HttpSession::drain() {
 // delimited by the connection's close, as HTTP/1.0 and HTTP/1.1 both read it.
 void HttpSession::startStream() {
   phase_ = Phase::Stream;
-  self_ = shared_from_this();
+  holdWhileWaiting();  // between its writes, until it closes
   ++server_.streams;
   server_.viewers = server_.streams;
   // A client that had frames before (EventSource sends the last id it
