@@ -55,7 +55,7 @@ struct ReadingExport {
   Storage storage;
   std::function<Answer(const HalvexApi &, int32_t)> ask;
   std::vector<double> nothingToRead;
-  bool readsOneSlot;  // a pose query: one snapshot of all 64 slots per call
+  bool isPoseQuery;  // it reads one snapshot of all 64 slots per call
   // A pose query's answer for a device turned +90 degrees about z at (3, 4, 5).
   std::vector<double> quarterTurnAt345{};
 };
@@ -157,7 +157,7 @@ const ReadingExport kReadingExports[] = {
 std::vector<ReadingExport> poseQueries() {
   std::vector<ReadingExport> rows;
   for (const ReadingExport &row : kReadingExports) {
-    if (row.readsOneSlot) rows.push_back(row);
+    if (row.isPoseQuery) rows.push_back(row);
   }
   return rows;
 }

@@ -11,15 +11,15 @@
 #include <simvr_scene/scene_parser.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "fuzz_checks.h"
 
 namespace {
 
@@ -27,19 +27,9 @@ using simvr::scene::DueEvent;
 using simvr::scene::kDeviceCount;
 using simvr::scene::SceneEngine;
 
-[[noreturn]] void finding(const char *what) {
-  std::fprintf(stderr, "scene engine: %s\n", what);
-  std::abort();
-}
+using fuzz_checks::finite;
 
-bool finite(const vr::HmdMatrix34_t &m) {
-  for (const auto &row : m.m) {
-    for (float value : row) {
-      if (!std::isfinite(value)) return false;
-    }
-  }
-  return true;
-}
+constexpr fuzz_checks::Finding finding{"scene engine"};
 
 // Whether a device of the scene is in its slot at `seconds`.
 using Presence = std::vector<simvr::scene::PresentInterval>;
@@ -117,11 +107,9 @@ void drive(SceneEngine &engine, const bool (&inScene)[kDeviceCount],
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string_view input(reinterpret_cast<const char *>(data), size);
-  const std::string_view separator = "\n@@@@\n";
-  const size_t split = input.find(separator);
-  const std::string_view json = input.substr(0, split);
-  const std::string csv(split == std::string_view::npos ? std::string_view{}
-                                                        : input.substr(split + separator.size()));
+  const fuzz_checks::TwoParts parts = fuzz_checks::splitInput(input);
+  const std::string_view json = parts.first;
+  const std::string csv(parts.second.value_or(std::string_view{}));
   const simvr::scene::FileReader reader = [&csv](const std::string &path, std::string &contents,
                                                  std::string &error) {
     if (path == "scenes/missing.csv") {

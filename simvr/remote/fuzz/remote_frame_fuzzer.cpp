@@ -15,30 +15,20 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "fuzz_checks.h"
 
 namespace {
 
 using namespace room_stream;
 using replay_limits::kMaxCoordinate;
 
-[[noreturn]] void finding(const char *what) {
-  std::fprintf(stderr, "remote frame: %s\n", what);
-  std::abort();
-}
+using fuzz_checks::finite;
 
-bool finite(const vr::HmdMatrix34_t &m) {
-  for (const auto &row : m.m) {
-    for (float value : row) {
-      if (!std::isfinite(value)) return false;
-    }
-  }
-  return true;
-}
+constexpr fuzz_checks::Finding finding{"remote frame"};
 
 bool zero(const vr::HmdMatrix34_t &m) {
   for (const auto &row : m.m) {
@@ -114,18 +104,17 @@ void checkFrame(const RemoteFrame &frame) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string_view input(reinterpret_cast<const char *>(data), size);
-  const std::string_view separator = "\n@@@@\n";
-  const size_t split = input.find(separator);
+  const fuzz_checks::TwoParts parts = fuzz_checks::splitInput(input);
   RemoteFrame frame;
   std::string error;
-  if (!parseRemoteFrame(input.substr(0, split), frame, error)) {
+  if (!parseRemoteFrame(parts.first, frame, error)) {
     if (error.rfind("not a frame: ", 0) != 0) finding("a refusal that does not say so");
     return 0;
   }
   checkFrame(frame);
-  if (split == std::string_view::npos) return 0;
+  if (!parts.second) return 0;
   RemoteDevices devices;
-  if (!parseRemoteDevices(input.substr(split + separator.size()), devices, error)) return 0;
+  if (!parseRemoteDevices(*parts.second, devices, error)) return 0;
   RemoteFrame applied = frame;
   applyRemoteDevices(devices, applied);
   for (uint32_t i = 0; i < simvr::kDeviceCount; ++i) {

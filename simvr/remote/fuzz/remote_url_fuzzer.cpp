@@ -9,19 +9,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include "fuzz_checks.h"
 
 namespace {
 
 using namespace simvr::remote;
 
-[[noreturn]] void finding(const char *what) {
-  std::fprintf(stderr, "remote URL: %s\n", what);
-  std::abort();
-}
+constexpr fuzz_checks::Finding finding{"remote URL"};
 
 bool printable(std::string_view text) {
   for (const char c : text) {

@@ -9,20 +9,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "fuzz_checks.h"
 
 namespace {
 
 using room_stream::SseEvents;
 
-[[noreturn]] void finding(const char *what) {
-  std::fprintf(stderr, "server-sent events: %s\n", what);
-  std::abort();
-}
+constexpr fuzz_checks::Finding finding{"server-sent events"};
 
 struct Read {
   std::vector<std::string> events;  // "name\0data"

@@ -37,7 +37,7 @@ void FrameHub::close() {
 
 uint64_t FrameHub::startCursor() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return count_ == 0 || held_ ? count_ : count_ - 1;
+  return startCursorLocked();
 }
 
 uint64_t FrameHub::start(std::string &state) const {
@@ -65,8 +65,10 @@ bool FrameHub::missed(uint64_t had, uint64_t next, uint64_t &first, uint64_t &la
   return true;
 }
 
+uint64_t FrameHub::startCursorLocked() const { return count_ == 0 || held_ ? count_ : count_ - 1; }
+
 uint64_t FrameHub::startLocked(std::string &state) const {
-  const uint64_t cursor = count_ == 0 || held_ ? count_ : count_ - 1;
+  const uint64_t cursor = startCursorLocked();
   if (!state_.empty() && stateAt_ < cursor) {
     state.assign(state_);
   } else {

@@ -4,12 +4,15 @@
 
 #include <boost/asio/post.hpp>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <utility>
 
-#include "connection.h"
+#include "http_session.h"
 #include "listen_options.h"
 #include "server_state.h"
 
@@ -22,6 +25,21 @@ using Error = boost::system::error_code;
 
 // After a failed accept (no descriptors left) the next waits this long.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+
+// Calls `act` on every open session, oldest first, each held from before the
+// first call to after the last: a session that `act` closes leaves the
+// registry, and the others are still in hand. There are never more than
+// kConnections, so they are held without allocating.
+template <typename Act>
+void forEachSession(const std::map<uint64_t, std::weak_ptr<HttpSession>> &sessions, Act act) {
+  std::array<std::shared_ptr<HttpSession>, web_limits::kConnections> held;
+  size_t count = 0;
+  for (const auto &entry : sessions) {
+    if (count == held.size()) break;
+    if (auto session = entry.second.lock()) held[count++] = std::move(session);
+  }
+  for (size_t i = 0; i < count; ++i) act(held[i]);
+}
 
 }  // namespace
 
@@ -43,42 +61,45 @@ void WebServer::Impl::accept() {
   });
 }
 
-// Full: the connection that holds the least makes room, the oldest of those
+// Full: the session that holds the least makes room, the oldest of those
 // alike. At most kStreams of the places stream, so one always can.
 void WebServer::Impl::admit(tcp::socket socket) {
-  if (connections.size() >= web_limits::kConnections) {
-    Connection *leaving = nullptr;
-    auto least = Connection::Holding::Stream;
-    for (Connection *connection : connections) {
-      const auto holding = connection->holding();
+  if (sessions.size() >= web_limits::kConnections) {
+    std::shared_ptr<HttpSession> leaving;
+    auto least = HttpSession::Holding::Stream;
+    forEachSession(sessions, [&](const std::shared_ptr<HttpSession> &session) {
+      const auto holding = session->holding();
       if (holding < least) {
-        leaving = connection;
+        leaving = session;
         least = holding;
       }
-    }
-    if (leaving != nullptr) leaving->close();
+    });
+    if (leaving) leaving->close();
   }
-  if (connections.size() >= web_limits::kConnections) {
+  if (sessions.size() >= web_limits::kConnections) {
     Error ignored;
     socket.close(ignored);
     return;
   }
-  std::make_shared<Connection>(*this, std::move(socket))->begin();
+  std::make_shared<HttpSession>(*this, std::move(socket))->begin();
 }
 
 void WebServer::Impl::nextTurn() {
-  if (stopping || turns.empty() || fileAnswers >= web_limits::kFileAnswers) return;
-  turns.front()->takeTurn();
+  if (stopping || fileAnswers >= web_limits::kFileAnswers) return;
+  std::shared_ptr<HttpSession> first;
+  forEachSession(sessions, [&](const std::shared_ptr<HttpSession> &session) {
+    const uint64_t asked = session->turnAsked();
+    if (asked != 0 && (!first || asked < first->turnAsked())) first = session;
+  });
+  if (first) first->takeTurn();
 }
 
 void WebServer::Impl::beat() {
   heartbeat.expires_after(web_limits::kIdleComment);
   heartbeat.async_wait([this](const Error &error) {
     if (error || stopping) return;
-    for (auto at = connections.begin(); at != connections.end();) {
-      Connection *connection = *at++;  // a failed write closes only later, on its handler
-      connection->beat();
-    }
+    // A failed write closes only later, on its handler.
+    forEachSession(sessions, [](const std::shared_ptr<HttpSession> &session) { session->beat(); });
     beat();
   });
 }
@@ -86,26 +107,22 @@ void WebServer::Impl::beat() {
 void WebServer::Impl::wakeStreams() {
   wakeQueued = false;
   if (streams == 0) return;
-  for (auto at = connections.begin(); at != connections.end();) {
-    Connection *connection = *at++;
-    connection->pump();
-  }
+  forEachSession(sessions, [](const std::shared_ptr<HttpSession> &session) { session->pump(); });
 }
 
+// Every open session at once: streams finish what the hub holds within the
+// grace, the rest close now, and after the grace whatever is left closes.
 void WebServer::Impl::beginStop() {
   stopping = true;
   Error ignored;
   acceptor.close(ignored);
   acceptPause.cancel();
   heartbeat.cancel();
-  for (auto at = connections.begin(); at != connections.end();) {
-    Connection *connection = *at++;  // stop() may close it, which takes it off the list
-    connection->stop();
-  }
-  if (connections.empty()) return;
+  forEachSession(sessions, [](const std::shared_ptr<HttpSession> &session) { session->stop(); });
+  if (sessions.empty()) return;
   stopGrace.expires_after(web_limits::kStopGrace);
   stopGrace.async_wait([this](const Error &) {
-    while (!connections.empty()) connections.front()->close();
+    forEachSession(sessions, [](const std::shared_ptr<HttpSession> &session) { session->close(); });
   });
 }
 

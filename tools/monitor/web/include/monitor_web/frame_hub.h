@@ -61,6 +61,8 @@ class FrameHub {
 
  private:
   mutable std::mutex mutex_;
+  // startCursor() and start() with the lock held.
+  uint64_t startCursorLocked() const;
   uint64_t startLocked(std::string &state) const;
 
   std::vector<std::string> ring_;

@@ -9,7 +9,7 @@
 namespace monitor::web_limits {
 
 // Connections open at once. When all are taken, a new one still gets in: one
-// that holds the least is closed to make room (connection.h says which goes
+// that holds the least is closed to make room (http_session.h says which goes
 // first), and never a stream, so no crowd of clients locks out a viewer.
 constexpr size_t kConnections = 32;
 

@@ -1,4 +1,4 @@
-#include "connection.h"
+#include "http_session.h"
 
 #include <monitor_web/web_limits.h>
 #include <number_text/number_text.h>
@@ -36,14 +36,15 @@ constexpr char kContentSecurityPolicy[] =
 
 }  // namespace
 
-Connection::Connection(WebServer::Impl &server, net::ip::tcp::socket socket)
-    : server_(server), stream_(std::move(socket)), buffer_(web_limits::kHeadBytes + kReadChunk) {}
+HttpSession::HttpSession(WebServer::Impl &server, net::ip::tcp::socket socket)
+    : server_(server),
+      stream_(std::move(socket)),
+      buffer_(web_limits::kHeadBytes + kReadChunk),
+      wait_(server.io, net::steady_timer::time_point::max()) {}
 
-Connection::~Connection() { forget(); }
-
-void Connection::begin() {
-  place_ = server_.connections.insert(server_.connections.end(), this);
-  registered_ = true;
+void HttpSession::begin() {
+  number_ = ++server_.admitted;
+  server_.sessions.emplace(number_, weak_from_this());
   accepted_ = std::chrono::steady_clock::now();
   Error ignored;
   stream_.socket().set_option(net::socket_base::send_buffer_size(web_limits::kSendBuffer), ignored);
@@ -51,7 +52,7 @@ void Connection::begin() {
   readHead();
 }
 
-Connection::Holding Connection::holding() const {
+HttpSession::Holding HttpSession::holding() const {
   switch (phase_) {
     case Phase::Stream:
       return Holding::Stream;
@@ -78,14 +79,10 @@ Connection::Holding Connection::holding() const {
   return Holding::Nothing;
 }
 
-void Connection::forget() {
-  if (!registered_) return;
-  registered_ = false;
-  server_.connections.erase(place_);
-  if (waitingTurn_) {
-    waitingTurn_ = false;
-    server_.turns.erase(turnPlace_);
-  }
+// What the session held of the server's: its place among the open sessions,
+// and as a stream or a file answer, its share of those.
+void HttpSession::leave() {
+  server_.sessions.erase(number_);
   if (phase_ == Phase::Stream) {
     --server_.streams;
     server_.viewers = server_.streams;
@@ -93,23 +90,35 @@ void Connection::forget() {
       server_.lastViewerLeft = std::chrono::steady_clock::now().time_since_epoch().count();
     }
   }
-  if (server_.stopping && server_.connections.empty()) server_.stopGrace.cancel();
+  if (server_.stopping && server_.sessions.empty()) server_.stopGrace.cancel();
   leaveFileAnswers();
 }
 
-void Connection::close() {
+void HttpSession::close() {
   if (phase_ == Phase::Closed) return;
-  // A stream that waits for frames has nothing pending: it holds itself until
-  // here, and is freed on return.
-  const std::shared_ptr<Connection> last = std::move(self_);
-  forget();
+  leave();
   phase_ = Phase::Closed;
   Error ignored;
   stream_.socket().shutdown(net::socket_base::shutdown_both, ignored);
   stream_.close();
+  endWait();
 }
 
-void Connection::stop() {
+void HttpSession::holdWhileWaiting() {
+  if (waiting_) return;
+  waiting_ = true;
+  wait_.async_wait([self = shared_from_this()](const Error &) {});
+}
+
+// The wait's handler runs later, and lets go of the session then unless
+// another operation holds it.
+void HttpSession::endWait() {
+  if (!waiting_) return;
+  waiting_ = false;
+  wait_.cancel();
+}
+
+void HttpSession::stop() {
   if (phase_ == Phase::Stream) {
     pump();
   } else {
@@ -118,7 +127,7 @@ void Connection::stop() {
 }
 
 // A head's time starts with its first byte: until then the connection is idle.
-void Connection::readHead() {
+void HttpSession::readHead() {
   phase_ = Phase::Head;
   head_ = false;
   parser_.emplace();
@@ -134,7 +143,7 @@ void Connection::readHead() {
                           });
 }
 
-void Connection::readRestOfHead() {
+void HttpSession::readRestOfHead() {
   stream_.expires_after(web_limits::kHeadTime);
   http::async_read_header(
       stream_, buffer_, *parser_, [self = shared_from_this()](const Error &error, size_t) {
@@ -152,7 +161,7 @@ void Connection::readRestOfHead() {
       });
 }
 
-void Connection::onHead() {
+void HttpSession::onHead() {
   const auto &request = parser_->get();
   const auto host = request.find(http::field::host);
   const auto authorization = request.find(http::field::authorization);
@@ -199,21 +208,20 @@ void Connection::onHead() {
   }
 }
 
-bool Connection::answersDone() const {
+bool HttpSession::answersDone() const {
   return fileBytes_ >= web_limits::kConnectionAnswerBytes ||
          (answerDeadline_ && std::chrono::steady_clock::now() >= *answerDeadline_);
 }
 
 // At most kFileAnswers at once; beyond them, the request waits in the
 // server's queue, holding nothing but its place, until one ends.
-void Connection::answerFile(const WebAsset &asset, bool keepAlive) {
+void HttpSession::answerFile(const WebAsset &asset, bool keepAlive) {
   if (server_.fileAnswers >= web_limits::kFileAnswers) {
     phase_ = Phase::Turn;
     turnAsset_ = &asset;
     turnKeepAlive_ = keepAlive;
-    self_ = shared_from_this();  // nothing pending holds it meanwhile
-    turnPlace_ = server_.turns.insert(server_.turns.end(), this);
-    waitingTurn_ = true;
+    turn_ = ++server_.turnsAsked;
+    holdWhileWaiting();  // nothing else is pending meanwhile
     return;
   }
   ++server_.fileAnswers;
@@ -227,21 +235,19 @@ void Connection::answerFile(const WebAsset &asset, bool keepAlive) {
   answer(keepAlive && fileBytes_ < web_limits::kConnectionAnswerBytes);
 }
 
-void Connection::takeTurn() {
-  waitingTurn_ = false;
-  server_.turns.erase(turnPlace_);
-  const std::shared_ptr<Connection> last = std::move(self_);  // the answer's write holds it next
-  answerFile(*turnAsset_, turnKeepAlive_);
+void HttpSession::takeTurn() {
+  answerFile(*turnAsset_, turnKeepAlive_);  // the answer's write holds the session next
+  endWait();
 }
 
-void Connection::leaveFileAnswers() {
+void HttpSession::leaveFileAnswers() {
   if (!answeringFile_) return;
   answeringFile_ = false;
   --server_.fileAnswers;
   server_.nextTurn();
 }
 
-Connection::Response &Connection::prepare(int status, const char *contentType) {
+HttpSession::Response &HttpSession::prepare(int status, const char *contentType) {
   serializer_.reset();
   response_.emplace();
   headLength_.reset();
@@ -260,7 +266,7 @@ Connection::Response &Connection::prepare(int status, const char *contentType) {
 
 // Refusals close the connection: what else the client sent is not read as a
 // request. 405 names what is answered.
-void Connection::refuse(int status, const char *text) {
+void HttpSession::refuse(int status, const char *text) {
   // An answer to HEAD has no content, whatever its status.
   const bool head =
       parser_ && parser_->is_header_done() && parser_->get().method() == http::verb::head;
@@ -273,7 +279,7 @@ void Connection::refuse(int status, const char *text) {
   answer(false);
 }
 
-void Connection::answer(bool keepAlive) {
+void HttpSession::answer(bool keepAlive) {
   phase_ = Phase::Answer;
   closeAfter_ = !keepAlive;
   response_->keep_alive(keepAlive);
@@ -295,7 +301,7 @@ void Connection::answer(bool keepAlive) {
 // Piece by piece, each with its own deadline: a reader that takes nothing for
 // kWriteStall is dropped, one that reads slowly but steadily is served until
 // kAnswerTime has passed since the connection's first answer.
-void Connection::writeAnswer() {
+void HttpSession::writeAnswer() {
   stream_.expires_at(
       std::min(std::chrono::steady_clock::now() + web_limits::kWriteStall, *answerDeadline_));
   http::async_write_some(stream_, *serializer_,
@@ -306,7 +312,7 @@ void Connection::writeAnswer() {
                          });
 }
 
-void Connection::afterAnswer() {
+void HttpSession::afterAnswer() {
   leaveFileAnswers();
   if (server_.stopping) return close();
   if (closeAfter_) return linger();
@@ -316,7 +322,7 @@ void Connection::afterAnswer() {
 // Half-closes and reads what the client still sends for a moment, then
 // closes: closing with unread bytes would reset the connection and could
 // destroy the answer before the client reads it.
-void Connection::linger() {
+void HttpSession::linger() {
   phase_ = Phase::Linger;
   Error ignored;
   stream_.socket().shutdown(net::socket_base::shutdown_send, ignored);
@@ -324,7 +330,7 @@ void Connection::linger() {
   drain();
 }
 
-void Connection::drain() {
+void HttpSession::drain() {
   stream_.async_read_some(net::buffer(drain_),
                           [self = shared_from_this()](const Error &error, size_t) {
                             if (error || self->phase_ == Phase::Closed) return self->close();
@@ -334,9 +340,9 @@ void Connection::drain() {
 
 // The stream's head, then its events. It has no length and no chunks: it is
 // delimited by the connection's close, as HTTP/1.0 and HTTP/1.1 both read it.
-void Connection::startStream() {
+void HttpSession::startStream() {
   phase_ = Phase::Stream;
-  self_ = shared_from_this();
+  holdWhileWaiting();  // between its writes, until it closes
   ++server_.streams;
   server_.viewers = server_.streams;
   // A client that had frames before (EventSource sends the last id it
@@ -367,7 +373,7 @@ void Connection::startStream() {
                            });
 }
 
-void Connection::pump() {
+void HttpSession::pump() {
   if (phase_ != Phase::Stream || writing_) return;
   if (ended_) return close();
   if (!state_.empty()) {
@@ -403,7 +409,7 @@ void Connection::pump() {
   writeEvent();
 }
 
-void Connection::beat() {
+void HttpSession::beat() {
   if (phase_ != Phase::Stream || writing_) return;
   if (!sentSinceBeat_) {
     event_.assign(room_stream::kIdleComment);
@@ -412,7 +418,7 @@ void Connection::beat() {
   sentSinceBeat_ = false;
 }
 
-void Connection::writeEvent() {
+void HttpSession::writeEvent() {
   writing_ = true;
   sentSinceBeat_ = true;
   stream_.expires_after(web_limits::kWriteStall);

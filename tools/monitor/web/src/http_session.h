@@ -1,10 +1,12 @@
-// One client's connection to the web view: request heads read within the
+// One client's session with the web view: request heads read within the
 // bounds of web_limits.h, answers written, and for /frames the stream of
-// events. Lives on the server's thread, owned by its pending operations.
-#ifndef HALVEX_MONITOR_WEB_CONNECTION_H
-#define HALVEX_MONITOR_WEB_CONNECTION_H
+// events. Lives on the server's thread, held by std::shared_ptr: its pending
+// operations keep it, the server's registry only names it (a weak hold).
+#ifndef HALVEX_MONITOR_WEB_HTTP_SESSION_H
+#define HALVEX_MONITOR_WEB_HTTP_SESSION_H
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -15,7 +17,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,14 +26,13 @@
 
 namespace monitor {
 
-class Connection : public std::enable_shared_from_this<Connection> {
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  Connection(WebServer::Impl &server, boost::asio::ip::tcp::socket socket);
-  ~Connection();
-  Connection(const Connection &) = delete;
-  Connection &operator=(const Connection &) = delete;
+  HttpSession(WebServer::Impl &server, boost::asio::ip::tcp::socket socket);
+  HttpSession(const HttpSession &) = delete;
+  HttpSession &operator=(const HttpSession &) = delete;
 
-  // Joins the server's connections and waits for the first request.
+  // Joins the server's open sessions and waits for the first request.
   void begin();
 
   // What closing the connection to make room would take from its client,
@@ -48,9 +48,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
     Stream,    // streaming /frames: never closed for room
   };
   Holding holding() const;
-  bool streaming() const { return phase_ == Phase::Stream; }
 
-  // Its turn came (see Holding::Turn): the file is answered.
+  // While it waits for its turn (Holding::Turn), its place in the line, the
+  // first to ask lowest; 0 when it does not wait.
+  uint64_t turnAsked() const { return phase_ == Phase::Turn ? turn_ : 0; }
+  // Its turn came: the file is answered.
   void takeTurn();
 
   // A stream sends what the hub holds for it, and once it is closed, its end.
@@ -59,7 +61,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void beat();
   // The server stops: a stream finishes with pump(); anything else closes now.
   void stop();
-  // Closes at once, without a further byte.
+  // Closes at once, without a further byte, and leaves the server's open
+  // sessions; the session ends when its last operation does.
   void close();
 
  private:
@@ -82,7 +85,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void writeEvent();
   void linger();
   void drain();
-  void forget();
+  void holdWhileWaiting();
+  void endWait();
+  void leave();
   Response &prepare(int status, const char *contentType);
 
   WebServer::Impl &server_;
@@ -92,11 +97,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<Response> response_;
   std::optional<boost::beast::http::serializer<false, Body>> serializer_;
   Phase phase_ = Phase::Head;
-  std::shared_ptr<Connection> self_;  // a stream's, or a waiting file's, hold on itself
-  bool registered_ = false;
+  uint64_t number_ = 0;  // its key among the server's open sessions, in the order they came
   std::chrono::steady_clock::time_point accepted_;
-  bool heard_ = false;  // a byte came from the client
-  std::list<Connection *>::iterator place_;
+  bool heard_ = false;       // a byte came from the client
   bool closeAfter_ = false;  // the answer ends the connection
   bool head_ = false;        // the request is HEAD: its answer has no content
   // A HEAD answer's Content-Length: that of the GET answer it stands for.
@@ -106,11 +109,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<std::chrono::steady_clock::time_point> answerDeadline_;
   size_t fileBytes_ = 0;        // of the files answered so far
   bool answeringFile_ = false;  // one of the server's fileAnswers
-  // In the server's queue of turns, for this file, and whether to keep the connection after it.
-  bool waitingTurn_ = false;
-  std::list<Connection *>::iterator turnPlace_;
+
+  // The file a request waiting for its turn asked for, whether to keep the
+  // connection after its answer, and its place in the line (turnAsked()).
   const WebAsset *turnAsset_ = nullptr;
   bool turnKeepAlive_ = false;
+  uint64_t turn_ = 0;
+
+  // A session that waits for what the server hands it (its turn, a stream's
+  // frames) has no read or write pending to keep it: it waits on this timer,
+  // which never expires, until takeTurn() or close() cancels the wait.
+  boost::asio::steady_timer wait_;
+  bool waiting_ = false;
 
   // A stream's place among the frames and what it is writing.
   uint64_t cursor_ = 0;
@@ -126,4 +136,4 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 }  // namespace monitor
 
-#endif  // HALVEX_MONITOR_WEB_CONNECTION_H
+#endif  // HALVEX_MONITOR_WEB_HTTP_SESSION_H
