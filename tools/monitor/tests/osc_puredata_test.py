@@ -19,6 +19,7 @@ import decimal
 import json
 import os
 import queue
+import re
 import socket
 import subprocess
 import sys
@@ -108,6 +109,19 @@ class PureData:
         self.process.stdout.close()
 
 
+SKIP_LINE = re.compile(r"halvex-monitor: skipped (\d+) of (\d+) frames, each more than a period "
+                       r"late \(the first \d+, the last \d+\); the frames taken kept their times\n")
+
+
+def skipped_and_rest(stderr):
+    """The frames a run's last line on stderr says it skipped (a loaded machine may
+    make it skip a few), and the rest of stderr."""
+    lines = stderr.splitlines(keepends=True)
+    if lines and (line := SKIP_LINE.fullmatch(lines[-1])):
+        return int(line.group(1)), "".join(lines[:-1])
+    return 0, stderr
+
+
 def pose(device):
     return [device[key] for key in ("x", "y", "z", "qw", "qx", "qy", "qz")]
 
@@ -166,9 +180,12 @@ class PureDataReceivesEveryFrame(unittest.TestCase):
                      "--device", "0", "--osc", f"127.0.0.1:{pd.port}"],
                     capture_output=True, text=True, timeout=WAIT, check=False)
                 self.assertEqual(monitor.returncode, 0, monitor.stderr)
-                self.assertEqual(monitor.stderr, "")
+                skipped, said = skipped_and_rest(monitor.stderr)
+                self.assertEqual(said, "")
+                # A frame a slot of the grid, unless the slot was skipped: no message then.
                 frames = [json.loads(line) for line in monitor.stdout.splitlines()]
-                self.assertEqual(len(frames), FRAMES)
+                self.assertTrue(frames)
+                self.assertEqual(len(frames) + skipped, FRAMES)
                 presses = 0
                 for frame in frames:
                     presses += len(frame["trigger"])

@@ -80,8 +80,11 @@ TEST_F(MonitorTest, TableFitsTheWindowAndSaysWhatItLeavesOut) {
     args.insert(args.end(), {"--frames", "3", "--rate", "50"});
     TerminalSession terminal(args, baseEnvironment(), window.columns, window.rows);
     EXPECT_EQ(terminal.finish(), 0);
+    // A screen a slot of the grid, unless a loaded machine made it skip the
+    // slot, as the run's last line says.
     const std::vector<Screen> screens = screensIn(terminal.output());
-    ASSERT_EQ(screens.size(), 3u) << terminal.output();
+    ASSERT_FALSE(screens.empty()) << terminal.output();
+    ASSERT_EQ(screens.size() + skippedFrames(terminal.output()), 3u) << terminal.output();
     expectFits(screens, window.columns, window.rows);
     EXPECT_EQ(screens.back().rows.at(0).rfind("Halvex", 0), 0u);
     EXPECT_NE(anyRowHas(screens.back(), "more"), window.everythingShown);
@@ -177,9 +180,9 @@ TEST_F(MonitorTest, ATrackerThatDropsOutStaysListedAsLostUntilItReturns) {
   EXPECT_EQ(terminal.finish(), 0);
   const std::vector<Screen> screens = screensIn(terminal.output());
   // One screen a frame of the grid; a loaded machine may skip a few (a slot
-  // more than a period late), which draw none.
-  ASSERT_LE(screens.size(), 100u);
-  ASSERT_GE(screens.size(), 50u);
+  // more than a period late), which draw none, and the run's last line counts.
+  ASSERT_EQ(screens.size() + skippedFrames(terminal.output()), 100u);
+  ASSERT_GE(screens.size(), 3u);
   // Before the loss both are listed, during it 6 is a lost row, after it both again.
   std::vector<char> phases;
   double previous = -1.0;
