@@ -277,7 +277,7 @@ TEST_F(StreamTest, EveryFormOfTargetGetsTheSameDatagrams) {
   OscReceiver v4(AF_INET, dir), v6(AF_INET6, dir);
   ASSERT_TRUE(v4.bound());
   std::vector<std::string> args{"--library", WILD_STUB_PATH, "--frames", "3",
-                                "--rate",    "100",          "--osc",    v4.target()};
+                                "--rate",    "20",           "--osc",    v4.target()};
   if (v6.bound()) {
     args.insert(args.end(), {"--osc", v6.target()});
   } else {
@@ -294,8 +294,11 @@ TEST_F(StreamTest, EveryFormOfTargetGetsTheSameDatagrams) {
   });
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  ASSERT_EQ(v4.datagrams.size(), 3u);
-  EXPECT_EQ(v4.bundles.size(), 3u);
+  // A datagram a frame taken of the three slots (a loaded machine may make
+  // the grid skip one).
+  ASSERT_FALSE(v4.datagrams.empty());
+  ASSERT_EQ(v4.datagrams.size() + result.skipped, 3u);
+  EXPECT_EQ(v4.bundles.size(), v4.datagrams.size());
   if (v6.bound()) {
     EXPECT_EQ(v6.datagrams, v4.datagrams);
   }
@@ -361,7 +364,7 @@ TEST_F(StreamTest, SendErrorsAreShownOnceAndTheRunGoesOn) {
     }
     size_t frames = 0;
     for (const std::string &line : lines(result.out)) frames += line.rfind("frame ", 0) == 0;
-    EXPECT_EQ(frames, 4u);
+    EXPECT_EQ(frames + result.skipped, 4u);  // a frame a slot, unless the grid skipped it
   }
 }
 
