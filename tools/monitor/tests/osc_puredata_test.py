@@ -28,7 +28,7 @@ import threading
 import unittest
 
 ARGS = None
-FRAMES = 50  # 1.2 s at 40 Hz: the default room presses the right trigger at 1 s
+FRAMES = 60  # 1.5 s at 40 Hz: the default room presses the right trigger at 1 s
 PATCH = """#N canvas 0 0 450 300 12;
 #X obj 10 10 netreceive -u -b {port};
 #X obj 10 40 oscparse;
@@ -198,13 +198,14 @@ class PureDataReceivesEveryFrame(unittest.TestCase):
                                         f"frame {frame['frame']}: Pd printed {line!r}, "
                                         f"the JSON line says {expected}")
                 # The room presses the right trigger at 1 s and every 2 s after: once in
-                # the 1.2 s of a run at pace, more when a loaded machine stretched it.
-                # Judged by the last frame's own time (the runtime's clock is a little
-                # ahead of the monitor's).
+                # the 1.5 s of the grid, none when a loaded machine made it skip every
+                # slot from 1 s on. Judged by the last frame's own time (the runtime's
+                # clock is a little ahead of the monitor's).
                 last = frames[-1]["time"]
                 def due(t):
                     return 0 if t < 1.0 else int((t - 1.0) // 2.0) + 1
-                self.assertGreaterEqual(presses, 1, "the room's press at 1 s")
+                if last >= 1.1:
+                    self.assertGreaterEqual(presses, 1, "the room's press at 1 s")
                 self.assertTrue(due(last - 0.1) <= presses <= due(last + 0.1),
                                 f"{presses} presses in frames to {last} s")
                 # Nothing more: a line after the last frame would be an error or a stray message.

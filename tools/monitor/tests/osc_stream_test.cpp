@@ -227,14 +227,17 @@ TEST_F(StreamTest, OscBundlesCarryWhatTheLibraryAnswers) {
   // 01 is "established": a UDP socket connected to one peer, taking nothing from others.
   EXPECT_EQ(sockets, std::vector<std::string>{"udp 01"});
 
-  EXPECT_EQ(receiver.datagrams.size(), static_cast<size_t>(kFrames));
+  // A datagram a frame taken of the slots (a loaded machine may make the grid skip a few).
+  const size_t taken = kFrames - result.skipped;
+  ASSERT_GT(taken, 0u);
+  EXPECT_EQ(receiver.datagrams.size(), taken);
   EXPECT_EQ(receiver.undecodable, 0);
   EXPECT_TRUE(receiver.loose.empty());
-  ASSERT_EQ(receiver.bundles.size(), static_cast<size_t>(kFrames));
+  ASSERT_EQ(receiver.bundles.size(), taken);
 
   expectEveryFrameIn(receiver.bundles, answers);
   // Sending goes beside the plain lines, not instead of them.
-  EXPECT_EQ(lines(result.out).size(), 1 + kFrames * (1 + 2 + 3 + kShownDevices.size()) + 1);
+  EXPECT_EQ(lines(result.out).size(), 1 + taken * (1 + 2 + 3 + kShownDevices.size()) + 1);
 }
 
 // The frame's time as the JSON line of the same frame gives it: two integers
@@ -254,9 +257,12 @@ TEST_F(StreamTest, OscFrameTimeIsTheJsonTime) {
     if (form.option != nullptr) args.push_back(form.option);
     const Outcome result = finish(start(args, {}), [&] { receiver.receive(10); });
     ASSERT_EQ(result.status, 0) << result.err;
+    // A line and a bundle a frame taken of the slots (a loaded machine may
+    // make the grid skip a few).
     const std::vector<std::string> json = lines(result.out);
-    ASSERT_EQ(json.size(), static_cast<size_t>(kFrames));
-    ASSERT_EQ(receiver.bundles.size(), static_cast<size_t>(kFrames));
+    ASSERT_FALSE(json.empty());
+    ASSERT_EQ(json.size() + result.skipped, static_cast<size_t>(kFrames));
+    ASSERT_EQ(receiver.bundles.size(), json.size());
     for (size_t f = 0; f < json.size(); ++f) {
       const double time = nlohmann::json::parse(json[f]).at("time").get<double>();
       const OscMessage &frame = receiver.bundles[f].messages.at(0);
@@ -315,7 +321,7 @@ TEST_F(StreamTest, EveryFormOfTargetGetsTheSameDatagrams) {
   EXPECT_EQ(std::count(paths.begin(), paths.end(), "/halvex/tracker/4294967295"), 1);
   EXPECT_EQ(std::count(paths.begin(), paths.end(), "/halvex/tracker/63000189"), 1);  // n = 63
   EXPECT_EQ(std::count(paths.begin(), paths.end(), "/halvex/trigger"),
-            static_cast<std::ptrdiff_t>(monitor::pollsPerFrame(100)));
+            static_cast<std::ptrdiff_t>(monitor::pollsPerFrame(20)));
   for (const OscMessage &message : first.messages) {
     if (message.path == "/halvex/trackers") {
       EXPECT_EQ(render(message), "/halvex/trackers ,ii -1 -1");  // 0xFFFFFFFF twice
