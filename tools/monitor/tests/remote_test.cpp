@@ -159,14 +159,12 @@ class RemoteTest : public MonitorTest {
     return false;
   }
 
-  // The number of the latest "frame N ..." line a monitor's plain output holds.
-  static uint64_t latestFrame(const std::filesystem::path &file) {
-    uint64_t latest = 0;
-    for (const std::string &line : lines(readFile(file))) {
-      if (line.rfind("frame ", 0) != 0) continue;
-      latest = std::max<uint64_t>(latest, std::stoull(line.substr(6)));
-    }
-    return latest;
+  // The "frame N ..." lines a monitor's plain output holds: the frames it took.
+  static size_t framesTaken(const std::filesystem::path &file) {
+    const std::vector<std::string> all = lines(readFile(file));
+    return static_cast<size_t>(std::count_if(all.begin(), all.end(), [](const std::string &line) {
+      return line.rfind("frame ", 0) == 0;
+    }));
   }
 
   // Waits until the host has read the sender's last press: whatever was sent
@@ -510,12 +508,13 @@ TEST_F(RemoteTest, NoPressIsLostOrDoubledAcrossACutLink) {
 }
 
 // A cut longer than the sender's ring lasts (256 frames, 1.3 s at 200 Hz;
-// the cut ends once the sender has made more than that many frames since it
-// began): the host reads on from the latest frame and says, in one line,
-// which it missed.
+// the cut ends once the sender has taken more than that many frames since it
+// began, counted by its lines, as a loaded machine makes its grid skip
+// slots): the host reads on from the latest frame and says, in one line,
+// which it missed. The sender is stopped once the host has said it.
 TEST_F(RemoteTest, FramesGoneDuringACutAreNamedOnceTheLinkReturns) {
   const Process room =
-      sender(scene("still.json", kStillScene), {"--rate", "200", "--frames", "1600"});
+      sender(scene("still.json", kStillScene), {"--rate", "200", "--frames", "12000"});
   web_test::Address address;
   ASSERT_NE(urlOf(room, address), "") << readFile(room.err);
   Relay relay(address.port);
@@ -528,8 +527,8 @@ TEST_F(RemoteTest, FramesGoneDuringACutAreNamedOnceTheLinkReturns) {
   const Process host = launch("host", {"--remote", url, "--json", "--rate", "50"});
   ASSERT_TRUE(waitForLines(host.out, 5)) << readFile(host.err);
   relay.cut(true);
-  const uint64_t cutAt = latestFrame(room.out);
-  EXPECT_TRUE(waitFor([&] { return latestFrame(room.out) > cutAt + 300; })) << readFile(room.err);
+  const size_t cutAt = framesTaken(room.out);
+  EXPECT_TRUE(waitFor([&] { return framesTaken(room.out) > cutAt + 300; })) << readFile(room.err);
   relay.cut(false);
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (readFile(host.err).find("were missed") == std::string::npos &&
