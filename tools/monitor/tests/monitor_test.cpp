@@ -585,9 +585,10 @@ TEST_F(MonitorTest, RefusedConnectionNamesTheError) {
 TEST_F(MonitorTest, InterruptEndsTheRunTidily) {
   const fs::path csv = scratch_ / "interrupted.csv";
   const pid_t pid = start({"--rate", "100", "--device", "0", "--csv", csv.string()}, {});
-  // Interrupt once it is under way: a few frames on stdout.
+  // Interrupt once it is under way: a few frames on stdout, whichever slots
+  // the grid took.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (readFile(scratch_ / "stdout").find("frame 3 ") == std::string::npos &&
+  while (parsePlain(readFile(scratch_ / "stdout"))["frame"] < 3 &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

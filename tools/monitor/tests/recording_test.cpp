@@ -343,7 +343,16 @@ TEST_F(MonitorTest, AReaderThatGoesAwayEndsTheRunQuietly) {
   close(ends[1]);
   std::string seen;
   char buffer[4096];
-  while (seen.find("frame 3 ") == std::string::npos) {  // as `| head` reads a few lines
+  // As `| head` reads a few lines: three frames, whichever slots the grid took.
+  const auto frames = [&] {
+    size_t count = 0;
+    for (size_t at = seen.find("\nframe "); at != std::string::npos;
+         at = seen.find("\nframe ", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  while (frames() < 3) {
     const ssize_t n = read(ends[0], buffer, sizeof(buffer));
     if (n <= 0) break;
     seen.append(buffer, static_cast<size_t>(n));

@@ -205,6 +205,16 @@ TEST_F(MonitorTest, ATrackerThatDropsOutStaysListedAsLostUntilItReturns) {
   EXPECT_EQ(std::string(phases.begin(), phases.end()), "TLT");
 }
 
+// Waits until the table has been drawn `count` times, whichever slots the
+// grid took; where the last one starts, or npos.
+size_t waitForScreens(TerminalSession &terminal, int count) {
+  size_t at = 0;
+  for (int n = 0; n < count && at != std::string::npos; ++n) {
+    at = terminal.waitFor("Halvex monitor   frame ", n == 0 ? 0 : at + 1);
+  }
+  return at;
+}
+
 struct WayOut {
   const char *what;
   void (*act)(TerminalSession &);
@@ -221,7 +231,7 @@ TEST_F(MonitorTest, EveryWayOutGivesTheTerminalBackAndTidies) {
     SCOPED_TRACE(way.what);
     const std::filesystem::path csv = scratch_ / "session.csv";
     TerminalSession terminal({"--rate", "50", "--csv", csv.string()}, baseEnvironment(), 80, 24);
-    ASSERT_NE(terminal.waitFor("frame 3 "), std::string::npos) << terminal.output();
+    ASSERT_NE(waitForScreens(terminal, 3), std::string::npos) << terminal.output();
     way.act(terminal);
     EXPECT_EQ(terminal.finish(), 0);
     expectRestoredAfterLastFrame(terminal.output());
@@ -232,7 +242,7 @@ TEST_F(MonitorTest, EveryWayOutGivesTheTerminalBackAndTidies) {
 
 TEST_F(MonitorTest, CtrlZGivesTheTerminalBackAndFgDrawsAgain) {
   TerminalSession terminal({"--rate", "50"}, baseEnvironment(), 80, 24);
-  ASSERT_NE(terminal.waitFor("frame 3 "), std::string::npos) << terminal.output();
+  ASSERT_NE(waitForScreens(terminal, 3), std::string::npos) << terminal.output();
   terminal.type("\x1a");
   const size_t stopped = terminal.waitFor("[stopped]");
   ASSERT_NE(stopped, std::string::npos) << "Ctrl-Z did not stop the monitor";
