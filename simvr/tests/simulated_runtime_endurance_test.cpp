@@ -16,13 +16,18 @@ namespace halvex_test {
 namespace {
 
 // No fixture: the runtime as a host meets it, never scripted, serving its
-// built-in scene.
+// built-in scene. Tests before this one in the same process may have left it
+// scripted, logging and strict: it is put back as a process starts with it.
 TEST(SimulatedRuntimeEnduranceTest, ServingAHostLogsNothingUntilSwitchedOn) {
+  simvr::reset();
+  simvr::releaseScriptControl();
+  simvr::setStrictMode(false);
   hostkit::LoaderEnvironment environment;
   std::string error;
   ASSERT_TRUE(environment.pointLoaderAt(HALVEX_SIM_RUNTIME_DIR, "halvex-test", error)) << error;
   environment.set("XDG_CONFIG_HOME", environment.scratchDirectory());
   environment.set("HALVEX_SIM_SCENE", "");
+  environment.set("HALVEX_SIM_STRICT", "");
   const HalvexHost host(HALVEX_LIBRARY_PATH);
   const HalvexApi &api = host.api();
   ASSERT_EQ(api.InitOpenVRConnection(), vr::VRInitError_None);

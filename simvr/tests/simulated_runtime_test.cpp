@@ -3,6 +3,7 @@
 // call in the two slots only tools use.
 #include <gtest/gtest.h>
 #include <hostkit/dynamic_library.h>
+#include <hostkit/loader_environment.h>
 #include <hostkit/process_environment.h>
 #include <openvr.h>
 #include <simvr/control.h>
@@ -38,9 +39,12 @@ TEST(SimulatedRuntimeDeathTest, UnusedSlotsAbortNamingThemselves) {
 }
 
 // Strict mode, switched either way a test can: by the control API, or by the
-// environment of a process that connects.
+// environment of a process that connects. The checks outside the death tests
+// run in this process: its environment and strict mode are put back after.
 TEST(SimulatedRuntimeDeathTest, StrictModeStopsAtTheSlotsOnlyToolsUse) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  hostkit::LoaderEnvironment restored;
+  restored.set("HALVEX_SIM_STRICT", "");
   const std::function<vr::IVRSystem *()> strictRuntimes[] = {
       [] {
         hostkit::unsetEnvironmentVariable("HALVEX_SIM_STRICT");
@@ -64,6 +68,7 @@ TEST(SimulatedRuntimeDeathTest, StrictModeStopsAtTheSlotsOnlyToolsUse) {
     // The library's four slots are still served.
     EXPECT_EQ(strict()->GetTrackedDeviceClass(0), vr::TrackedDeviceClass_Invalid);
   }
+  simvr::setStrictMode(false);
 }
 
 }  // namespace

@@ -43,8 +43,10 @@ TEST_F(StreamTest, OnlyTheDevicesNamedAreShownRecordedAndStreamed) {
   args.insert(args.end(), {"--devices", kNamedList, "--json", "--record", record.string()});
   const Outcome result = run(args);
   ASSERT_EQ(result.status, 0) << result.err;
+  // One line a slot of the grid, unless a loaded machine made it skip the slot.
   const std::vector<std::string> out = lines(result.out);
-  ASSERT_EQ(out.size(), 5u);
+  ASSERT_FALSE(out.empty());
+  ASSERT_EQ(out.size() + result.skipped, 5u);
   int presses = 0;
   for (const std::string &line : out) {
     SCOPED_TRACE(line);

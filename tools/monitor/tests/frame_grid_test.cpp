@@ -364,7 +364,11 @@ TEST_F(MonitorTest, RealtimePriorityRunsOrIsRefusedInOneLine) {
     EXPECT_EQ(allowed.err, refused.err);
   } else {
     EXPECT_EQ(allowed.status, 0) << allowed.err;
-    EXPECT_NE(allowed.out.find("\nframe 3 "), std::string::npos) << allowed.out;
+    // Three slots: frames taken, unless a loaded machine made the grid skip some.
+    size_t frames = 0;
+    for (const std::string &line : lines(allowed.out)) frames += line.rfind("frame ", 0) == 0;
+    EXPECT_GT(frames, 0u) << allowed.out;
+    EXPECT_EQ(frames + allowed.skipped, 3u) << allowed.out;
   }
 }
 

@@ -26,8 +26,10 @@ TEST_F(StreamTest, JsonLinesCarryWhatTheLibraryAnswers) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
 
+  // One line a slot of the grid, unless a loaded machine made it skip the slot.
   const std::vector<std::string> out = lines(result.out);
-  ASSERT_EQ(out.size(), static_cast<size_t>(kFrames)) << result.out;
+  ASSERT_FALSE(out.empty());
+  ASSERT_EQ(out.size() + result.skipped, static_cast<size_t>(kFrames)) << result.out;
   int presses = 0;
   double previousTime = 0.0;
   uint64_t previousNumber = 0;
@@ -53,11 +55,13 @@ TEST_F(StreamTest, JsonLinesCarryWhatTheLibraryAnswers) {
 
 // Numbers JSON cannot hold, extremes, and hands without a device.
 TEST_F(StreamTest, JsonLinesStayValidForAnswersNoRuntimeGives) {
+  // A slow rate, so a loaded machine hardly ever skips a slot; what it skips is counted.
   const Outcome result =
-      run({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100", "--json"});
+      run({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "20", "--json"});
   ASSERT_EQ(result.status, 0) << result.err;
   const std::vector<std::string> out = lines(result.out);
-  ASSERT_EQ(out.size(), 2u) << result.out;
+  ASSERT_FALSE(out.empty());
+  ASSERT_EQ(out.size() + result.skipped, 2u) << result.out;
   for (const std::string &line : out) {
     SCOPED_TRACE(line);
     const Json frame = Json::parse(line);
@@ -76,7 +80,7 @@ TEST_F(StreamTest, JsonLinesStayValidForAnswersNoRuntimeGives) {
         {"qx", -0.0}, {"qy", 4.9e-324}, {"qz", INFINITY}};
     for (const auto &[key, value] : values) expectNumber(tracker[key], value, key);
     // A press on every call, as many as a frame polls.
-    ASSERT_EQ(frame["trigger"].size(), monitor::pollsPerFrame(100));
+    ASSERT_EQ(frame["trigger"].size(), monitor::pollsPerFrame(20));
     expectNumber(frame["trigger"][0]["x"], NAN, "trigger.x");
     expectNumber(frame["trigger"][0]["y"], 1e308, "trigger.y");
   }

@@ -101,11 +101,21 @@ TEST_F(MonitorTest, LongAndWideRecordingsReplay) {
     EXPECT_NE(replayed.out.find("left=3 right=4 trackers=" + std::to_string(session.trackers)),
               std::string::npos)
         << replayed.out;
+    // The second frame, or the first when a loaded machine made the grid
+    // skip the second slot (reading the recording takes a while).
+    uint64_t taken = 0;
+    for (const std::string &line : lines(replayed.out)) {
+      if (line.rfind("frame ", 0) == 0) taken = std::stoull(line.substr(6));
+    }
+    ASSERT_TRUE(taken == 2 || (taken == 1 && replayed.skipped == 1)) << replayed.out;
+    const std::string frame = std::to_string(taken);
     const std::string last = "index=" + std::to_string(4 + session.trackers) + " ";
-    EXPECT_NE(replayed.out.find("tracker 2 n=" + std::to_string(session.trackers - 1) + " " + last),
+    EXPECT_NE(replayed.out.find("tracker " + frame + " n=" + std::to_string(session.trackers - 1) +
+                                " " + last),
               std::string::npos)
         << replayed.out;
-    EXPECT_NE(replayed.out.find("device 2 index=0 "), std::string::npos) << replayed.out;
+    EXPECT_NE(replayed.out.find("device " + frame + " index=0 "), std::string::npos)
+        << replayed.out;
     fs::remove(scratch_ / "session.csv");
   }
 }

@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -82,6 +83,18 @@ std::string withoutSkipSummary(std::string err) {
     err.erase(lineStart);
   }
   return err;
+}
+
+uint64_t skippedFrames(const std::string &err) {
+  const std::string summary = "halvex-monitor: skipped ";
+  for (size_t at = err.find(summary); at != std::string::npos; at = err.find(summary, at + 1)) {
+    uint64_t skipped = 0;
+    const char *first = err.data() + at + summary.size();
+    const auto [end, failed] = std::from_chars(first, err.data() + err.size(), skipped);
+    if (failed == std::errc() && err.compare(static_cast<size_t>(end - err.data()), 4, " of ") == 0)
+      return skipped;
+  }
+  return 0;
 }
 
 int exitStatus(int waitStatus) {
@@ -189,8 +202,9 @@ Outcome MonitorTest::finish(pid_t pid, const std::function<void()> &whileRunning
   } else {
     waitpid(pid, &waitStatus, 0);
   }
-  return Outcome{exitStatus(waitStatus), readFile(scratch_ / "stdout"),
-                 withoutSkipSummary(readFile(scratch_ / "stderr"))};
+  const std::string err = readFile(scratch_ / "stderr");
+  return Outcome{exitStatus(waitStatus), readFile(scratch_ / "stdout"), withoutSkipSummary(err),
+                 skippedFrames(err)};
 }
 
 Outcome MonitorTest::run(const std::vector<std::string> &args, const Environment &extra,

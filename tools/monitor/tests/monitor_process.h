@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,7 +22,8 @@ namespace monitor_test {
 struct Outcome {
   int status;  // exit status, or 128 + signal
   std::string out;
-  std::string err;  // withoutSkipSummary
+  std::string err;       // withoutSkipSummary
+  uint64_t skipped = 0;  // skippedFrames of the whole standard error
 };
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
@@ -35,6 +37,11 @@ std::vector<std::string> lines(const std::string &text);
 // any run at a high rate skip a few, which says nothing of what a test looks
 // at. The frame grid's tests read that line from the file itself.
 std::string withoutSkipSummary(std::string err);
+
+// The frames that line says were skipped, wherever it is in `err` (on a
+// terminal it follows the screen's restoring); 0 when there is none. With
+// the frames taken, they make up the slots a --frames run counts.
+uint64_t skippedFrames(const std::string &err);
 
 // Exit status, or 128 + signal.
 int exitStatus(int waitStatus);

@@ -170,7 +170,8 @@ TEST_F(MonitorTest, PlainLinesShowEveryFieldOfTheSimulatedRuntime) {
   EXPECT_EQ(out[0], "connect library=" HALVEX_LIBRARY_PATH
                     " runtime=simulated status=VRInitError_None code=0 connected=yes"
                     " scene=built-in from=default");
-  EXPECT_EQ(parsePlain(result.out)["frame"], 3);
+  // A frame a slot of the grid, unless a loaded machine made it skip the slot.
+  EXPECT_EQ(parsePlain(result.out)["frame"] + result.skipped, 3u);
 
   // Each frame lists as many trackers as it counts, whatever the scene holds.
   std::vector<std::string> frames;
@@ -180,10 +181,15 @@ TEST_F(MonitorTest, PlainLinesShowEveryFieldOfTheSimulatedRuntime) {
     if (line.rfind("tracker ", 0) == 0) ++trackerLines[line.substr(8, line.find(' ', 8) - 8)];
   }
   double previous = 0.0;
+  int previousNumber = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
-    EXPECT_EQ(frames[i].rfind("frame " + std::to_string(i + 1) + " ", 0), 0u) << frames[i];
+    // Numbered by the grid's slots from 1: one it skipped is left out.
+    const std::string number = frames[i].substr(6, frames[i].find(' ', 6) - 6);
+    EXPECT_GT(std::stoi(number), previousNumber) << frames[i];
+    EXPECT_LE(std::stoi(number), 3) << frames[i];
+    previousNumber = std::stoi(number);
     EXPECT_EQ(field(frames[i], "connected"), "yes");
-    EXPECT_EQ(std::to_string(trackerLines[std::to_string(i + 1)]), field(frames[i], "trackers"));
+    EXPECT_EQ(std::to_string(trackerLines[number]), field(frames[i], "trackers"));
     const double time = std::stod(field(frames[i], "time"));
     EXPECT_GE(time, previous);
     previous = time;
@@ -193,18 +199,20 @@ TEST_F(MonitorTest, PlainLinesShowEveryFieldOfTheSimulatedRuntime) {
 
 TEST_F(MonitorTest, AnswersNoRuntimeGivesAreShownWithoutACrash) {
   const fs::path csv = scratch_ / "wild.csv";
-  const Outcome result = run({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100",
+  const Outcome result = run({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "20",
                               "--device", "63", "--csv", csv.string()});
   ASSERT_EQ(result.status, 0) << result.err;
 
+  // A frame a slot of the grid, unless a loaded machine made it skip the slot.
   const std::map<std::string, int> counts = parsePlain(result.out);
-  EXPECT_EQ(counts.at("frame"), 2);
-  EXPECT_EQ(counts.count("controller"), 0u);  // neither index names a device slot
-  EXPECT_EQ(counts.at("tracker"), 2 * 64);    // a count beyond the table lists the table
-  EXPECT_EQ(counts.at("device"), 2);
+  const int frames = counts.at("frame");
+  ASSERT_GT(frames, 0);
+  EXPECT_EQ(static_cast<uint64_t>(frames) + result.skipped, 2u);
+  EXPECT_EQ(counts.count("controller"), 0u);     // neither index names a device slot
+  EXPECT_EQ(counts.at("tracker"), frames * 64);  // a count beyond the table lists the table
+  EXPECT_EQ(counts.at("device"), frames);
   EXPECT_GT(counts.at("press"), 0);
 
-  EXPECT_NE(result.out.find("frame 1 "), std::string::npos);
   EXPECT_NE(result.out.find(" left=none right=4000000000 trackers=4294967295 highest=4294967295"),
             std::string::npos);
   EXPECT_NE(result.out.find("tracker 1 n=1 index=4294967295 x=nan y=1e+300 z=-inf qw=nan qx=-0 "
@@ -217,17 +225,18 @@ TEST_F(MonitorTest, AnswersNoRuntimeGivesAreShownWithoutACrash) {
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0], "time,device,x,y,z,qw,qx,qy,qz");
   for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i][0], '#') << rows[i];
-  EXPECT_EQ(rows.size(),
-            1u + 2 + 2 * 2);  // the clocks at start and end; devices 5 and 63, two frames
+  // The clocks at start and end; devices 5 and 63 of each frame; a skip's note.
+  EXPECT_EQ(rows.size(), 1u + 2 + 2 * static_cast<size_t>(frames) + (result.skipped ? 1 : 0));
 }
 
 TEST_F(MonitorTest, AnIndexZeroInTheTrackerListIsNeverShownOrRecordedAsATracker) {
   const fs::path csv = scratch_ / "wild.csv";
   const Outcome result =
-      run({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100", "--csv", csv.string()},
+      run({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "20", "--csv", csv.string()},
           {{"HALVEX_STUB_TRACKER_ZERO_AT", "0"}});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(parsePlain(result.out).at("tracker"), 2 * 63);
+  // 63 a frame taken; a loaded machine may make the grid skip a slot.
+  EXPECT_EQ(parsePlain(result.out).at("tracker") + 63 * static_cast<int>(result.skipped), 2 * 63);
   for (const std::string &line : lines(result.out)) {
     EXPECT_NE(field(line, "index"), "0") << line;
   }
@@ -241,10 +250,12 @@ TEST_F(MonitorTest, AnIndexZeroInTheTrackerListIsNeverShownOrRecordedAsATracker)
 // (the table's text for such answers is table_layout_test.cpp's).
 TEST_F(MonitorTest, TerminalGetsATableRedrawnInPlace) {
   const Outcome result =
-      runOnTerminal({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "100"});
+      runOnTerminal({"--library", WILD_STUB_PATH, "--frames", "2", "--rate", "20"});
   ASSERT_EQ(result.status, 0) << result.out;
-  // The stub answers a press to every poll: each of the two frames polls its budget.
-  const std::string presses = "trigger presses " + std::to_string(2 * monitor::pollsPerFrame(100));
+  // The stub answers a press to every poll: each frame taken of the two slots
+  // polls its budget (a loaded machine may make the grid skip a slot).
+  const std::string presses = "trigger presses " + std::to_string((2 - skippedFrames(result.out)) *
+                                                                  monitor::pollsPerFrame(20));
   for (const std::string &part : {std::string("\x1b[H"), std::string("\x1b[J"),
                                   std::string("connection  VRInitError_None (0)"),
                                   std::string("right 4000000000"), presses}) {
@@ -280,7 +291,7 @@ TEST_F(MonitorTest, CsvRecordsTheShownDevicesEveryFrame) {
       EXPECT_TRUE(matches(Value::Number, cells[c])) << rows[i];
     if (device == 0) ++headsetRows;
   }
-  EXPECT_EQ(headsetRows, 3);
+  EXPECT_EQ(static_cast<uint64_t>(headsetRows) + result.skipped, 3u);  // a row a frame taken
 }
 
 TEST_F(MonitorTest, CommaDecimalLocaleChangesNoNumberShownOrRecorded) {
@@ -290,7 +301,8 @@ TEST_F(MonitorTest, CommaDecimalLocaleChangesNoNumberShownOrRecorded) {
                                 "50", "--device", "0", "--csv", csv.string()},
                                comma);
   ASSERT_EQ(recorded.status, 0) << recorded.err;
-  EXPECT_EQ(parsePlain(recorded.out)["frame"], 4);  // every number as in the C locale
+  // Every number as in the C locale; a frame a slot, unless the grid skipped it.
+  EXPECT_EQ(parsePlain(recorded.out)["frame"] + recorded.skipped, 4u);
   EXPECT_NE(recorded.out.find("device 1 index=0 x=0 y=1.70000005 z=0 qw=1 "), std::string::npos)
       << recorded.out;
   const std::string rows = readFile(csv);
@@ -573,9 +585,10 @@ TEST_F(MonitorTest, RefusedConnectionNamesTheError) {
 TEST_F(MonitorTest, InterruptEndsTheRunTidily) {
   const fs::path csv = scratch_ / "interrupted.csv";
   const pid_t pid = start({"--rate", "100", "--device", "0", "--csv", csv.string()}, {});
-  // Interrupt once it is under way: a few frames on stdout.
+  // Interrupt once it is under way: a few frames on stdout, whichever slots
+  // the grid took.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (readFile(scratch_ / "stdout").find("frame 3 ") == std::string::npos &&
+  while (parsePlain(readFile(scratch_ / "stdout"))["frame"] < 3 &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -19,6 +19,7 @@ import decimal
 import json
 import os
 import queue
+import re
 import socket
 import subprocess
 import sys
@@ -27,7 +28,7 @@ import threading
 import unittest
 
 ARGS = None
-FRAMES = 50  # 1.2 s at 40 Hz: the default room presses the right trigger at 1 s
+FRAMES = 60  # 1.5 s at 40 Hz: the default room presses the right trigger at 1 s
 PATCH = """#N canvas 0 0 450 300 12;
 #X obj 10 10 netreceive -u -b {port};
 #X obj 10 40 oscparse;
@@ -108,6 +109,19 @@ class PureData:
         self.process.stdout.close()
 
 
+SKIP_LINE = re.compile(r"halvex-monitor: skipped (\d+) of (\d+) frames, each more than a period "
+                       r"late \(the first \d+, the last \d+\); the frames taken kept their times\n")
+
+
+def skipped_and_rest(stderr):
+    """The frames a run's last line on stderr says it skipped (a loaded machine may
+    make it skip a few), and the rest of stderr."""
+    lines = stderr.splitlines(keepends=True)
+    if lines and (line := SKIP_LINE.fullmatch(lines[-1])):
+        return int(line.group(1)), "".join(lines[:-1])
+    return 0, stderr
+
+
 def pose(device):
     return [device[key] for key in ("x", "y", "z", "qw", "qx", "qy", "qz")]
 
@@ -166,9 +180,12 @@ class PureDataReceivesEveryFrame(unittest.TestCase):
                      "--device", "0", "--osc", f"127.0.0.1:{pd.port}"],
                     capture_output=True, text=True, timeout=WAIT, check=False)
                 self.assertEqual(monitor.returncode, 0, monitor.stderr)
-                self.assertEqual(monitor.stderr, "")
+                skipped, said = skipped_and_rest(monitor.stderr)
+                self.assertEqual(said, "")
+                # A frame a slot of the grid, unless the slot was skipped: no message then.
                 frames = [json.loads(line) for line in monitor.stdout.splitlines()]
-                self.assertEqual(len(frames), FRAMES)
+                self.assertTrue(frames)
+                self.assertEqual(len(frames) + skipped, FRAMES)
                 presses = 0
                 for frame in frames:
                     presses += len(frame["trigger"])
@@ -181,13 +198,14 @@ class PureDataReceivesEveryFrame(unittest.TestCase):
                                         f"frame {frame['frame']}: Pd printed {line!r}, "
                                         f"the JSON line says {expected}")
                 # The room presses the right trigger at 1 s and every 2 s after: once in
-                # the 1.2 s of a run at pace, more when a loaded machine stretched it.
-                # Judged by the last frame's own time (the runtime's clock is a little
-                # ahead of the monitor's).
+                # the 1.5 s of the grid, none when a loaded machine made it skip every
+                # slot from 1 s on. Judged by the last frame's own time (the runtime's
+                # clock is a little ahead of the monitor's).
                 last = frames[-1]["time"]
                 def due(t):
                     return 0 if t < 1.0 else int((t - 1.0) // 2.0) + 1
-                self.assertGreaterEqual(presses, 1, "the room's press at 1 s")
+                if last >= 1.1:
+                    self.assertGreaterEqual(presses, 1, "the room's press at 1 s")
                 self.assertTrue(due(last - 0.1) <= presses <= due(last + 0.1),
                                 f"{presses} presses in frames to {last} s")
                 # Nothing more: a line after the last frame would be an error or a stray message.

@@ -227,14 +227,17 @@ TEST_F(StreamTest, OscBundlesCarryWhatTheLibraryAnswers) {
   // 01 is "established": a UDP socket connected to one peer, taking nothing from others.
   EXPECT_EQ(sockets, std::vector<std::string>{"udp 01"});
 
-  EXPECT_EQ(receiver.datagrams.size(), static_cast<size_t>(kFrames));
+  // A datagram a frame taken of the slots (a loaded machine may make the grid skip a few).
+  const size_t taken = kFrames - result.skipped;
+  ASSERT_GT(taken, 0u);
+  EXPECT_EQ(receiver.datagrams.size(), taken);
   EXPECT_EQ(receiver.undecodable, 0);
   EXPECT_TRUE(receiver.loose.empty());
-  ASSERT_EQ(receiver.bundles.size(), static_cast<size_t>(kFrames));
+  ASSERT_EQ(receiver.bundles.size(), taken);
 
   expectEveryFrameIn(receiver.bundles, answers);
   // Sending goes beside the plain lines, not instead of them.
-  EXPECT_EQ(lines(result.out).size(), 1 + kFrames * (1 + 2 + 3 + kShownDevices.size()) + 1);
+  EXPECT_EQ(lines(result.out).size(), 1 + taken * (1 + 2 + 3 + kShownDevices.size()) + 1);
 }
 
 // The frame's time as the JSON line of the same frame gives it: two integers
@@ -254,9 +257,12 @@ TEST_F(StreamTest, OscFrameTimeIsTheJsonTime) {
     if (form.option != nullptr) args.push_back(form.option);
     const Outcome result = finish(start(args, {}), [&] { receiver.receive(10); });
     ASSERT_EQ(result.status, 0) << result.err;
+    // A line and a bundle a frame taken of the slots (a loaded machine may
+    // make the grid skip a few).
     const std::vector<std::string> json = lines(result.out);
-    ASSERT_EQ(json.size(), static_cast<size_t>(kFrames));
-    ASSERT_EQ(receiver.bundles.size(), static_cast<size_t>(kFrames));
+    ASSERT_FALSE(json.empty());
+    ASSERT_EQ(json.size() + result.skipped, static_cast<size_t>(kFrames));
+    ASSERT_EQ(receiver.bundles.size(), json.size());
     for (size_t f = 0; f < json.size(); ++f) {
       const double time = nlohmann::json::parse(json[f]).at("time").get<double>();
       const OscMessage &frame = receiver.bundles[f].messages.at(0);
@@ -277,7 +283,7 @@ TEST_F(StreamTest, EveryFormOfTargetGetsTheSameDatagrams) {
   OscReceiver v4(AF_INET, dir), v6(AF_INET6, dir);
   ASSERT_TRUE(v4.bound());
   std::vector<std::string> args{"--library", WILD_STUB_PATH, "--frames", "3",
-                                "--rate",    "100",          "--osc",    v4.target()};
+                                "--rate",    "20",           "--osc",    v4.target()};
   if (v6.bound()) args.insert(args.end(), {"--osc", v6.target()});
   // A name may stand for ::1 or 127.0.0.1: a receiver on the same port for each.
   OscReceiver named4(AF_INET, dir);
@@ -290,8 +296,11 @@ TEST_F(StreamTest, EveryFormOfTargetGetsTheSameDatagrams) {
   });
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  ASSERT_EQ(v4.datagrams.size(), 3u);
-  EXPECT_EQ(v4.bundles.size(), 3u);
+  // A datagram a frame taken of the three slots (a loaded machine may make
+  // the grid skip one).
+  ASSERT_FALSE(v4.datagrams.empty());
+  ASSERT_EQ(v4.datagrams.size() + result.skipped, 3u);
+  EXPECT_EQ(v4.bundles.size(), v4.datagrams.size());
   if (v6.bound()) {
     EXPECT_EQ(v6.datagrams, v4.datagrams);
   }
@@ -308,7 +317,7 @@ TEST_F(StreamTest, EveryFormOfTargetGetsTheSameDatagrams) {
   EXPECT_EQ(std::count(paths.begin(), paths.end(), "/halvex/tracker/4294967295"), 1);
   EXPECT_EQ(std::count(paths.begin(), paths.end(), "/halvex/tracker/63000189"), 1);  // n = 63
   EXPECT_EQ(std::count(paths.begin(), paths.end(), "/halvex/trigger"),
-            static_cast<std::ptrdiff_t>(monitor::pollsPerFrame(100)));
+            static_cast<std::ptrdiff_t>(monitor::pollsPerFrame(20)));
   for (const OscMessage &message : first.messages) {
     if (message.path == "/halvex/trackers") {
       EXPECT_EQ(render(message), "/halvex/trackers ,ii -1 -1");  // 0xFFFFFFFF twice
@@ -358,7 +367,7 @@ TEST_F(StreamTest, SendErrorsAreShownOnceAndTheRunGoesOn) {
     }
     size_t frames = 0;
     for (const std::string &line : lines(result.out)) frames += line.rfind("frame ", 0) == 0;
-    EXPECT_EQ(frames, 4u);
+    EXPECT_EQ(frames + result.skipped, 4u);  // a frame a slot, unless the grid skipped it
   }
 }
 

@@ -83,13 +83,20 @@ TEST_F(MonitorTest, AnExistingRecordingOutlivesARunThatFailsBeforeItsFirstFrame)
 TEST_F(MonitorTest, ARecordingReplacesTheOldOneWhole) {
   const fs::path csv = scratch_ / "session.csv";
   std::ofstream(csv) << kPrecious;
-  const Outcome result = run({"--frames", "3", "--rate", "100", "--csv", csv.string()});
+  const Outcome result = run({"--frames", "3", "--rate", "20", "--csv", csv.string()});
   ASSERT_EQ(result.status, 0) << result.err;
   const std::string recorded = readFile(csv);
   expectWholeRows(recorded);
   EXPECT_EQ(recorded.find("0,3,1,2,3,1,0,0,0"), std::string::npos);
-  // The clocks at start and end; two hands and three trackers, three frames.
-  EXPECT_EQ(lines(recorded).size(), 1u + 2 + 3 * 5);
+  // The clocks at start and end; two hands and three trackers for each of the
+  // three slots the grid took (a loaded machine may make it skip one: a note).
+  size_t clocks = 0, rows = 0;
+  for (const std::string &line : lines(recorded)) {
+    if (line.rfind("# skipped ", 0) == 0) continue;
+    (line.front() == '#' ? clocks : rows) += 1;
+  }
+  EXPECT_EQ(clocks, 2u);
+  EXPECT_EQ(rows, 1u + (3 - result.skipped) * 5);
   EXPECT_EQ(fs::status(csv).permissions() & fs::perms::others_write, fs::perms::none);
   EXPECT_NE(fs::status(csv).permissions() & fs::perms::owner_write, fs::perms::none);
 }
@@ -338,7 +345,16 @@ TEST_F(MonitorTest, AReaderThatGoesAwayEndsTheRunQuietly) {
   close(ends[1]);
   std::string seen;
   char buffer[4096];
-  while (seen.find("frame 3 ") == std::string::npos) {  // as `| head` reads a few lines
+  // As `| head` reads a few lines: three frames, whichever slots the grid took.
+  const auto frames = [&] {
+    size_t count = 0;
+    for (size_t at = seen.find("\nframe "); at != std::string::npos;
+         at = seen.find("\nframe ", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  while (frames() < 3) {
     const ssize_t n = read(ends[0], buffer, sizeof(buffer));
     if (n <= 0) break;
     seen.append(buffer, static_cast<size_t>(n));

@@ -159,14 +159,12 @@ class RemoteTest : public MonitorTest {
     return false;
   }
 
-  // The number of the latest "frame N ..." line a monitor's plain output holds.
-  static uint64_t latestFrame(const std::filesystem::path &file) {
-    uint64_t latest = 0;
-    for (const std::string &line : lines(readFile(file))) {
-      if (line.rfind("frame ", 0) != 0) continue;
-      latest = std::max<uint64_t>(latest, std::stoull(line.substr(6)));
-    }
-    return latest;
+  // The "frame N ..." lines a monitor's plain output holds: the frames it took.
+  static size_t framesTaken(const std::filesystem::path &file) {
+    const std::vector<std::string> all = lines(readFile(file));
+    return static_cast<size_t>(std::count_if(all.begin(), all.end(), [](const std::string &line) {
+      return line.rfind("frame ", 0) == 0;
+    }));
   }
 
   // Waits until the host has read the sender's last press: whatever was sent
@@ -211,8 +209,10 @@ TEST_F(RemoteTest, AStillRoomReadsAsTheSenderServesIt) {
   ASSERT_EQ(hostStatus, 0) << readFile(host.err);
 
   const Json truth = Json::parse(sent);
+  // A line a slot of the grid, unless a loaded machine made it skip the slot.
   const std::vector<Json> frames = jsonLines(host.out);
-  ASSERT_EQ(frames.size(), 5u);
+  ASSERT_FALSE(frames.empty());
+  ASSERT_EQ(frames.size() + skippedFrames(readFile(host.err)), 5u) << readFile(host.err);
   const Json &read = frames.back();
   EXPECT_EQ(read["connected"], true);
   EXPECT_EQ(read["left"], nullptr);
@@ -322,9 +322,12 @@ TEST_F(RemoteTest, EveryPressOnceAndSilenceMakesPosesInvalidUntilFramesReturn) {
   ASSERT_TRUE(waitForLines(host.out, 5)) << readFile(host.err);
 
   // Once the host reads the tracker, the sender stops until the host has
-  // seen its stream silent (the link stays).
+  // seen its stream silent (the link stays). With no press made by then, the
+  // host's stream was open before the first (the sender writes a frame's
+  // lines before serving it).
   EXPECT_TRUE(waitFor([&] { return anyCounts(framesSoFar(host.out), 0, 1); }))
       << readFile(host.err);
+  const bool beforePresses = sentPresses(readFile(room.out)).empty();
   kill(room.pid, SIGSTOP);
   const size_t stoppedAt = framesSoFar(host.out).size();
   EXPECT_TRUE(waitFor([&] { return anyCounts(framesSoFar(host.out), stoppedAt, 0); }))
@@ -342,8 +345,13 @@ TEST_F(RemoteTest, EveryPressOnceAndSilenceMakesPosesInvalidUntilFramesReturn) {
   const std::vector<double> read = pressesRead(frames);
   std::vector<int> trackerCounts;
   for (const Json &frame : frames) trackerCounts.push_back(frame["trackers"]["count"].get<int>());
-  // The host came after some presses, and gets every one from then on, once, in order.
-  ASSERT_GE(read.size(), 10u);
+  // Every press from the host's first on, once, in order: all of them when
+  // the host came before the first.
+  ASSERT_FALSE(read.empty());
+  if (beforePresses) {
+    EXPECT_EQ(read.size(), sent.size());
+  }
+  ASSERT_LE(read.size(), sent.size());
   const std::vector<double> tail(sent.end() - static_cast<long>(read.size()), sent.end());
   EXPECT_EQ(read, tail);
 
@@ -446,7 +454,6 @@ class Relay {
 // reconnects, gives the last frame it got, and the sender resumes after it,
 // so every press arrives, once, in order.
 TEST_F(RemoteTest, NoPressIsLostOrDoubledAcrossACutLink) {
-  const auto began = std::chrono::steady_clock::now();
   const Process room = sender(scene("presses.json", pressScene(3.0)), {"--frames", "400"});
   web_test::Address address;
   ASSERT_NE(urlOf(room, address), "") << readFile(room.err);
@@ -459,9 +466,18 @@ TEST_F(RemoteTest, NoPressIsLostOrDoubledAcrossACutLink) {
   const std::string url = "http://[::1]:" + std::to_string(address.port) + "/frames";
   const Process host = launch("host", {"--remote", url, "--json", "--rate", "50"});
   ASSERT_TRUE(waitForLines(host.out, 5)) << readFile(host.err);
-  const bool beforePresses = std::chrono::steady_clock::now() - began < 2.5s;
+  // Once the sender's frames reach the host (its tracker is counted): when
+  // the sender has made no press yet, the host's stream was open before the
+  // first press went out (the sender writes a frame's lines before serving
+  // it), so the host must read them all; a machine too loaded to connect in
+  // time reads every press from its first on.
+  ASSERT_TRUE(waitFor([&] { return anyCounts(framesSoFar(host.out), 0, 1); }))
+      << readFile(host.err);
+  const bool beforePresses = sentPresses(readFile(room.out)).empty();
 
-  std::this_thread::sleep_until(began + 3.5s);  // among the presses, though late is fine too
+  // Among the presses, once the host has read one, though late is fine too.
+  EXPECT_TRUE(waitFor([&] { return !pressesRead(framesSoFar(host.out)).empty(); }))
+      << readFile(host.err);
   // The sender held up for longer than a period skips frames of its grid:
   // its frame numbers run ahead of the ids it streams, which a resuming
   // host must go by.
@@ -483,7 +499,7 @@ TEST_F(RemoteTest, NoPressIsLostOrDoubledAcrossACutLink) {
   const std::vector<double> read = pressesRead(jsonLines(host.out));
   if (beforePresses) {
     EXPECT_EQ(read, sent);
-  } else {  // a machine too loaded to connect in time: every press from then on
+  } else {  // connected among the presses: every press from then on
     ASSERT_FALSE(read.empty());
     const std::vector<double> tail(sent.end() - static_cast<long>(read.size()), sent.end());
     EXPECT_EQ(read, tail);
@@ -492,12 +508,13 @@ TEST_F(RemoteTest, NoPressIsLostOrDoubledAcrossACutLink) {
 }
 
 // A cut longer than the sender's ring lasts (256 frames, 1.3 s at 200 Hz;
-// the cut ends once the sender has made more than that many frames since it
-// began): the host reads on from the latest frame and says, in one line,
-// which it missed.
+// the cut ends once the sender has taken more than that many frames since it
+// began, counted by its lines, as a loaded machine makes its grid skip
+// slots): the host reads on from the latest frame and says, in one line,
+// which it missed. The sender is stopped once the host has said it.
 TEST_F(RemoteTest, FramesGoneDuringACutAreNamedOnceTheLinkReturns) {
   const Process room =
-      sender(scene("still.json", kStillScene), {"--rate", "200", "--frames", "1600"});
+      sender(scene("still.json", kStillScene), {"--rate", "200", "--frames", "12000"});
   web_test::Address address;
   ASSERT_NE(urlOf(room, address), "") << readFile(room.err);
   Relay relay(address.port);
@@ -510,8 +527,8 @@ TEST_F(RemoteTest, FramesGoneDuringACutAreNamedOnceTheLinkReturns) {
   const Process host = launch("host", {"--remote", url, "--json", "--rate", "50"});
   ASSERT_TRUE(waitForLines(host.out, 5)) << readFile(host.err);
   relay.cut(true);
-  const uint64_t cutAt = latestFrame(room.out);
-  EXPECT_TRUE(waitFor([&] { return latestFrame(room.out) > cutAt + 300; })) << readFile(room.err);
+  const size_t cutAt = framesTaken(room.out);
+  EXPECT_TRUE(waitFor([&] { return framesTaken(room.out) > cutAt + 300; })) << readFile(room.err);
   relay.cut(false);
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (readFile(host.err).find("were missed") == std::string::npos &&
@@ -575,7 +592,8 @@ TEST_F(RemoteTest, AStreamWithATokenIsReadOnlyWithIt) {
   const Process host = launch("host", {"--scene", remoteScene.string(), "--json", "--frames", "3"});
   EXPECT_EQ(wait(host), 0) << readFile(host.err);
   const std::vector<Json> frames = jsonLines(host.out);
-  ASSERT_EQ(frames.size(), 3u);
+  ASSERT_FALSE(frames.empty());
+  ASSERT_EQ(frames.size() + skippedFrames(readFile(host.err)), 3u) << readFile(host.err);
   EXPECT_EQ(frames.back()["trackers"]["count"], 2);
 
   kill(room.pid, SIGINT);

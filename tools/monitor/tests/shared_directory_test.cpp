@@ -169,9 +169,17 @@ TEST_F(MonitorTest, WhatOthersPutInASharedDirectoryNeverTakesARecording) {
   auto recorded = [](const fs::path &file) {
     const std::string text = readFile(file);
     EXPECT_EQ(text.rfind(kHeader, 0), 0u) << file;
-    size_t rows = 0;  // the header and the poses, not the clocks' '#' lines
-    for (const std::string &line : lines(text)) rows += line.front() != '#';
-    EXPECT_EQ(rows, 1u + 2 * 5) << file;  // two hands, three trackers, two frames
+    // The header and the poses, not the clocks' '#' lines; a slot a loaded
+    // machine made the grid skip is a "# skipped ... count=N" line instead.
+    size_t rows = 0, skipped = 0;
+    for (const std::string &line : lines(text)) {
+      rows += line.front() != '#';
+      if (line.rfind("# skipped ", 0) == 0) {
+        skipped += std::stoul(line.substr(line.rfind("count=") + 6));
+      }
+    }
+    ASSERT_LT(skipped, 2u) << file;
+    EXPECT_EQ(rows, 1u + (2 - skipped) * 5) << file;  // two hands, three trackers, two slots
   };
   auto owner = [](const fs::path &file) {
     struct stat status {};
@@ -332,7 +340,7 @@ TEST_F(MonitorTest, WhatOthersPutInASharedDirectoryNeverTakesARecording) {
       reader = std::make_unique<FifoReader>(poses, theirs ? &other : nullptr);
       ASSERT_TRUE(reader->ready()) << "the FIFO's reader did not start";
     }
-    const Outcome result = run({"--frames", "2", "--rate", "100", c.output[0], target.string()});
+    const Outcome result = run({"--frames", "2", "--rate", "20", c.output[0], target.string()});
     received = reader ? reader->received() : std::string();
     refusal = result.err;
     if (c.refused != nullptr) {

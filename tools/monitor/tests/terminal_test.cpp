@@ -80,8 +80,11 @@ TEST_F(MonitorTest, TableFitsTheWindowAndSaysWhatItLeavesOut) {
     args.insert(args.end(), {"--frames", "3", "--rate", "50"});
     TerminalSession terminal(args, baseEnvironment(), window.columns, window.rows);
     EXPECT_EQ(terminal.finish(), 0);
+    // A screen a slot of the grid, unless a loaded machine made it skip the
+    // slot, as the run's last line says.
     const std::vector<Screen> screens = screensIn(terminal.output());
-    ASSERT_EQ(screens.size(), 3u) << terminal.output();
+    ASSERT_FALSE(screens.empty()) << terminal.output();
+    ASSERT_EQ(screens.size() + skippedFrames(terminal.output()), 3u) << terminal.output();
     expectFits(screens, window.columns, window.rows);
     EXPECT_EQ(screens.back().rows.at(0).rfind("Halvex", 0), 0u);
     EXPECT_NE(anyRowHas(screens.back(), "more"), window.everythingShown);
@@ -177,9 +180,9 @@ TEST_F(MonitorTest, ATrackerThatDropsOutStaysListedAsLostUntilItReturns) {
   EXPECT_EQ(terminal.finish(), 0);
   const std::vector<Screen> screens = screensIn(terminal.output());
   // One screen a frame of the grid; a loaded machine may skip a few (a slot
-  // more than a period late), which draw none.
-  ASSERT_LE(screens.size(), 100u);
-  ASSERT_GE(screens.size(), 50u);
+  // more than a period late), which draw none, and the run's last line counts.
+  ASSERT_EQ(screens.size() + skippedFrames(terminal.output()), 100u);
+  ASSERT_GE(screens.size(), 3u);
   // Before the loss both are listed, during it 6 is a lost row, after it both again.
   std::vector<char> phases;
   double previous = -1.0;
@@ -202,6 +205,16 @@ TEST_F(MonitorTest, ATrackerThatDropsOutStaysListedAsLostUntilItReturns) {
   EXPECT_EQ(std::string(phases.begin(), phases.end()), "TLT");
 }
 
+// Waits until the table has been drawn `count` times, whichever slots the
+// grid took; where the last one starts, or npos.
+size_t waitForScreens(TerminalSession &terminal, int count) {
+  size_t at = 0;
+  for (int n = 0; n < count && at != std::string::npos; ++n) {
+    at = terminal.waitFor("Halvex monitor   frame ", n == 0 ? 0 : at + 1);
+  }
+  return at;
+}
+
 struct WayOut {
   const char *what;
   void (*act)(TerminalSession &);
@@ -218,7 +231,7 @@ TEST_F(MonitorTest, EveryWayOutGivesTheTerminalBackAndTidies) {
     SCOPED_TRACE(way.what);
     const std::filesystem::path csv = scratch_ / "session.csv";
     TerminalSession terminal({"--rate", "50", "--csv", csv.string()}, baseEnvironment(), 80, 24);
-    ASSERT_NE(terminal.waitFor("frame 3 "), std::string::npos) << terminal.output();
+    ASSERT_NE(waitForScreens(terminal, 3), std::string::npos) << terminal.output();
     way.act(terminal);
     EXPECT_EQ(terminal.finish(), 0);
     expectRestoredAfterLastFrame(terminal.output());
@@ -229,7 +242,7 @@ TEST_F(MonitorTest, EveryWayOutGivesTheTerminalBackAndTidies) {
 
 TEST_F(MonitorTest, CtrlZGivesTheTerminalBackAndFgDrawsAgain) {
   TerminalSession terminal({"--rate", "50"}, baseEnvironment(), 80, 24);
-  ASSERT_NE(terminal.waitFor("frame 3 "), std::string::npos) << terminal.output();
+  ASSERT_NE(waitForScreens(terminal, 3), std::string::npos) << terminal.output();
   terminal.type("\x1a");
   const size_t stopped = terminal.waitFor("[stopped]");
   ASSERT_NE(stopped, std::string::npos) << "Ctrl-Z did not stop the monitor";

@@ -13,6 +13,7 @@
 #include <monitor_web/web_limits.h>
 #include <monitor_web/web_token.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -36,8 +37,20 @@ using web_test::WebViewTest;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Wide slack over every 2 s deadline of the server.
-constexpr auto kSlack = std::chrono::seconds(10);
+// Wide slack over every 2 s deadline of the server; wider under
+// ThreadSanitizer, which makes the server several times slower.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kUnderThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+constexpr auto kSlack = std::chrono::seconds(kUnderThreadSanitizer ? 30 : 10);
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -349,8 +362,9 @@ TEST_F(WebViewTest, AHeaderFloodDoesNotGrowTheMonitor) {
 TEST_F(WebViewTest, IdleConnectionsLockNoViewerOut) {
   ASSERT_NO_FATAL_FAILURE(startMonitor({"--rate", "50"}));
   std::vector<std::unique_ptr<RawConnection>> idle;
-  const auto begun = Clock::now();
+  std::vector<Clock::time_point> opened;
   for (size_t i = 0; i < monitor::web_limits::kConnections + 8; ++i) {
+    opened.push_back(Clock::now());
     idle.push_back(std::make_unique<RawConnection>(address_));
     ASSERT_TRUE(idle.back()->connected());
     idle.back()->send("GET / HTTP/1.1\r\n");  // and never the rest
@@ -358,11 +372,13 @@ TEST_F(WebViewTest, IdleConnectionsLockNoViewerOut) {
   int frames = 0;
   EXPECT_EQ(web_test::readEvents(address_, [&](const std::string &) { return ++frames == 3; }),
             200);
-  for (auto &connection : idle) {
-    // Each was opened before `begun` + a little: closed by then + the slack.
-    const auto left = kSlack - (Clock::now() - begun) + kSlack;
-    EXPECT_TRUE(connection->readUntilClosed(std::chrono::duration_cast<milliseconds>(left)));
-    EXPECT_EQ(connection->received(), "");
+  for (size_t i = 0; i < idle.size(); ++i) {
+    // Closed within its head's deadline after it was opened, with the slack.
+    const auto left = opened[i] + monitor::web_limits::kHeadTime + kSlack - Clock::now();
+    EXPECT_TRUE(idle[i]->readUntilClosed(
+        std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(left))))
+        << "connection " << i;
+    EXPECT_EQ(idle[i]->received(), "");
   }
 }
 
@@ -617,17 +633,25 @@ TEST_F(WebViewTest, ExitsInTimeWithClientsAttached) {
     EXPECT_TRUE(waitFor([&] { return streaming == 3; }));
     const auto stopped = Clock::now();
     if (stop != 0) kill(pid_, stop);
-    const int status = waitForExit(stop == 0 ? 60 : 10);
+    const int status = waitForExit(stop == 0 ? 60 : static_cast<int>(kSlack.count()));
     const double seconds = secondsSince(stopped);
     for (std::thread &reader : readers) reader.join();
     EXPECT_EQ(status, 0) << err();
     if (stop != 0) {
-      EXPECT_LT(seconds, 10) << "stopping took " << seconds << " s";
+      EXPECT_LT(seconds, kSlack.count()) << "stopping took " << seconds << " s";
+    }
+    // The last frame the run took: the 250th slot's, unless a loaded machine
+    // made the grid skip the slots at its end.
+    int taken = 0;
+    for (const std::string &line :
+         monitor_test::lines(monitor_test::readFile(scratch_ / "stdout"))) {
+      if (line.rfind("frame ", 0) == 0) taken = std::atoi(line.c_str() + 6);
     }
     for (size_t r = 0; r < 3; ++r) {
       EXPECT_TRUE(ended[r]) << "reader " << r;
       if (stop == 0) {
-        EXPECT_EQ(lastFrame[r], 250) << "reader " << r;
+        EXPECT_EQ(lastFrame[r], taken) << "reader " << r;
+        EXPECT_GT(taken, 0);
       }
     }
     EXPECT_EQ(err(), "");

@@ -262,6 +262,11 @@ class PageTest(unittest.TestCase):
             time.sleep(0.2)
         self.fail(f"the page never showed {what}; its legend: {json.dumps(legend)}")
 
+    def painted(self):
+        """Waits until the page has drawn twice since now: what it shows is on its canvas."""
+        self.page.evaluate("new Promise(done => requestAnimationFrame("
+                           "() => requestAnimationFrame(() => done(true))))")
+
     def screenshot(self, name):
         shot = base64.b64decode(self.page.call("Page.captureScreenshot", format="png")["data"])
         self.assertEqual(shot[:8], b"\x89PNG\r\n\x1a\n")
@@ -430,7 +435,7 @@ class RoomPageTest(PageTest):
 
     def test_the_picture_is_not_blank(self):
         self.wait_for("the room's devices", lambda l: len(l.get("drawn", [])) >= 4)
-        time.sleep(0.5)
+        self.painted()
         self.screenshot("room")
         # A canvas that draws nothing stays one colour; a drawn room does not.
         colours = self.page.evaluate("""(() => {
@@ -466,7 +471,7 @@ class RoomPageTest(PageTest):
         rows = self.page.evaluate("document.querySelectorAll('#devices tbody tr').length")
         self.assertGreaterEqual(rows, 4)
         self.assertGreaterEqual(len(legend["drawn"]), 4)
-        time.sleep(0.5)
+        self.painted()
         self.screenshot("ended")
 
 

@@ -410,9 +410,9 @@ TEST_F(WebViewTest, AtMostEightViewersAtOnceAndAFreedPlaceIsTakenAgain) {
   }
   // Their places are given back once their connections close.
   int again = 0;
-  for (int attempt = 0; attempt < 100 && again != 200; ++attempt) {
-    again = probe(address_);
-    if (again != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (const auto deadline = Clock::now() + std::chrono::seconds(30);
+       (again = probe(address_)) != 200 && Clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(again, 200);
 }

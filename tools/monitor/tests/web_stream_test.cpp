@@ -53,9 +53,14 @@ TEST_F(StreamTest, WebFramesCarryWhatTheLibraryAnswers) {
     previous = number;
     expectFrameCarries(frame, answers, where, presses);
   }
-  // The scene's one press is in frame 1, which the stream shows when it starts there.
+  // The scene's one press is in the run's first frame (1, unless a loaded
+  // machine made the grid skip it), which the stream shows when it starts there.
+  uint64_t firstTaken = 0;
+  for (const std::string &line : lines(result.out)) {
+    if (firstTaken == 0 && line.rfind("frame ", 0) == 0) firstTaken = std::stoull(line.substr(6));
+  }
   const uint64_t first = Json::parse(events.front()).value("frame", uint64_t{0});
-  EXPECT_EQ(presses, first == 1 ? 1 : 0);
+  EXPECT_EQ(presses, first == firstTaken ? 1 : 0);
 }
 
 }  // namespace

@@ -56,12 +56,6 @@ def json_frames(stdout):
     return [json.loads(line) for line in stdout.splitlines() if line.strip()]
 
 
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
 def test_plain_lines_carry_the_scene(tmp_path):
     status, out, err = run("--plain", "--frames", "3", "--scene", MINIMAL, cwd=tmp_path)
     assert status == 0, err
@@ -124,8 +118,8 @@ def test_a_recording_replays_as_it_was_recorded(tmp_path):
 
 
 def test_osc_bundles_reach_a_linux_receiver():
-    port = free_port()
-    server = liblo.Server(port, liblo.UDP)
+    server = liblo.Server(None, liblo.UDP)  # on a port the system picks
+    port = server.port
     frames, tags = [], []
     server.add_method("/halvex/frame", None, lambda path, args: frames.append(args[0]))
     server.add_bundle_handlers(lambda tag, data: tags.append(tag), lambda data: None)
