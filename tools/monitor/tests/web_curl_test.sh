@@ -87,10 +87,15 @@ wait "$stream" || fail "curl -N ended with $?: $(cat "$scratch/curl-err")"
 
 last=$(sed -n 's/^data: {"frame":\([0-9]*\),.*/\1/p' "$scratch/events" | tail -n 1)
 [ "$last" = "$frames" ] || fail "the stream's last frame is '$last', not $frames"
-# Frame after frame, none missed, and the end as the stream's last event.
+# Every frame taken from the first the stream sent, none missed: the events'
+# ids count the frames taken one after another, while the frame numbers (slots of the grid, which a
+# loaded machine may skip) only rise. The end is the stream's last event.
+sed -n 's/^id: \([0-9]*\)$/\1/p' "$scratch/events" |
+  awk 'NR > 1 && $1 != previous + 1 { bad = 1 } { previous = $1 } END { exit bad || NR == 0 }' ||
+  fail "the stream missed frames: ids $(sed -n 's/^id: //p' "$scratch/events" | tr '\n' ' ' | cut -c1-200)"
 sed -n 's/^data: {"frame":\([0-9]*\),.*/\1/p' "$scratch/events" |
-  awk 'NR > 1 && $1 != previous + 1 { bad = 1 } { previous = $1 } END { exit bad }' ||
-  fail "the stream missed frames"
+  awk 'NR > 1 && $1 <= previous { bad = 1 } { previous = $1 } END { exit bad }' ||
+  fail "the stream's frame numbers do not rise"
 tail -n 3 "$scratch/events" | head -n 2 | tr '\n' '|' >"$scratch/end"
 [ "$(cat "$scratch/end")" = 'event: end|data: {"end":true}|' ] ||
   fail "the stream does not end with its end event: $(tail -n 3 "$scratch/events")"
