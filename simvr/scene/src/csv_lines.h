@@ -50,6 +50,22 @@ class CsvLines {
   bool failed_ = false;
 };
 
+// An index's blocks: a file cut between lines into blocks of at most
+// `maxBytes` (a longer line stands alone in one). Puts the line `lines` is
+// taking into `block` (its `offset` and `bytes`): a block that holds nothing
+// yet starts at it, the first one right after the header; when it does not
+// fit, `close()` ends the block and a new one starts at it.
+template <typename Block, typename Close>
+void placeLineInBlock(const CsvLines &lines, uint64_t maxBytes, Block &block, Close close) {
+  const uint64_t start = lines.lineStart();
+  if (block.bytes == 0) block.offset = start;
+  if (start > block.offset && lines.lineEnd() - block.offset > maxBytes) {
+    close();
+    block.offset = start;
+  }
+  block.bytes = static_cast<uint32_t>(lines.lineEnd() - block.offset);
+}
+
 // The fields of one line between its commas.
 std::vector<std::string_view> splitFields(std::string_view line);
 

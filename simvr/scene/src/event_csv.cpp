@@ -101,15 +101,7 @@ class EventIndexer {
 
  private:
   std::string takeLine(std::string_view line) {
-    const uint64_t start = lines_.lineStart();
-    // A block that holds nothing yet starts here: the first one right after
-    // the header.
-    if (block_.bytes == 0) block_.offset = start;
-    if (start > block_.offset && lines_.lineEnd() - block_.offset > EventStream::kBlockBytes) {
-      closeBlock();
-      block_.offset = start;
-    }
-    block_.bytes = static_cast<uint32_t>(lines_.lineEnd() - block_.offset);
+    placeLineInBlock(lines_, EventStream::kBlockBytes, block_, [this] { closeBlock(); });
     if (isPassedOver(line)) return "";
     Event event;
     std::string problem = readEvent(line, event);

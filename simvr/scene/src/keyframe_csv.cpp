@@ -115,15 +115,7 @@ class StreamIndexer {
 
  private:
   std::string takeLine(std::string_view line) {
-    const uint64_t start = lines_.lineStart();
-    // A block that holds nothing yet starts here: the first one right after
-    // the header.
-    if (block_.bytes == 0) block_.offset = start;
-    if (start > block_.offset && lines_.lineEnd() - block_.offset > KeyframeStream::kBlockBytes) {
-      closeBlock();
-      block_.offset = start;
-    }
-    block_.bytes = static_cast<uint32_t>(lines_.lineEnd() - block_.offset);
+    placeLineInBlock(lines_, KeyframeStream::kBlockBytes, block_, [this] { closeBlock(); });
     if (keyframe_format::isLostMark(line)) return marks_.take(line);
     if (isPassedOver(line)) return "";
     uint32_t device = 0;
