@@ -95,6 +95,25 @@ std::string keyframeScene(const std::string &file, std::initializer_list<uint32_
   return json + "]}";
 }
 
+// One device's motion as the scene streams it from the file, and the same
+// rows (and, with `lost`, the same spans of loss) held in memory, both with
+// `loop` and `shift`.
+struct BothWays {
+  KeyframeMotion fromFile;
+  KeyframeMotion inMemory;
+};
+BothWays bothWays(const KeyframeMotion &streamed, const Recording &held, uint32_t index, bool loop,
+                  bool shift, bool lost) {
+  BothWays motions{streamed, {}};
+  motions.fromFile.loop = loop;
+  motions.fromFile.shift = shift;
+  motions.inMemory.frames = std::make_shared<const std::vector<Keyframe>>(held.devices[index]);
+  if (lost) motions.inMemory.lost = std::make_shared<const std::vector<LostSpan>>(held.lost[index]);
+  motions.inMemory.loop = loop;
+  motions.inMemory.shift = shift;
+  return motions;
+}
+
 TEST_F(SceneLongRecordingTest, AFileTooLongToHoldReplaysWhatItsRowsHeldReplay) {
   const std::string text = longRecording(kSeconds, 400.0);
   ASSERT_GT(text.size(), replay_limits::kMaxHeldKeyframeFileBytes);
@@ -114,15 +133,9 @@ TEST_F(SceneLongRecordingTest, AFileTooLongToHoldReplaysWhatItsRowsHeldReplay) {
     for (const bool loop : {false, true}) {
       for (const bool shift : {false, true}) {
         SCOPED_TRACE(std::to_string(loop) + std::to_string(shift));
-        KeyframeMotion fromFile = streamed;
-        fromFile.loop = loop;
-        fromFile.shift = shift;
-        KeyframeMotion inMemory;
-        inMemory.frames = std::make_shared<const std::vector<Keyframe>>(held.devices[device.index]);
-        inMemory.loop = loop;
-        inMemory.shift = shift;
-        const PreparedMotion a = prepare(Motion{fromFile, std::nullopt});
-        const PreparedMotion b = prepare(Motion{inMemory, std::nullopt});
+        const BothWays motions = bothWays(streamed, held, device.index, loop, shift, false);
+        const PreparedMotion a = prepare(Motion{motions.fromFile, std::nullopt});
+        const PreparedMotion b = prepare(Motion{motions.inMemory, std::nullopt});
         // Forwards, at every row and between rows, then back and at random.
         std::vector<double> times;
         for (double t = -1.0; t < kSeconds + 10; t += 0.0173) times.push_back(t);
@@ -208,17 +221,10 @@ TEST_F(SceneLongRecordingTest, AFileTooLongToHoldReplaysItsLossAsTheSameContentH
     for (const bool loop : {false, true}) {
       for (const bool shift : {false, true}) {
         SCOPED_TRACE(std::to_string(loop) + std::to_string(shift));
-        KeyframeMotion fromFile = streamed;
-        fromFile.loop = loop;
-        fromFile.shift = shift;
-        KeyframeMotion inMemory;
-        inMemory.frames = std::make_shared<const std::vector<Keyframe>>(held.devices[device.index]);
-        inMemory.lost = std::make_shared<const std::vector<LostSpan>>(held.lost[device.index]);
-        inMemory.loop = loop;
-        inMemory.shift = shift;
+        const BothWays motions = bothWays(streamed, held, device.index, loop, shift, true);
         std::vector<LostInterval> a, b;
-        addRecordedLoss(fromFile, a);
-        addRecordedLoss(inMemory, b);
+        addRecordedLoss(motions.fromFile, a);
+        addRecordedLoss(motions.inMemory, b);
         const PreparedPoseLoss pa = prepare(a), pb = prepare(b);
         size_t lostTimes = 0;
         for (const double t : times) {
