@@ -18,6 +18,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 namespace monitor_test {
 namespace {
@@ -75,10 +76,13 @@ std::vector<std::string> lines(const std::string &text) {
   return result;
 }
 
+// How the run's last line counting the frames the grid skipped begins.
+constexpr std::string_view kSkipSummary = "halvex-monitor: skipped ";
+
 std::string withoutSkipSummary(std::string err) {
-  const std::string summary = "halvex-monitor: skipped ";
   const size_t lineStart = err.size() < 2 ? 0 : err.rfind('\n', err.size() - 2) + 1;
-  if (!err.empty() && err.back() == '\n' && err.compare(lineStart, summary.size(), summary) == 0 &&
+  if (!err.empty() && err.back() == '\n' &&
+      err.compare(lineStart, kSkipSummary.size(), kSkipSummary) == 0 &&
       err.find(" frames, each more than a period late ", lineStart) != std::string::npos) {
     err.erase(lineStart);
   }
@@ -86,10 +90,10 @@ std::string withoutSkipSummary(std::string err) {
 }
 
 uint64_t skippedFrames(const std::string &err) {
-  const std::string summary = "halvex-monitor: skipped ";
-  for (size_t at = err.find(summary); at != std::string::npos; at = err.find(summary, at + 1)) {
+  for (size_t at = err.find(kSkipSummary); at != std::string::npos;
+       at = err.find(kSkipSummary, at + 1)) {
     uint64_t skipped = 0;
-    const char *first = err.data() + at + summary.size();
+    const char *first = err.data() + at + kSkipSummary.size();
     const auto [end, failed] = std::from_chars(first, err.data() + err.size(), skipped);
     if (failed == std::errc() && err.compare(static_cast<size_t>(end - err.data()), 4, " of ") == 0)
       return skipped;
